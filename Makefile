@@ -1,0 +1,27 @@
+# Bendshot: the two commands a newcomer needs are `make play` and `make test`.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PLAY_ARGS ?=
+
+.PHONY: deps build play test bench asan clean
+
+deps:
+	bash scripts/install-deps
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+play: build
+	@echo "No window yet: running the headless driver (see README)."
+	./build/release/apps/bendshot/bendshot --headless --seconds 5 $(PLAY_ARGS)
+
+test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	./build/release/bench/bendshot-bench
+
+clean:
+	rm -rf build
