@@ -1,0 +1,1 @@
+// Headless driver: filled in below.

@@ -1,0 +1,322 @@
+#include "platform/PrefsStore.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include "platform/DataDir.h"
+#include "platform/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLostWarning = "progress will not be kept";
+
+// Journal and sync level: WAL with synchronous=NORMAL makes a commit one append to the -wal
+// file with no fsync, so a single write costs microseconds instead of a disk flush. The append
+// is in the kernel before the call returns, so killing the game right after loses nothing; only
+// a power cut or OS crash can drop the last few commits, and never damages the file.
+constexpr const char* kSetupSql =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=NORMAL;"
+    // `value` has no declared type on purpose: SQLite then keeps each value's own storage class
+    // (INTEGER or TEXT), which is how a key remembers which kind it holds. A typed column
+    // would turn the string "12" into the integer 12.
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;";
+
+struct StmtInfo {
+  const char* sql;
+  const char* what;  // for the log line when it fails
+};
+constexpr StmtInfo kStmts[] = {
+    {"INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+     "save"},
+    {"DELETE FROM prefs WHERE key = ?1", "delete"},
+    {"DELETE FROM prefs", "delete all keys"},
+    {"BEGIN", "begin a batch"},
+    {"COMMIT", "commit a batch"},
+    {"ROLLBACK", "roll back a batch"},
+};
+
+// Errors that say the file is fine but cannot be used right now (another copy of the game holds
+// it, the disk is full, the folder is read-only): moving it aside would throw progress away.
+bool IsDamage(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string UtcStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  return fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(now));
+}
+
+fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
+  fs::path p = file;
+  p += suffix;
+  return p;
+}
+
+// The file must exist with mode 0600 before SQLite opens it: SQLite would create it with 0644,
+// and its -wal and -shm files copy the mode of the main file.
+bool EnsurePrivateFile(const fs::path& file, std::string& error) {
+  if (!DataDir::EnsurePrivateFile(file, error)) return false;
+  for (const char* side : {"-wal", "-shm"}) ::chmod(WithSuffix(file, side).c_str(), 0600);
+  return true;
+}
+
+// Renames the file and its -wal/-shm to <file>.damaged-<UTC time>, keeping any earlier copy.
+bool MoveAside(const fs::path& file, std::string& error) {
+  const std::string base = file.string() + ".damaged-" + UtcStamp();
+  fs::path target = base;
+  for (int n = 2; fs::exists(fs::symlink_status(target)); ++n) target = fmt::format("{}-{}", base, n);
+  std::error_code ec;
+  fs::rename(file, target, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  // Side files keep SQLite's naming so the moved copy can still be opened for recovery.
+  for (const char* side : {"-wal", "-shm"}) {
+    const fs::path from = WithSuffix(file, side);
+    if (fs::exists(fs::symlink_status(from))) fs::rename(from, WithSuffix(target, side), ec);
+  }
+  return true;
+}
+
+std::unique_ptr<PrefsStore> Unsaved(std::string_view why) {
+  Log::Warning(fmt::format("{}; using an in-memory preference store: {}", why, kLostWarning));
+  return PrefsStore::OpenInMemory();
+}
+
+PrefsStore* gCurrent = nullptr;
+
+}  // namespace
+
+PrefsStore::PrefsStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(file)) {}
+
+PrefsStore::~PrefsStore() {
+  if (gCurrent == this) gCurrent = nullptr;
+  for (sqlite3_stmt* stmt : stmts_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::Connect(const fs::path& file, bool inMemory, std::string& error,
+                                                bool& damaged) {
+  damaged = false;
+  sqlite3* db = nullptr;
+  // The file was made by EnsurePrivateFile, so no CREATE: SQLite would use its own file mode.
+  const int flags = inMemory ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY)
+                             : SQLITE_OPEN_READWRITE;
+  int rc = sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &db, flags, nullptr);
+  std::unique_ptr<PrefsStore> store(new PrefsStore(db, inMemory ? fs::path() : file));
+  auto fail = [&](int code, std::string message) -> std::unique_ptr<PrefsStore> {
+    damaged = IsDamage(code);
+    error = std::move(message);
+    return nullptr;
+  };
+  if (rc != SQLITE_OK) return fail(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  sqlite3_busy_timeout(db, 1000);  // another copy of the game briefly holding the lock
+
+  sqlite3_stmt* check = nullptr;
+  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+  rc = sqlite3_step(check);
+  const unsigned char* row = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+  const std::string verdict = row ? reinterpret_cast<const char*>(row) : "";
+  sqlite3_finalize(check);
+  if (rc != SQLITE_ROW) return fail(rc, sqlite3_errmsg(db));
+  if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check failed: " + verdict);
+
+  char* message = nullptr;
+  rc = sqlite3_exec(db, kSetupSql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return fail(rc, text);
+  }
+  for (std::size_t i = 0; i < std::size(kStmts); ++i) {
+    rc = sqlite3_prepare_v3(db, kStmts[i].sql, -1, SQLITE_PREPARE_PERSISTENT, &store->stmts_[i], nullptr);
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));  // e.g. a prefs table of another shape
+  }
+
+  sqlite3_stmt* all = nullptr;
+  rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &all, nullptr);
+  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+  int ignored = 0;
+  while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all, 0)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(all, 0)));
+    if (sqlite3_column_type(all, 1) == SQLITE_INTEGER) {
+      const sqlite3_int64 v = sqlite3_column_int64(all, 1);
+      if (v >= INT_MIN && v <= INT_MAX)
+        store->cache_.emplace(std::move(key), static_cast<int>(v));
+      else
+        ++ignored;
+    } else if (sqlite3_column_type(all, 1) == SQLITE_TEXT) {
+      store->cache_.emplace(std::move(key),
+                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(all, 1)),
+                                        static_cast<std::size_t>(sqlite3_column_bytes(all, 1))));
+    } else {
+      ++ignored;
+    }
+  }
+  sqlite3_finalize(all);
+  if (rc != SQLITE_DONE) return fail(rc, sqlite3_errmsg(db));
+  if (ignored > 0)
+    Log::Warning(fmt::format("preference store {}: ignored {} entries that are neither an int nor a string",
+                             file.string(), ignored));
+  return store;
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::OpenInMemory() {
+  std::string error;
+  bool damaged = false;
+  auto store = Connect({}, true, error, damaged);
+  if (!store) throw std::runtime_error("cannot make an in-memory preference store: " + error);
+  return store;
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) return Unsaved(fmt::format("cannot create the data folder {} ({})", dataDir.string(), ec.message()));
+
+  const fs::path file = dataDir / kFileName;
+  std::string error;
+  bool damaged = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const bool existed = fs::exists(fs::symlink_status(file));
+    if (!EnsurePrivateFile(file, error)) {
+      // A file that is there but cannot be opened is unreadable; no file at all means the
+      // folder cannot be written.
+      if (!existed) return Unsaved(fmt::format("cannot write {} ({})", file.string(), error));
+      damaged = true;
+    } else if (auto store = Connect(file, false, error, damaged)) {
+      return store;
+    }
+    if (!damaged || attempt > 0)
+      return Unsaved(fmt::format("cannot use the preference store {} ({})", file.string(), error));
+    std::string moveError;
+    if (!MoveAside(file, moveError))
+      return Unsaved(fmt::format("preference store {} is damaged ({}) and cannot be moved aside ({})",
+                                 file.string(), error, moveError));
+    // No time in the text: log lines go into traces that must match between runs.
+    Log::Warning(fmt::format("preference store {} is damaged ({}); moved it aside as {}.damaged-<UTC time> "
+                             "and started an empty store",
+                             file.string(), error, kFileName));
+  }
+  return Unsaved("cannot open the preference store");  // not reached: the loop returns
+}
+
+bool PrefsStore::Run(Stmt which, const std::string* key, const Value* value) {
+  static_assert(std::size(kStmts) == static_cast<std::size_t>(Stmt::Count));
+  const auto index = static_cast<std::size_t>(which);
+  sqlite3_stmt* stmt = stmts_[index];
+  // Keys and values only ever reach SQLite as bound parameters.
+  if (key) sqlite3_bind_text(stmt, 1, key->data(), static_cast<int>(key->size()), SQLITE_STATIC);
+  if (value) {
+    if (const int* i = std::get_if<int>(value))
+      sqlite3_bind_int(stmt, 2, *i);
+    else {
+      const std::string& s = std::get<std::string>(*value);
+      sqlite3_bind_text(stmt, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+    }
+  }
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (rc == SQLITE_DONE) return true;
+  Log::Error(fmt::format("preference store: cannot {}{}: {}", kStmts[index].what,
+                         key ? fmt::format(" '{}'", *key) : std::string(), sqlite3_errmsg(db_)));
+  return false;
+}
+
+void PrefsStore::Set(const std::string& key, Value value) {
+  // The copy changes even if the disk write fails, so the running game stays consistent.
+  Value& slot = cache_[key];
+  slot = std::move(value);
+  Run(Stmt::Upsert, &key, &slot);
+  const bool isInt = std::holds_alternative<int>(slot);
+  changes_.Invoke(PrefsChange{isInt ? "set_int" : "set_string", key, slot});
+}
+
+void PrefsStore::SetInt(const std::string& key, int value) { Set(key, value); }
+
+void PrefsStore::SetString(const std::string& key, const std::string& value) { Set(key, value); }
+
+int PrefsStore::GetInt(const std::string& key, int def) const {
+  const auto it = cache_.find(key);
+  if (it == cache_.end()) return def;
+  const int* v = std::get_if<int>(&it->second);
+  return v ? *v : def;
+}
+
+std::string PrefsStore::GetString(const std::string& key, const std::string& def) const {
+  const auto it = cache_.find(key);
+  if (it == cache_.end()) return def;
+  const std::string* v = std::get_if<std::string>(&it->second);
+  return v ? *v : def;
+}
+
+bool PrefsStore::HasKey(const std::string& key) const { return cache_.contains(key); }
+
+void PrefsStore::DeleteKey(const std::string& key) {
+  cache_.erase(key);
+  Run(Stmt::Delete, &key);
+  changes_.Invoke(PrefsChange{"delete", key, std::nullopt});
+}
+
+void PrefsStore::DeleteAll() {
+  cache_.clear();
+  Run(Stmt::DeleteAll);
+  changes_.Invoke(PrefsChange{"delete_all", "", std::nullopt});
+}
+
+void PrefsStore::BeginBatch() {
+  if (batchDepth_++ == 0) batchOpen_ = Run(Stmt::Begin);
+}
+
+void PrefsStore::EndBatch() {
+  if (--batchDepth_ > 0 || !batchOpen_) return;
+  batchOpen_ = false;
+  // A failed COMMIT leaves the transaction open; close it so later writes autocommit again.
+  if (!Run(Stmt::Commit)) Run(Stmt::Rollback);
+}
+
+PrefsStore::Batch::Batch(PrefsStore& store) : store_(store) { store_.BeginBatch(); }
+
+PrefsStore::Batch::~Batch() { store_.EndBatch(); }
+
+PrefsStore& PrefsStore::Current() {
+  if (gCurrent) return *gCurrent;
+  static std::unique_ptr<PrefsStore> fallback;
+  if (!fallback) fallback = Unsaved("no preference store was opened");
+  return *fallback;
+}
+
+void PrefsStore::SetCurrent(PrefsStore* store) { gCurrent = store; }
+
+}  // namespace engine

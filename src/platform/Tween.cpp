@@ -1,0 +1,219 @@
+#include "platform/Tween.h"
+
+#include <cmath>
+
+#include "platform/GameObject.h"
+#include "platform/World.h"
+
+namespace engine {
+
+Ease Tween::defaultEase = Ease::OutQuad;
+
+namespace {
+
+float OutBounce(float t) {
+  constexpr float n = 7.5625f, d = 2.75f;
+  if (t < 1 / d) return n * t * t;
+  if (t < 2 / d) {
+    t -= 1.5f / d;
+    return n * t * t + 0.75f;
+  }
+  if (t < 2.5f / d) {
+    t -= 2.25f / d;
+    return n * t * t + 0.9375f;
+  }
+  t -= 2.625f / d;
+  return n * t * t + 0.984375f;
+}
+
+}  // namespace
+
+float Evaluate(Ease ease, float t) {
+  using math::kPi;
+  if (t <= 0) return 0;
+  if (t >= 1) return 1;
+  constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
+  switch (ease) {
+    case Ease::Linear: return t;
+    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine: return std::sin(t * kPi / 2);
+    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InQuad: return t * t;
+    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::InCubic: return t * t * t;
+    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+    case Ease::InQuart: return t * t * t * t;
+    case Ease::OutQuart: return 1 - std::pow(1 - t, 4.0f);
+    case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
+    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+    case Ease::InOutBack:
+      return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
+                      : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
+    case Ease::InBounce: return 1 - OutBounce(1 - t);
+    case Ease::OutBounce: return OutBounce(t);
+    case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+    case Ease::InElastic: {
+      constexpr float c4 = (2 * kPi) / 3;
+      return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * c4);
+    }
+    case Ease::OutElastic: {
+      constexpr float c4 = (2 * kPi) / 3;
+      return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
+    }
+  }
+  return t;
+}
+
+bool TweenRef::IsActive() const {
+  auto t = tween_.lock();
+  return t && t->IsActive();
+}
+
+void TweenRef::Kill(bool complete) {
+  if (auto t = tween_.lock()) t->Kill(complete);
+}
+
+void Tween::Kill(bool complete) {
+  if (!IsActive()) return;
+  if (complete) {
+    if (!started_ && begin_) begin_();
+    started_ = true;
+    Finish();
+  } else {
+    killed_ = true;
+  }
+}
+
+void Tween::Finish() {
+  // A back-and-forth tween with an even number of plays ends where it began.
+  const bool endsAtStart = loopType_ == LoopType::Yoyo && loops_ > 0 && loops_ % 2 == 0;
+  if (apply_) apply_(endsAtStart ? 0.0f : 1.0f);
+  completed_ = true;
+  if (onComplete_) World::Current().Guarded("tween completion", onComplete_);
+}
+
+Tween& TweenManager::Add(GameObject* target, float duration, std::function<void()> begin, std::function<void(float)> apply) {
+  auto t = std::make_shared<Tween>();
+  t->targetObject_ = target;
+  if (target) t->target_ = Handle<GameObject>(target);
+  t->duration_ = duration;
+  t->begin_ = std::move(begin);
+  t->apply_ = std::move(apply);
+  t->ease_ = Tween::defaultEase;
+  t->createdFrame_ = time_.frameCount;
+  tweens_.push_back(t);
+  return *t;
+}
+
+void TweenManager::Advance() {
+  const std::size_t n = tweens_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::shared_ptr<Tween> t = tweens_[i];  // a completion may add tweens
+    if (!t->IsActive() || t->createdFrame_ >= time_.frameCount) continue;
+    if (t->targetObject_ && !t->target_) {
+      t->killed_ = true;
+      continue;
+    }
+    double dt = t->unscaled_ ? time_.unscaledDeltaTime : time_.deltaTime;
+    if (t->delayElapsed_ < t->delay_) {
+      t->delayElapsed_ += dt;
+      if (t->delayElapsed_ < t->delay_) continue;
+      dt = t->delayElapsed_ - t->delay_;
+    }
+    if (!t->started_) {
+      t->started_ = true;
+      if (t->begin_) t->begin_();
+    }
+    t->elapsed_ += dt;
+    const double d = t->duration_;
+    if (d <= 0 || (t->loops_ > 0 && t->elapsed_ + 1e-6 >= d * t->loops_)) {
+      t->Finish();
+      continue;
+    }
+    const double loop = std::floor(t->elapsed_ / d);
+    float local = static_cast<float>((t->elapsed_ - loop * d) / d);
+    if (t->loopType_ == LoopType::Yoyo && static_cast<std::int64_t>(loop) % 2 == 1) local = 1 - local;
+    if (t->apply_) t->apply_(Evaluate(t->ease_, local));
+    if (t->onUpdate_) World::Current().Guarded("tween update", t->onUpdate_);
+  }
+  std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->IsActive(); });
+}
+
+int TweenManager::Kill(const GameObject* target, bool complete) {
+  int killed = 0;
+  for (std::size_t i = 0; i < tweens_.size(); ++i) {
+    const std::shared_ptr<Tween> t = tweens_[i];
+    if (t->targetObject_ == target && t->IsActive()) {
+      t->Kill(complete);
+      ++killed;
+    }
+  }
+  return killed;
+}
+
+void TweenManager::KillAll() {
+  for (auto& t : tweens_) t->killed_ = true;
+  tweens_.clear();
+}
+
+std::size_t TweenManager::Active() const {
+  std::size_t n = 0;
+  for (const auto& t : tweens_) n += t->IsActive() ? 1 : 0;
+  return n;
+}
+
+namespace {
+
+TweenManager& Tweens() { return World::Current().tweens(); }
+
+Tween& VectorTween(Transform& tr, std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 to, float duration) {
+  auto from = std::make_shared<Vector3>();
+  return Tweens().Add(
+      &tr.gameObject(), duration, [from, get] { *from = get(); },
+      [from, set, to](float k) { set(Vector3::LerpUnclamped(*from, to, k)); });
+}
+
+Tween& RotationTween(Transform& tr, bool local, Vector3 eulerTo, float duration) {
+  auto from = std::make_shared<Quaternion>();
+  const Quaternion to = Quaternion::Euler(eulerTo);
+  Transform* t = &tr;
+  return Tweens().Add(
+      &tr.gameObject(), duration, [from, t, local] { *from = local ? t->localRotation() : t->rotation(); },
+      [from, t, local, to](float k) {
+        const Quaternion q = Quaternion::Slerp(*from, to, k);
+        local ? t->SetLocalRotation(q) : t->SetRotation(q);
+      });
+}
+
+}  // namespace
+
+Tween& TweenMove(Transform& t, Vector3 to, float duration) {
+  return VectorTween(t, [&t] { return t.position(); }, [&t](Vector3 v) { t.SetPosition(v); }, to, duration);
+}
+Tween& TweenLocalMove(Transform& t, Vector3 to, float duration) {
+  return VectorTween(t, [&t] { return t.localPosition(); }, [&t](Vector3 v) { t.SetLocalPosition(v); }, to, duration);
+}
+Tween& TweenScale(Transform& t, Vector3 to, float duration) {
+  return VectorTween(t, [&t] { return t.localScale(); }, [&t](Vector3 v) { t.SetLocalScale(v); }, to, duration);
+}
+Tween& TweenScale(Transform& t, float to, float duration) { return TweenScale(t, Vector3{to, to, to}, duration); }
+Tween& TweenRotate(Transform& t, Vector3 eulerTo, float duration) { return RotationTween(t, false, eulerTo, duration); }
+Tween& TweenLocalRotate(Transform& t, Vector3 eulerTo, float duration) { return RotationTween(t, true, eulerTo, duration); }
+
+Tween& TweenFloat(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to, float duration) {
+  auto from = std::make_shared<float>();
+  return Tweens().Add(
+      &owner, duration, [from, get] { *from = get(); }, [from, set, to](float k) { set(*from + (to - *from) * k); });
+}
+
+Tween& TweenInt(GameObject& owner, std::function<int()> get, std::function<void(int)> set, int to, float duration) {
+  auto from = std::make_shared<int>();
+  return Tweens().Add(
+      &owner, duration, [from, get] { *from = get(); },
+      [from, set, to](float k) { set(static_cast<int>(std::lround(*from + (to - *from) * static_cast<double>(k)))); });
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "platform/World.h"
+
+using namespace engine;
+
+namespace {
+void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+}  // namespace
+
+TEST(Transform, WorldValuesComposeParentPositionRotationAndScale) {
+  World world;
+  GameObject* parent = world.CreateObject("parent");
+  parent->transform().SetLocalPosition({10, 0, 0});
+  parent->transform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+  parent->transform().SetLocalScale({2, 2, 2});
+  GameObject* child = world.CreateObject("child", &parent->transform());
+  child->transform().SetLocalPosition({0, 0, 1});
+  // Forward in the parent (z) turned 90 degrees about y points along +x, doubled by the scale.
+  ExpectNear(child->transform().position(), {12, 0, 0});
+  ExpectNear(child->transform().forward(), {1, 0, 0});
+  ExpectNear(child->transform().lossyScale(), {2, 2, 2});
+
+  child->transform().SetPosition({10, 4, 0});
+  ExpectNear(child->transform().localPosition(), {0, 2, 0});
+  ExpectNear(parent->transform().InverseTransformPoint({12, 0, 0}), {0, 0, 1});
+}
+
+TEST(Transform, ReparentingKeepsTheWorldPoseAndChildOrder) {
+  World world;
+  GameObject* a = world.CreateObject("a");
+  a->transform().SetPosition({5, 0, 0});
+  GameObject* b = world.CreateObject("b");
+  b->transform().SetPosition({1, 1, 1});
+  GameObject* c = world.CreateObject("c");
+  b->transform().SetParent(&a->transform());
+  c->transform().SetParent(&a->transform());
+  ExpectNear(b->transform().position(), {1, 1, 1});
+  ExpectNear(b->transform().localPosition(), {-4, 1, 1});
+  EXPECT_EQ(a->transform().GetChild(0), &b->transform());
+  EXPECT_EQ(a->transform().GetChild(1), &c->transform());
+  EXPECT_EQ(c->transform().GetSiblingIndex(), 1);
+  EXPECT_EQ(a->transform().GetChild(2), nullptr);
+  // A parent can never become its own descendant's child.
+  a->transform().SetParent(&b->transform());
+  EXPECT_EQ(a->transform().parent(), nullptr);
+}
+
+TEST(Transform, ParentingUnderAnInactiveObjectDeactivatesTheChild) {
+  World world;
+  GameObject* hidden = world.CreateObject("hidden");
+  hidden->SetActive(false);
+  GameObject* o = world.CreateObject("o");
+  o->transform().SetParent(&hidden->transform());
+  EXPECT_TRUE(o->activeSelf());
+  EXPECT_FALSE(o->activeInHierarchy());
+}
+
+TEST(Transform, FindByNameAndPath) {
+  World world;
+  GameObject* root = world.CreateObject("board");
+  GameObject* markers = world.CreateObject("Markers", &root->transform());
+  GameObject* goal = world.CreateObject("Goal", &markers->transform());
+  EXPECT_EQ(root->transform().Find("Markers"), &markers->transform());
+  EXPECT_EQ(root->transform().Find("Markers/Goal"), &goal->transform());
+  EXPECT_EQ(root->transform().Find("Goal"), nullptr);
+  EXPECT_EQ(root->transform().Find("Markers/Nothing"), nullptr);
+  EXPECT_EQ(&goal->transform().root(), &root->transform());
+}
+
+TEST(MathTypes, EulerRoundTripAndLookRotation) {
+  const Vector3 angles[] = {{0, 0, 0}, {30, 45, 60}, {10, 200, 5}, {0, 270, 0}};
+  for (Vector3 e : angles) {
+    const Quaternion q = Quaternion::Euler(e);
+    const Quaternion back = Quaternion::Euler(q.EulerAngles());
+    EXPECT_LT(Quaternion::Angle(q, back), 0.05f) << e.x << "," << e.y << "," << e.z;
+  }
+  const Quaternion look = Quaternion::LookRotation({1, 0, 0});
+  ExpectNear(look * Vector3::Forward(), {1, 0, 0});
+  ExpectNear(Vector3{0, 0, 0}.Normalized(), {0, 0, 0});
+  ExpectNear(Vector3::Reflect({1, -1, 0}, {0, 1, 0}), {1, 1, 0});
+}
