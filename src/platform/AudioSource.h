@@ -17,6 +17,8 @@ class AudioSource : public Component {
   static constexpr float kUnknownClipLength = 1;  // seconds, for a clip nobody registered
 
   std::string clip;  // clip name; empty plays nothing
+  // Turning it off while playing ends the clip once its length has passed since Play, not at
+  // the end of the current round.
   bool loop = false;
   bool mute = false;
   // Plays each time the component becomes enabled on an active object (set it before the

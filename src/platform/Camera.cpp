@@ -22,7 +22,7 @@ Camera::Projection Camera::CurrentProjection() const {
   const float width = static_cast<float>(std::max(1, input.Width()));
   const float height = static_cast<float>(std::max(1, input.Height()));
   const float tanHalfY = std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
-  return {width, height, tanHalfY, tanHalfY * height / width};
+  return {width, height, tanHalfY, tanHalfY * width / height};
 }
 
 Ray Camera::ScreenToWorldRay(Vector2 screenPoint) const {

@@ -8,12 +8,6 @@
 
 namespace engine {
 
-struct Ray {
-  Vector3 origin;
-  Vector3 direction;  // unit length
-  constexpr Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
 class Camera : public Component {
  public:
   float fieldOfView = 60;  // vertical, degrees

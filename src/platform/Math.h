@@ -95,6 +95,12 @@ struct Quaternion {
   constexpr bool operator==(const Quaternion&) const = default;
 };
 
+struct Ray {
+  Vector3 origin;
+  Vector3 direction;  // unit length
+  constexpr Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   constexpr Color() = default;

@@ -123,19 +123,18 @@ PrefsStore::~PrefsStore() {
   sqlite3_close_v2(db_);
 }
 
-std::unique_ptr<PrefsStore> PrefsStore::Connect(const fs::path& file, bool inMemory, std::string& error,
-                                                bool& damaged) {
-  damaged = false;
+PrefsStore::Connection PrefsStore::Connect(const fs::path& file) {
+  const bool inMemory = file.empty();
   sqlite3* db = nullptr;
   // The file was made by EnsurePrivateFile, so no CREATE: SQLite would use its own file mode.
   const int flags = inMemory ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY)
                              : SQLITE_OPEN_READWRITE;
   int rc = sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &db, flags, nullptr);
-  std::unique_ptr<PrefsStore> store(new PrefsStore(db, inMemory ? fs::path() : file));
-  auto fail = [&](int code, std::string message) -> std::unique_ptr<PrefsStore> {
-    damaged = IsDamage(code);
-    error = std::move(message);
-    return nullptr;
+  Connection c{std::unique_ptr<PrefsStore>(new PrefsStore(db, file)), {}, false};
+  auto fail = [&](int code, std::string message) {
+    c.damaged = IsDamage(code);
+    c.error = std::move(message);
+    return std::move(c);
   };
   if (rc != SQLITE_OK) return fail(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   sqlite3_busy_timeout(db, 1000);  // another copy of the game briefly holding the lock
@@ -157,8 +156,9 @@ std::unique_ptr<PrefsStore> PrefsStore::Connect(const fs::path& file, bool inMem
     sqlite3_free(message);
     return fail(rc, text);
   }
+  PrefsStore& store = *c.store;
   for (std::size_t i = 0; i < std::size(kStmts); ++i) {
-    rc = sqlite3_prepare_v3(db, kStmts[i].sql, -1, SQLITE_PREPARE_PERSISTENT, &store->stmts_[i], nullptr);
+    rc = sqlite3_prepare_v3(db, kStmts[i].sql, -1, SQLITE_PREPARE_PERSISTENT, &store.stmts_[i], nullptr);
     if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));  // e.g. a prefs table of another shape
   }
 
@@ -172,13 +172,13 @@ std::unique_ptr<PrefsStore> PrefsStore::Connect(const fs::path& file, bool inMem
     if (sqlite3_column_type(all, 1) == SQLITE_INTEGER) {
       const sqlite3_int64 v = sqlite3_column_int64(all, 1);
       if (v >= INT_MIN && v <= INT_MAX)
-        store->cache_.emplace(std::move(key), static_cast<int>(v));
+        store.cache_.emplace(std::move(key), static_cast<int>(v));
       else
         ++ignored;
     } else if (sqlite3_column_type(all, 1) == SQLITE_TEXT) {
-      store->cache_.emplace(std::move(key),
-                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(all, 1)),
-                                        static_cast<std::size_t>(sqlite3_column_bytes(all, 1))));
+      store.cache_.emplace(std::move(key),
+                           std::string(reinterpret_cast<const char*>(sqlite3_column_text(all, 1)),
+                                       static_cast<std::size_t>(sqlite3_column_bytes(all, 1))));
     } else {
       ++ignored;
     }
@@ -188,15 +188,13 @@ std::unique_ptr<PrefsStore> PrefsStore::Connect(const fs::path& file, bool inMem
   if (ignored > 0)
     Log::Warning(fmt::format("preference store {}: ignored {} entries that are neither an int nor a string",
                              file.string(), ignored));
-  return store;
+  return c;
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::OpenInMemory() {
-  std::string error;
-  bool damaged = false;
-  auto store = Connect({}, true, error, damaged);
-  if (!store) throw std::runtime_error("cannot make an in-memory preference store: " + error);
-  return store;
+  Connection c = Connect({});
+  if (!c.error.empty()) throw std::runtime_error("cannot make an in-memory preference store: " + c.error);
+  return std::move(c.store);
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
@@ -205,28 +203,33 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
   if (ec) return Unsaved(fmt::format("cannot create the data folder {} ({})", dataDir.string(), ec.message()));
 
   const fs::path file = dataDir / kFileName;
-  std::string error;
-  bool damaged = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool existed = fs::exists(fs::symlink_status(file));
-    if (!EnsurePrivateFile(file, error)) {
+    Connection c;
+    if (!EnsurePrivateFile(file, c.error)) {
       // A file that is there but cannot be opened is unreadable; no file at all means the
       // folder cannot be written.
-      if (!existed) return Unsaved(fmt::format("cannot write {} ({})", file.string(), error));
-      damaged = true;
-    } else if (auto store = Connect(file, false, error, damaged)) {
-      return store;
+      if (!existed) return Unsaved(fmt::format("cannot write {} ({})", file.string(), c.error));
+      c.damaged = true;
+    } else {
+      c = Connect(file);
+      if (c.error.empty()) return std::move(c.store);
     }
-    if (!damaged || attempt > 0)
-      return Unsaved(fmt::format("cannot use the preference store {} ({})", file.string(), error));
+    if (!c.damaged || attempt > 0)
+      return Unsaved(fmt::format("cannot use the preference store {} ({})", file.string(), c.error));
+    // Moved while the failed connection is still open: closing it first would delete the -wal.
     std::string moveError;
-    if (!MoveAside(file, moveError))
+    const bool moved = MoveAside(file, moveError);
+    c.store.reset();
+    if (!moved)
       return Unsaved(fmt::format("preference store {} is damaged ({}) and cannot be moved aside ({})",
-                                 file.string(), error, moveError));
+                                 file.string(), c.error, moveError));
+    // What the closing connection left under the old names is its own scratch, not the player's.
+    for (const char* side : {"-wal", "-shm"}) fs::remove(WithSuffix(file, side), ec);
     // No time in the text: log lines go into traces that must match between runs.
     Log::Warning(fmt::format("preference store {} is damaged ({}); moved it aside as {}.damaged-<UTC time> "
                              "and started an empty store",
-                             file.string(), error, kFileName));
+                             file.string(), c.error, kFileName));
   }
   return Unsaved("cannot open the preference store");  // not reached: the loop returns
 }

@@ -79,9 +79,14 @@ class PrefsStore {
   enum class Stmt { Upsert, Delete, DeleteAll, Begin, Commit, Rollback, Count };
 
   PrefsStore(sqlite3* db, std::filesystem::path file);
-  // Opens and checks one SQLite file (or ":memory:"); nullptr with the reason in `error`.
-  static std::unique_ptr<PrefsStore> Connect(const std::filesystem::path& file, bool inMemory,
-                                             std::string& error, bool& damaged);
+
+  struct Connection {
+    std::unique_ptr<PrefsStore> store;  // set even on failure: the file stays open until moved aside
+    std::string error;                  // empty when the store is ready
+    bool damaged = false;
+  };
+  // Opens and checks one SQLite file, or ":memory:" when `file` is empty.
+  static Connection Connect(const std::filesystem::path& file);
   void Set(const std::string& key, Value value);
   // Runs one kept statement with up to two bound parameters; logs and returns false on failure.
   bool Run(Stmt stmt, const std::string* key = nullptr, const Value* value = nullptr);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/GameObject.h"
+#include "platform/Image.h"
 #include "platform/World.h"
 
 namespace engine {
@@ -202,6 +203,13 @@ Tween& TweenScale(Transform& t, Vector3 to, float duration) {
 Tween& TweenScale(Transform& t, float to, float duration) { return TweenScale(t, Vector3{to, to, to}, duration); }
 Tween& TweenRotate(Transform& t, Vector3 eulerTo, float duration) { return RotationTween(t, false, eulerTo, duration); }
 Tween& TweenLocalRotate(Transform& t, Vector3 eulerTo, float duration) { return RotationTween(t, true, eulerTo, duration); }
+
+Tween& TweenFill(Image& image, float to, float duration) {
+  Image* target = &image;
+  return TweenFloat(
+      image.gameObject(), [target] { return target->fillAmount(); }, [target](float v) { target->SetFillAmount(v); }, to,
+      duration);
+}
 
 Tween& TweenFloat(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to, float duration) {
   auto from = std::make_shared<float>();

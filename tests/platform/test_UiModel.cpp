@@ -92,13 +92,23 @@ TEST(RectTransformTest, NestedWidgetsUseTheNearestRectAboveSkippingPlainObjects)
   ExpectRect(badgeRt->GetCanvasRect(), {690, 760, 50, 50});
 }
 
-TEST(RectTransformTest, CanvasObjectIsTheWholeCanvasAndNoCanvasFallsBackToDefault) {
+TEST(RectTransformTest, CanvasObjectIsTheWholeCanvasNearestCanvasWinsAndNoCanvasFallsBackToDefault) {
   World world;
   GameObject* canvas = world.CreateObject("Canvas");
   canvas->AddComponent<Canvas>()->referenceResolution = {720, 1280};
   auto* canvasRt = canvas->AddComponent<RectTransform>();
   canvasRt->sizeDelta = {10, 10};
   ExpectRect(canvasRt->GetCanvasRect(), {0, 0, 720, 1280});
+
+  // A canvas nested under a sized widget is still its own whole rect for what it holds.
+  GameObject* frame = world.CreateObject("Frame", &canvas->transform());
+  frame->AddComponent<RectTransform>()->sizeDelta = {200, 200};
+  GameObject* inner = world.CreateObject("InnerCanvas", &frame->transform());
+  inner->AddComponent<Canvas>()->referenceResolution = {400, 300};
+  GameObject* label = world.CreateObject("Label", &inner->transform());
+  auto* labelRt = label->AddComponent<RectTransform>();
+  labelRt->sizeDelta = {40, 20};
+  ExpectRect(labelRt->GetCanvasRect(), {180, 140, 40, 20});
 
   GameObject* orphan = world.CreateObject("Orphan");
   auto* orphanRt = orphan->AddComponent<RectTransform>();

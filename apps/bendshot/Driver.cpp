@@ -1,1 +1,0 @@
-// Headless driver: filled in below.

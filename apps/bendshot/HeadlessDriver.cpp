@@ -1,0 +1,184 @@
+#include "HeadlessDriver.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "platform/Button.h"
+#include "platform/DataDir.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "platform/Random.h"
+#include "platform/World.h"
+
+namespace driver {
+
+using engine::Log;
+using nlohmann::ordered_json;
+
+namespace {
+
+const char* LevelName(engine::LogLevel level) {
+  switch (level) {
+    case engine::LogLevel::Info: return "info";
+    case engine::LogLevel::Warning: return "warning";
+    case engine::LogLevel::Error: return "error";
+  }
+  return "info";
+}
+
+ordered_json PrefValue(const engine::PrefsChange& change) {
+  if (!change.value) return nullptr;
+  if (const int* i = std::get_if<int>(&*change.value)) return *i;
+  return std::get<std::string>(*change.value);
+}
+
+}  // namespace
+
+HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(options)) {
+  if (options_.tracePath) {
+    if (*options_.tracePath == "-") {
+      traceStream_ = &std::cout;
+    } else {
+      traceFile_.open(*options_.tracePath, std::ios::binary | std::ios::trunc);
+      if (!traceFile_) throw std::runtime_error("cannot write the trace file " + options_.tracePath->string());
+      traceStream_ = &traceFile_;
+    }
+  }
+
+  world_ = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(1.0 / options_.fps));
+  trace_ = std::make_unique<Trace>(traceStream_, *world_);
+  logToken_ = Log::Listeners().Add([this](const engine::LogLine& line) {
+    if (recentLog_.size() >= 4096) recentLog_.erase(recentLog_.begin(), recentLog_.begin() + 2048);
+    recentLog_.push_back(line.text);
+    trace_->Write("log", {{"level", LevelName(line.level)}, {"text", line.text}});
+  });
+
+  engine::Random::Global().Seed(options_.seed);
+  const std::filesystem::path dataDir = engine::DataDir::Resolve(options_.dataDir);
+  store_ = engine::PrefsStore::Open(dataDir);
+  engine::PrefsStore::SetCurrent(store_.get());
+  if (store_->IsPersistent()) Log::OpenFile(dataDir / "bendshot.log");
+  prefsToken_ = store_->Changes().Add([this](const engine::PrefsChange& change) {
+    ordered_json fields{{"op", change.op}};
+    if (!change.key.empty()) fields["key"] = change.key;
+    if (change.value) fields["value"] = PrefValue(change);
+    trace_->Write("pref", fields);
+  });
+  world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
+
+  if (options_.registerScenes) options_.registerScenes(*world_);
+}
+
+HeadlessDriver::~HeadlessDriver() {
+  // The world's end still runs OnDestroy hooks, which may log and write the store.
+  world_.reset();
+  Log::Listeners().Remove(logToken_);
+  if (store_) store_->Changes().Remove(prefsToken_);
+  engine::PrefsStore::SetCurrent(nullptr);
+  Log::CloseFile();
+}
+
+long long HeadlessDriver::FramesFor(double seconds) const {
+  return static_cast<long long>(std::llround(seconds * options_.fps));
+}
+
+bool HeadlessDriver::TimeUp() const {
+  return options_.seconds && world_->time().frameCount >= FramesFor(*options_.seconds);
+}
+
+HeadlessDriver::Step HeadlessDriver::RunFrames(long long n) {
+  for (long long i = 0; i < n; ++i) {
+    if (TimeUp()) return Step::Stop;
+    world_->Frame();
+  }
+  return Step::Continue;
+}
+
+HeadlessDriver::Step HeadlessDriver::RunUntil(const std::function<bool()>& done, double limitSeconds, const Command& c) {
+  const long long limit = FramesFor(limitSeconds);
+  for (long long i = 0; !done(); ++i) {
+    if (i >= limit) return Fail(c, "condition not met within " + std::to_string(limitSeconds) + " s of game time");
+    if (TimeUp()) return Step::Stop;
+    world_->Frame();
+  }
+  return Step::Continue;
+}
+
+HeadlessDriver::Step HeadlessDriver::Fail(const Command& c, const std::string& message) {
+  const std::string where = options_.scriptName + ":" + std::to_string(c.line);
+  trace_->Write("error", {{"line", c.line}, {"text", message}});
+  std::cerr << where << ": " << message << '\n';
+  return Step::Fail;
+}
+
+HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
+  engine::Input& input = world_->input();
+  const auto at = [](const Command& cmd) { return engine::Vector2{static_cast<float>(cmd.x), static_cast<float>(cmd.y)}; };
+  switch (c.kind) {
+    case CommandKind::Wait: return RunFrames(FramesFor(c.number));
+    case CommandKind::Frames: return RunFrames(c.count);
+    case CommandKind::TouchDown: input.QueueTouchDown(at(c)); return Step::Continue;
+    case CommandKind::TouchMove: input.QueueTouchMove(at(c)); return Step::Continue;
+    case CommandKind::TouchUp: input.QueueTouchUp(); return Step::Continue;
+    case CommandKind::TouchCancel: input.QueueTouchCancel(); return Step::Continue;
+    case CommandKind::Drag: {
+      const engine::Vector2 centre{input.Width() / 2.0f, input.Height() / 2.0f};
+      const long long moves = std::max<long long>(1, FramesFor(c.number));
+      input.QueueTouchDown(centre);
+      if (Step s = RunFrames(1); s != Step::Continue) return s;
+      for (long long i = 1; i <= moves; ++i) {
+        input.QueueTouchMove({centre.x + static_cast<float>(c.x * static_cast<double>(i) / static_cast<double>(moves)), centre.y});
+        if (Step s = RunFrames(1); s != Step::Continue) return s;
+      }
+      input.QueueTouchUp();
+      return RunFrames(1);
+    }
+    case CommandKind::Press: {
+      engine::GameObject* o = world_->FindAny(c.text);
+      engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
+      if (!button) return Fail(c, "no button named \"" + c.text + "\"");
+      if (!button->Press()) return Fail(c, "button \"" + c.text + "\" is not active and interactable");
+      trace_->Write("press", {{"name", c.text}});
+      return Step::Continue;
+    }
+    case CommandKind::Key:
+      input.QueueKeyDown(c.text);
+      input.QueueKeyUp(c.text);
+      return Step::Continue;
+    case CommandKind::PrefInt: store_->SetInt(c.key, static_cast<int>(c.count)); return Step::Continue;
+    case CommandKind::PrefString: store_->SetString(c.key, c.text); return Step::Continue;
+    case CommandKind::PrefDelete: store_->DeleteKey(c.key); return Step::Continue;
+    case CommandKind::PrefClear: store_->DeleteAll(); return Step::Continue;
+    case CommandKind::UntilScene:
+      return RunUntil([&] { return world_->activeSceneName() == c.text; }, c.number, c);
+    case CommandKind::UntilLog: {
+      // Lines logged since the last `until log` count, so a line that came during an earlier
+      // command is not waited for in vain.
+      auto seen = [&] {
+        for (const auto& t : recentLog_)
+          if (t.find(c.text) != std::string::npos) return true;
+        return false;
+      };
+      const Step s = RunUntil(seen, c.number, c);
+      if (s == Step::Continue) recentLog_.clear();
+      return s;
+    }
+    case CommandKind::Screen: input.SetScreenSize(static_cast<int>(c.x), static_cast<int>(c.y)); return Step::Continue;
+    case CommandKind::Quit: return Step::Stop;
+  }
+  return Step::Continue;
+}
+
+int HeadlessDriver::Run() {
+  if (!options_.firstScene.empty()) world_->LoadScene(options_.firstScene);
+  for (const Command& c : options_.script) {
+    const Step s = Execute(c);
+    if (s == Step::Fail) return kExitScriptFailed;
+    if (s == Step::Stop) return kExitOk;
+  }
+  if (options_.seconds) RunFrames(FramesFor(*options_.seconds) - world_->time().frameCount);
+  return kExitOk;
+}
+
+}  // namespace driver

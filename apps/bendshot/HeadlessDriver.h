@@ -1,0 +1,73 @@
+#pragma once
+// Runs the game without a window: a fixed clock, scripted input and a trace. The windowed
+// program and the tests run the very same game through it.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Script.h"
+#include "Trace.h"
+#include "platform/CallbackList.h"
+
+namespace engine {
+class World;
+class PrefsStore;
+}  // namespace engine
+
+namespace driver {
+
+struct DriverOptions {
+  std::uint64_t seed = 1;
+  std::optional<std::filesystem::path> dataDir;
+  std::string scriptName = "<script>";  // for messages
+  std::vector<Command> script;
+  std::optional<std::filesystem::path> tracePath;  // "-" is standard output
+  std::optional<double> seconds;                   // stop after this much game time
+  int fps = 60;
+  std::string firstScene = "Entry";
+  // Registers the scenes the run can load; the game's own by default.
+  std::function<void(engine::World&)> registerScenes;
+};
+
+// Exit codes of a run.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitScriptFailed = 3;
+
+class HeadlessDriver {
+ public:
+  explicit HeadlessDriver(DriverOptions options);
+  ~HeadlessDriver();
+  HeadlessDriver(const HeadlessDriver&) = delete;
+  HeadlessDriver& operator=(const HeadlessDriver&) = delete;
+
+  int Run();
+
+  engine::World& world() { return *world_; }
+  Trace& trace() { return *trace_; }
+
+ private:
+  enum class Step { Continue, Stop, Fail };
+  Step Execute(const Command& c);
+  Step RunFrames(long long n);
+  Step RunUntil(const std::function<bool()>& done, double limitSeconds, const Command& c);
+  Step Fail(const Command& c, const std::string& message);
+  bool TimeUp() const;
+  long long FramesFor(double seconds) const;
+
+  DriverOptions options_;
+  std::ofstream traceFile_;
+  std::ostream* traceStream_ = nullptr;
+  std::unique_ptr<engine::PrefsStore> store_;
+  std::unique_ptr<engine::World> world_;
+  std::unique_ptr<Trace> trace_;
+  engine::CallbackToken logToken_, prefsToken_;
+  std::vector<std::string> recentLog_;  // log texts since the last `until log` check
+};
+
+}  // namespace driver

@@ -1,0 +1,204 @@
+#include "Script.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace driver {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+// Everything after the first `n` words, as written (pref values and log texts may hold spaces).
+std::string_view RestAfter(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t w = 0; w < n; ++w) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+  }
+  return Trim(s.substr(i));
+}
+
+class LineParser {
+ public:
+  LineParser(int line, std::vector<std::string_view> words) : line_(line), words_(std::move(words)) {}
+
+  [[noreturn]] void Fail(const std::string& message) const { throw ScriptError(line_, message); }
+
+  void Count(std::size_t min, std::size_t max, const char* usage) const {
+    const std::size_t args = words_.size() - 1;
+    if (args < min || args > max) Fail(std::string("usage: ") + usage);
+  }
+
+  double Number(std::size_t i, const char* what, bool allowNegative = false) const {
+    const std::string_view w = words_.at(i);
+    double v = 0;
+    const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc{} || p != w.data() + w.size() || !std::isfinite(v))
+      Fail(std::string(what) + " must be a number, not \"" + std::string(w) + "\"");
+    if (!allowNegative && v < 0) Fail(std::string(what) + " must not be negative");
+    return v;
+  }
+
+  long long Integer(std::size_t i, const char* what, bool allowNegative = false) const {
+    const std::string_view w = words_.at(i);
+    long long v = 0;
+    const auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc{} || p != w.data() + w.size())
+      Fail(std::string(what) + " must be a whole number, not \"" + std::string(w) + "\"");
+    if (!allowNegative && v < 0) Fail(std::string(what) + " must not be negative");
+    return v;
+  }
+
+  std::string_view Word(std::size_t i) const { return words_.at(i); }
+  std::size_t Size() const { return words_.size(); }
+
+ private:
+  int line_;
+  std::vector<std::string_view> words_;
+};
+
+Command ParseLine(int lineNo, std::string_view line) {
+  const LineParser p(lineNo, Words(line));
+  const std::string_view verb = p.Word(0);
+  Command c;
+  c.line = lineNo;
+
+  if (verb == "wait") {
+    p.Count(1, 1, "wait SECONDS");
+    c.kind = CommandKind::Wait;
+    c.number = p.Number(1, "SECONDS");
+  } else if (verb == "frames") {
+    p.Count(1, 1, "frames N");
+    c.kind = CommandKind::Frames;
+    c.count = p.Integer(1, "N");
+  } else if (verb == "touch") {
+    if (p.Size() < 2) p.Fail("usage: touch down X Y | touch move X Y | touch up | touch cancel");
+    const std::string_view what = p.Word(1);
+    if (what == "down" || what == "move") {
+      if (p.Size() != 4) p.Fail(std::string("usage: touch ") + std::string(what) + " X Y");
+      c.kind = what == "down" ? CommandKind::TouchDown : CommandKind::TouchMove;
+      c.x = p.Number(2, "X", true);
+      c.y = p.Number(3, "Y", true);
+    } else if (what == "up" || what == "cancel") {
+      if (p.Size() != 2) p.Fail(std::string("usage: touch ") + std::string(what));
+      c.kind = what == "up" ? CommandKind::TouchUp : CommandKind::TouchCancel;
+    } else {
+      p.Fail("unknown touch action \"" + std::string(what) + "\" (down, move, up, cancel)");
+    }
+  } else if (verb == "drag") {
+    p.Count(2, 2, "drag DX SECONDS");
+    c.kind = CommandKind::Drag;
+    c.x = p.Number(1, "DX", true);
+    c.number = p.Number(2, "SECONDS");
+  } else if (verb == "press") {
+    p.Count(1, 1, "press NAME");
+    c.kind = CommandKind::Press;
+    c.text = std::string(p.Word(1));
+  } else if (verb == "key") {
+    p.Count(1, 1, "key back | key space");
+    const std::string_view k = p.Word(1);
+    if (k != "back" && k != "space") p.Fail("unknown key \"" + std::string(k) + "\" (back, space)");
+    c.kind = CommandKind::Key;
+    c.text = std::string(k);
+  } else if (verb == "pref") {
+    if (p.Size() < 2) p.Fail("usage: pref int KEY N | pref string KEY TEXT | pref delete KEY | pref clear");
+    const std::string_view what = p.Word(1);
+    if (what == "int") {
+      p.Count(3, 3, "pref int KEY N");
+      c.kind = CommandKind::PrefInt;
+      c.key = std::string(p.Word(2));
+      c.count = p.Integer(3, "N", true);
+      if (c.count < INT32_MIN || c.count > INT32_MAX) p.Fail("N does not fit a 32-bit integer");
+    } else if (what == "string") {
+      if (p.Size() < 3) p.Fail("usage: pref string KEY TEXT");
+      c.kind = CommandKind::PrefString;
+      c.key = std::string(p.Word(2));
+      c.text = std::string(RestAfter(line, 3));
+    } else if (what == "delete") {
+      p.Count(2, 2, "pref delete KEY");
+      c.kind = CommandKind::PrefDelete;
+      c.key = std::string(p.Word(2));
+    } else if (what == "clear") {
+      p.Count(1, 1, "pref clear");
+      c.kind = CommandKind::PrefClear;
+    } else {
+      p.Fail("unknown pref action \"" + std::string(what) + "\" (int, string, delete, clear)");
+    }
+  } else if (verb == "until") {
+    if (p.Size() < 3) p.Fail("usage: until scene NAME [SECONDS] | until log TEXT [SECONDS]");
+    const std::string_view what = p.Word(1);
+    if (what == "scene") {
+      p.Count(2, 3, "until scene NAME [SECONDS]");
+      c.kind = CommandKind::UntilScene;
+      c.text = std::string(p.Word(2));
+      c.number = p.Size() == 4 ? p.Number(3, "SECONDS") : kDefaultUntilSeconds;
+    } else if (what == "log") {
+      // The text is every word but a trailing number, which is the limit.
+      c.kind = CommandKind::UntilLog;
+      c.number = kDefaultUntilSeconds;
+      std::string_view text = RestAfter(line, 2);
+      const std::string_view last = p.Word(p.Size() - 1);
+      double limit = 0;
+      const auto [ptr, ec] = std::from_chars(last.data(), last.data() + last.size(), limit);
+      if (p.Size() > 3 && ec == std::errc{} && ptr == last.data() + last.size()) {
+        if (limit < 0) p.Fail("SECONDS must not be negative");
+        c.number = limit;
+        text = Trim(text.substr(0, text.size() - last.size()));
+      }
+      c.text = std::string(text);
+    } else {
+      p.Fail("unknown until condition \"" + std::string(what) + "\" (scene, log)");
+    }
+  } else if (verb == "screen") {
+    p.Count(2, 2, "screen W H");
+    c.kind = CommandKind::Screen;
+    c.x = static_cast<double>(p.Integer(1, "W"));
+    c.y = static_cast<double>(p.Integer(2, "H"));
+    if (c.x < 1 || c.y < 1 || c.x > 16384 || c.y > 16384) p.Fail("screen size must be 1 to 16384 pixels");
+  } else if (verb == "quit") {
+    p.Count(0, 0, "quit");
+    c.kind = CommandKind::Quit;
+  } else {
+    p.Fail("unknown command \"" + std::string(verb) + "\"");
+  }
+  return c;
+}
+
+}  // namespace
+
+std::vector<Command> ParseScript(std::string_view text) {
+  std::vector<Command> out;
+  int lineNo = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    ++lineNo;
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = Trim(line);
+    if (!line.empty()) out.push_back(ParseLine(lineNo, line));
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return out;
+}
+
+}  // namespace driver

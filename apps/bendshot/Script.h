@@ -1,0 +1,55 @@
+#pragma once
+// The headless driver's script: one command a line, '#' starts a comment. Parsed whole before
+// the run starts, so a typo on line 40 is reported before anything happens.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace driver {
+
+enum class CommandKind {
+  Wait,         // number: seconds
+  Frames,       // count
+  TouchDown,    // x, y
+  TouchMove,    // x, y
+  TouchUp,
+  TouchCancel,
+  Drag,         // x: sideways pixels, number: seconds
+  Press,        // text: button object name
+  Key,          // text: key name
+  PrefInt,      // key, count: value
+  PrefString,   // key, text: value
+  PrefDelete,   // key
+  PrefClear,
+  UntilScene,   // text: scene name, number: limit seconds
+  UntilLog,     // text: log text, number: limit seconds
+  Screen,       // x, y: width, height
+  Quit,
+};
+
+struct Command {
+  CommandKind kind = CommandKind::Quit;
+  int line = 0;
+  double number = 0;
+  long long count = 0;
+  double x = 0, y = 0;
+  std::string key;
+  std::string text;
+};
+
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(int line, const std::string& message) : std::runtime_error(message), line(line) {}
+  int line;
+};
+
+// Default limit of the `until` commands, in game seconds.
+inline constexpr double kDefaultUntilSeconds = 60;
+
+// Throws ScriptError naming the line.
+std::vector<Command> ParseScript(std::string_view text);
+
+}  // namespace driver
