@@ -127,8 +127,9 @@ PrefsStore::Connection PrefsStore::Connect(const fs::path& file) {
   const bool inMemory = file.empty();
   sqlite3* db = nullptr;
   // The file was made by EnsurePrivateFile, so no CREATE: SQLite would use its own file mode.
-  const int flags = inMemory ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY)
-                             : SQLITE_OPEN_READWRITE;
+  // NOMUTEX: one store is used from the main thread only, so SQLite's own locking is wasted work.
+  const int flags = SQLITE_OPEN_NOMUTEX | (inMemory ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY)
+                                                    : SQLITE_OPEN_READWRITE);
   int rc = sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &db, flags, nullptr);
   Connection c{std::unique_ptr<PrefsStore>(new PrefsStore(db, file)), {}, false};
   auto fail = [&](int code, std::string message) {
@@ -262,6 +263,7 @@ void PrefsStore::Set(const std::string& key, Value value) {
   Value& slot = cache_[key];
   slot = std::move(value);
   Run(Stmt::Upsert, &key, &slot);
+  if (changes_.Empty()) return;  // spares the copies on bulk writes nobody watches
   const bool isInt = std::holds_alternative<int>(slot);
   changes_.Invoke(PrefsChange{isInt ? "set_int" : "set_string", key, slot});
 }

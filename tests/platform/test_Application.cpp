@@ -101,6 +101,7 @@ struct UrlCase {
   const char* url;
   bool opened;
 };
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << '"' << c.url << '"'; }
 
 class ApplicationUrlTest : public ApplicationTest, public ::testing::WithParamInterface<UrlCase> {};
 
@@ -140,6 +141,7 @@ struct DataDirCase {
   const char* home;
   const char* expected;
 };
+void PrintTo(const DataDirCase& c, std::ostream* os) { *os << c.name; }
 
 class DataDirTest : public ::testing::TestWithParam<DataDirCase> {};
 

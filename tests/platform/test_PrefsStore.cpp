@@ -251,6 +251,10 @@ TEST_F(PrefsStoreTest, ChangeListenerSeesEveryOpInOrder) {
 }
 
 enum class DamageKind { Garbage, Overwritten, Directory, ForeignSchema };
+void PrintTo(DamageKind kind, std::ostream* os) {
+  const char* names[] = {"garbage", "overwritten pages", "a folder", "foreign table"};
+  *os << names[static_cast<int>(kind)];
+}
 
 class PrefsStoreDamageTest : public PrefsStoreTest, public ::testing::WithParamInterface<DamageKind> {
  protected:

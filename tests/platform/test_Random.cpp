@@ -45,6 +45,7 @@ TEST(RandomTest, SameSeedSameSequenceAndReseedingRestarts) {
 struct IntRange {
   int min, max;
 };
+void PrintTo(const IntRange& r, std::ostream* os) { *os << "[" << r.min << ", " << r.max << ")"; }
 
 class RandomIntRangeTest : public ::testing::TestWithParam<IntRange> {};
 
@@ -121,6 +122,7 @@ TEST(RandomTest, ValueLiesInZeroToOneAndIsSpreadEvenly) {
 struct FloatRange {
   float min, max;
 };
+void PrintTo(const FloatRange& r, std::ostream* os) { *os << "[" << r.min << ", " << r.max << "]"; }
 
 class RandomFloatRangeTest : public ::testing::TestWithParam<FloatRange> {};
 

@@ -76,6 +76,7 @@ struct Malformed {
   const char* text;
   const char* expected;  // fragment of the message
 };
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
 class SettingsMalformedTest : public ::testing::TestWithParam<Malformed> {};
 

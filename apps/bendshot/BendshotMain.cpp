@@ -1,0 +1,88 @@
+// The bendshot command line. Without a window (none is built yet) the game runs headless.
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "BendshotMain.h"
+#include "HeadlessDriver.h"
+#include "content/Scenes.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+
+namespace {
+
+std::string ReadAll(std::istream& in) {
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int BendshotMain(int argc, const char* const* argv) {
+  CLI::App app{"Bendshot: bend the ball into the goal and race the opponent through the stages."};
+  app.set_version_flag("--version", engine::Application::productName() + " " + engine::Application::version());
+
+  bool headless = false;
+  driver::DriverOptions options;
+  std::string script, trace, dataDir;
+  double seconds = -1;
+  app.add_flag("--headless", headless, "Run without a window: fixed clock, scripted input, a trace");
+  app.add_option("--seed", options.seed, "Seed of the game's random source")->default_val(1);
+  app.add_option("--data-dir", dataDir, "Folder of the saves and the log (default: $XDG_DATA_HOME/bendshot)");
+  app.add_option("--script", script, "Script of player actions, one command a line ('-' reads standard input)");
+  app.add_option("--trace", trace, "Write the trace as JSON lines to FILE ('-' is standard output)");
+  app.add_option("--seconds", seconds, "Stop after S seconds of game time (default: when the script ends)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--fps", options.fps, "Frames per game second of the headless clock")
+      ->default_val(60)
+      ->check(CLI::Range(1, 1000));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "bendshot: " << e.what() << "\n(run bendshot --help for the options)\n";
+    return driver::kExitUsage;
+  }
+
+  if (!headless) std::cerr << "bendshot: this build has no window yet; running headless.\n";
+
+  if (!script.empty()) {
+    std::string text;
+    if (script == "-") {
+      text = ReadAll(std::cin);
+      options.scriptName = "<stdin>";
+    } else {
+      std::ifstream in(script, std::ios::binary);
+      if (!in) {
+        std::cerr << script << ":0: cannot read the script\n";
+        return driver::kExitUsage;
+      }
+      text = ReadAll(in);
+      options.scriptName = script;
+    }
+    try {
+      options.script = driver::ParseScript(text);
+    } catch (const driver::ScriptError& e) {
+      std::cerr << options.scriptName << ":" << e.line << ": " << e.what() << '\n';
+      return driver::kExitUsage;
+    }
+  }
+  if (!dataDir.empty()) options.dataDir = dataDir;
+  if (!trace.empty()) options.tracePath = trace;
+  if (seconds >= 0) options.seconds = seconds;
+  options.registerScenes = content::RegisterScenes;
+
+  try {
+    driver::HeadlessDriver game(std::move(options));
+    return game.Run();
+  } catch (const std::exception& e) {
+    std::cerr << "bendshot: " << e.what() << '\n';
+    return 1;
+  }
+}
