@@ -13,7 +13,7 @@ build: deps
 
 play: build
 	@echo "No window yet: running the headless driver (see README)."
-	./build/release/apps/bendshot/bendshot --headless --seconds 5 $(PLAY_ARGS)
+	./build/release/apps/bendshot/bendshot --headless --seconds 5 --trace - $(PLAY_ARGS)
 
 test: deps
 	cmake --preset asan

@@ -39,7 +39,8 @@ std::unique_ptr<PrefsStore> OpenOnDisk(const BenchFolder& folder, benchmark::Sta
 const std::vector<std::pair<std::string, std::string>>& ThousandEntries() {
   static const auto entries = [] {
     std::vector<std::pair<std::string, std::string>> list;
-    for (int i = 0; i < 1000; ++i) list.emplace_back("level_" + std::to_string(i) + "_state", "unlocked:" + std::to_string(i * 7));
+    for (int i = 0; i < 1000; ++i)
+      list.emplace_back("level_" + std::to_string(i) + "_state", "unlocked:" + std::to_string(i * 7));
     return list;
   }();
   return entries;

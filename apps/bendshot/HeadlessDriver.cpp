@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/DataDir.h"
 #include "platform/GameObject.h"
@@ -56,6 +57,7 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
 
   engine::Random::Global().Seed(options_.seed);
   const std::filesystem::path dataDir = engine::DataDir::Resolve(options_.dataDir);
+  engine::Application::SetDataDir(dataDir);
   store_ = engine::PrefsStore::Open(dataDir);
   engine::PrefsStore::SetCurrent(store_.get());
   if (store_->IsPersistent()) Log::OpenFile(dataDir / "bendshot.log");

@@ -77,7 +77,8 @@ std::string StoredDeviceId(const std::filesystem::path& dataDir) {
   }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << id << '\n';
-  if (!out.flush()) Log::Warning(fmt::format("cannot write the device id to {}; it will change next run", file.string()));
+  if (!out.flush())
+    Log::Warning(fmt::format("cannot write the device id to {}; it will change next run", file.string()));
   return id;
 }
 

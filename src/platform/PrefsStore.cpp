@@ -51,8 +51,9 @@ constexpr StmtInfo kStmts[] = {
     {"ROLLBACK", "roll back a batch"},
 };
 
-// Errors that say the file is fine but cannot be used right now (another copy of the game holds
-// it, the disk is full, the folder is read-only): moving it aside would throw progress away.
+// Whether an error means the file is damaged. Some say the file is fine but cannot be used right
+// now (another copy of the game holds it, the disk is full, the folder is read-only): moving it
+// aside then would throw progress away.
 bool IsDamage(int rc) {
   switch (rc & 0xff) {
     case SQLITE_BUSY:
@@ -90,9 +91,9 @@ bool EnsurePrivateFile(const fs::path& file, std::string& error) {
 // Renames the file and its -wal/-shm to <file>.damaged-<UTC time>, keeping any earlier copy.
 bool MoveAside(const fs::path& file, std::string& error) {
   const std::string base = file.string() + ".damaged-" + UtcStamp();
-  fs::path target = base;
-  for (int n = 2; fs::exists(fs::symlink_status(target)); ++n) target = fmt::format("{}-{}", base, n);
   std::error_code ec;
+  fs::path target = base;
+  for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) target = fmt::format("{}-{}", base, n);
   fs::rename(file, target, ec);
   if (ec) {
     error = ec.message();
@@ -101,7 +102,7 @@ bool MoveAside(const fs::path& file, std::string& error) {
   // Side files keep SQLite's naming so the moved copy can still be opened for recovery.
   for (const char* side : {"-wal", "-shm"}) {
     const fs::path from = WithSuffix(file, side);
-    if (fs::exists(fs::symlink_status(from))) fs::rename(from, WithSuffix(target, side), ec);
+    if (fs::exists(fs::symlink_status(from, ec))) fs::rename(from, WithSuffix(target, side), ec);
   }
   return true;
 }
@@ -128,8 +129,8 @@ PrefsStore::Connection PrefsStore::Connect(const fs::path& file) {
   sqlite3* db = nullptr;
   // The file was made by EnsurePrivateFile, so no CREATE: SQLite would use its own file mode.
   // NOMUTEX: one store is used from the main thread only, so SQLite's own locking is wasted work.
-  const int flags = SQLITE_OPEN_NOMUTEX | (inMemory ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY)
-                                                    : SQLITE_OPEN_READWRITE);
+  const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE |
+                    (inMemory ? SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY : 0);
   int rc = sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &db, flags, nullptr);
   Connection c{std::unique_ptr<PrefsStore>(new PrefsStore(db, file)), {}, false};
   auto fail = [&](int code, std::string message) {
@@ -205,7 +206,7 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
 
   const fs::path file = dataDir / kFileName;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const bool existed = fs::exists(fs::symlink_status(file));
+    const bool existed = fs::exists(fs::symlink_status(file, ec));
     Connection c;
     if (!EnsurePrivateFile(file, c.error)) {
       // A file that is there but cannot be opened is unreadable; no file at all means the

@@ -48,7 +48,8 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
 nlohmann::ordered_json Resources::LoadJson(std::string_view name) {
   const auto file = Locate(name);
   if (!file && !IsSafeName(name))
-    throw std::runtime_error(fmt::format("resource name \"{}\" refused: it must stay inside the resources folder", name));
+    throw std::runtime_error(
+        fmt::format("resource name \"{}\" refused: it must stay inside the resources folder", name));
   if (!file)
     throw std::runtime_error(
         fmt::format("resource \"{}\" not found in {}", name, (AssetsDir() / "resources").string()));

@@ -363,7 +363,14 @@ TEST_F(PrefsStoreTest, CurrentIsTheStoreSetAndForgetsItWhenItCloses) {
   fallback.SetInt("x", 1);
   EXPECT_EQ(fallback.GetInt("x"), 1);
   EXPECT_FALSE(fallback.IsPersistent());
-  EXPECT_TRUE(Logged("progress will not be kept"));
+  // The fallback is made once per process and warns then; only this test reaches it, so the
+  // warning is due on its first run (--gtest_repeat runs it again in the same process).
+  static bool firstRun = true;
+  if (firstRun) {
+    EXPECT_TRUE(Logged("progress will not be kept"));
+  }
+  firstRun = false;
+  EXPECT_EQ(&PrefsStore::Current(), &fallback);
   PrefsStore::SetCurrent(nullptr);
 }
 
