@@ -145,18 +145,19 @@ void World::DontDestroyOnLoad(GameObject* object) {
   if (object) object->transform_.root().owner_->persistent_ = true;
 }
 
+void World::DestroyComponentNow(Component* c) {
+  if (c->destroyed_) return;
+  sequences_->StopAllOf(c);
+  invokes_->CancelAllOf(c);
+  SetLive(c, false);
+  if (c->awoken_) Guarded("OnDestroy", [c] { c->OnDestroy(); });
+  c->destroyed_ = true;
+  componentsDirty_ = true;
+}
+
 void World::DestroyNow(GameObject* o) {
   o->destroying_ = true;
-  for (std::size_t i = 0; i < o->components_.size(); ++i) {
-    Component* c = o->components_[i].get();
-    if (c->destroyed_) continue;
-    sequences_->StopAllOf(c);
-    invokes_->CancelAllOf(c);
-    SetLive(c, false);
-    if (c->awoken_) Guarded("OnDestroy", [c] { c->OnDestroy(); });
-    c->destroyed_ = true;
-    componentsDirty_ = true;
-  }
+  for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(o->components_[i].get());
   tweens_->Kill(o);
   // Children go with their parent, after it.
   const std::vector<Transform*> children = o->transform_.children_;
@@ -168,15 +169,7 @@ void World::DestroyPending() {
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
     std::vector<Component*> comps;
     comps.swap(componentDestroyQueue_);
-    for (Component* c : comps) {
-      if (c->destroyed_) continue;
-      sequences_->StopAllOf(c);
-      invokes_->CancelAllOf(c);
-      SetLive(c, false);
-      if (c->awoken_) Guarded("OnDestroy", [c] { c->OnDestroy(); });
-      c->destroyed_ = true;
-      componentsDirty_ = true;
-    }
+    for (Component* c : comps) DestroyComponentNow(c);
     std::vector<GameObject*> objs;
     objs.swap(destroyQueue_);
     for (GameObject* o : objs) {

@@ -144,6 +144,7 @@ class World {
   void UpdateAll();
   void DestroyPending();
   void DestroyNow(GameObject* object);
+  void DestroyComponentNow(Component* component);
   void PerformSceneLoad(const std::string& name);
   void AdvanceAsyncLoads();
   void CompactComponents();

@@ -344,3 +344,21 @@ TEST(WorldTime, FixedClockAndTimeScale) {
   EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 1.0f / 60);
   EXPECT_NEAR(world.time().unscaledTime, 61.0 / 60, 1e-9);
 }
+
+TEST(WorldLifecycle, DestroyingOneComponentLeavesTheObjectAndItsOtherComponents) {
+  Journal j;
+  World world;
+  GameObject* o = world.CreateObject("o");
+  auto* first = o->AddComponent<Recorder>(j, "first");
+  o->AddComponent<Recorder>(j, "second");
+  world.Frame();
+  j.Clear();
+  world.Destroy(first);
+  world.Frame();
+  EXPECT_EQ(j.lines, (Lines{"first.Update", "second.Update", "first.OnDisable", "first.OnDestroy"}));
+  j.Clear();
+  world.Frame();
+  EXPECT_EQ(j.lines, (Lines{"second.Update"}));
+  EXPECT_EQ(o->GetComponents<Recorder>().size(), 1u);
+  EXPECT_EQ(world.FindAny("o"), o);
+}
