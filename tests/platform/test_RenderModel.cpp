@@ -174,14 +174,14 @@ TEST(CameraTest, MainIsFirstEnabledCameraOnActiveObjectTaggedMainCamera) {
     World world;
     std::vector<Camera*> made;
     for (std::size_t i = 0; i < c.cameras.size(); ++i) {
-      const Cam& spec = c.cameras[i];
+      const Cam& cam = c.cameras[i];
       GameObject* rig = world.CreateObject("Rig" + std::to_string(i));
       GameObject* object = world.CreateObject("Camera" + std::to_string(i), &rig->transform());
-      object->SetTag(spec.tag);
+      object->SetTag(cam.tag);
       Camera* camera = object->AddComponent<Camera>();
-      camera->SetEnabled(spec.enabled);
-      object->SetActive(spec.objectActive);
-      rig->SetActive(spec.parentActive);
+      camera->SetEnabled(cam.enabled);
+      object->SetActive(cam.objectActive);
+      rig->SetActive(cam.parentActive);
       made.push_back(camera);
     }
     EXPECT_EQ(Camera::main(), c.expected < 0 ? nullptr : made[static_cast<std::size_t>(c.expected)]);
