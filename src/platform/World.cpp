@@ -193,6 +193,15 @@ void World::CompactComponents() {
     std::erase_if(o->components_, [](const std::shared_ptr<Component>& c) { return c->destroyed_; });
 }
 
+void World::SendCollisionEnter(GameObject& object, const Collision& collision) {
+  if (object.destroying_ || !object.activeInHierarchy_) return;
+  for (std::size_t i = 0; i < object.components_.size(); ++i) {
+    Component* c = object.components_[i].get();
+    if (c->destroyed_ || !c->enabled_ || !c->awoken_) continue;
+    Guarded("OnCollisionEnter", [c, &collision] { c->OnCollisionEnter(collision); });
+  }
+}
+
 GameObject* World::Find(std::string_view name) const {
   for (const auto& o : objects_)
     if (!o->destroying_ && o->activeInHierarchy_ && o->name_ == name) return o.get();

@@ -127,6 +127,9 @@ class World {
   SequenceScheduler& sequences() { return *sequences_; }
   InvokeScheduler& invokes() { return *invokes_; }
   void SetFixedStepper(FixedStepper* stepper) { stepper_ = stepper; }
+  FixedStepper* fixedStepper() const { return stepper_; }
+  // Calls OnCollisionEnter of every enabled component of an active `object` (physics uses it).
+  void SendCollisionEnter(GameObject& object, const Collision& collision);
   void SetDrawHook(std::function<void()> draw) { draw_ = std::move(draw); }
 
   // Runs a hook; an exception ends only that call and goes to the log.

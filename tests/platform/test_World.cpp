@@ -362,3 +362,30 @@ TEST(WorldLifecycle, DestroyingOneComponentLeavesTheObjectAndItsOtherComponents)
   EXPECT_EQ(o->GetComponents<Recorder>().size(), 1u);
   EXPECT_EQ(world.FindAny("o"), o);
 }
+
+namespace {
+class ContactCounter : public Component {
+ public:
+  std::vector<std::string> others;
+
+ protected:
+  void OnCollisionEnter(const Collision& c) override { others.push_back(c.gameObject ? c.gameObject->name() : "?"); }
+};
+}  // namespace
+
+TEST(WorldCollisions, DeliveredToEnabledComponentsOfActiveObjectsOnly) {
+  World world;
+  GameObject* ball = world.CreateObject("ball");
+  GameObject* goal = world.CreateObject("goal");
+  auto* a = ball->AddComponent<ContactCounter>();
+  auto* b = ball->AddComponent<ContactCounter>();
+  Collision hit;
+  hit.gameObject = goal;
+  world.SendCollisionEnter(*ball, hit);
+  b->SetEnabled(false);
+  world.SendCollisionEnter(*ball, hit);
+  ball->SetActive(false);
+  world.SendCollisionEnter(*ball, hit);
+  EXPECT_EQ(a->others, (std::vector<std::string>{"goal", "goal"}));
+  EXPECT_EQ(b->others, (std::vector<std::string>{"goal"}));
+}
