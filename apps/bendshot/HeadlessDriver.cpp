@@ -10,6 +10,8 @@
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
+#include "platform/ServiceKits.h"
+#include "services/VandrelAnalyticsHelper.h"
 #include "platform/World.h"
 
 namespace driver {
@@ -67,14 +69,24 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
     if (change.value) fields["value"] = PrefValue(change);
     trace_->Write("pref", fields);
   });
+  kits_ = std::make_unique<engine::ServiceKits>(store_->IsPersistent() ? dataDir : std::filesystem::path());
+  engine::ServiceKits::SetCurrent(kits_.get());
+  const auto traceEvent = [this](const engine::AnalyticsEvent& e) { trace_->Write("event", e.TraceFields()); };
+  event1Token_ = kits_->appAnalytics().Events().Add(traceEvent);
+  event2Token_ = kits_->eventAnalytics().Events().Add(traceEvent);
+  kitToken_ = kits_->publisherKit().Calls().Add(
+      [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
   world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
 
   if (options_.registerScenes) options_.registerScenes(*world_);
 }
 
 HeadlessDriver::~HeadlessDriver() {
+  // The application quits: the analytics bridge says so before anything is taken down.
+  if (VandrelAnalyticsHelper::instance) world_->Guarded("quit", [] { VandrelAnalyticsHelper::instance->OnApplicationQuit(); });
   // The world's end still runs OnDestroy hooks, which may log and write the store.
   world_.reset();
+  engine::ServiceKits::SetCurrent(nullptr);
   Log::Listeners().Remove(logToken_);
   if (store_) store_->Changes().Remove(prefsToken_);
   engine::PrefsStore::SetCurrent(nullptr);

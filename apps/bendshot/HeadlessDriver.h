@@ -17,6 +17,7 @@
 namespace engine {
 class World;
 class PrefsStore;
+class ServiceKits;
 }  // namespace engine
 
 namespace driver {
@@ -64,9 +65,10 @@ class HeadlessDriver {
   std::ofstream traceFile_;
   std::ostream* traceStream_ = nullptr;
   std::unique_ptr<engine::PrefsStore> store_;
+  std::unique_ptr<engine::ServiceKits> kits_;  // outlives the world, whose objects use it
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<Trace> trace_;
-  engine::CallbackToken logToken_, prefsToken_;
+  engine::CallbackToken logToken_, prefsToken_, event1Token_, event2Token_, kitToken_;
   std::vector<std::string> recentLog_;  // log texts since the last `until log` check
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+// An append-only file of JSON lines in the player's data folder (the simulated analytics sinks).
+// Each line is written with one call, so a crash leaves whole lines behind. A write that fails is
+// logged once (until a later write succeeds again) and never stops the game.
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace engine {
+
+class JsonLinesFile {
+ public:
+  // An empty `path` writes nothing: for runs that have no data folder.
+  explicit JsonLinesFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+  // Appends {"time": <UTC time>, ...fields}. False when nothing was written.
+  bool Append(const nlohmann::ordered_json& fields);
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void Failed(const std::string& reason);
+
+  std::filesystem::path path_;
+  bool madePrivate_ = false;   // the mode check runs once per run, not once per line
+  bool failureLogged_ = false;
+};
+
+}  // namespace engine

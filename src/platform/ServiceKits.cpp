@@ -1,0 +1,26 @@
+#include "platform/ServiceKits.h"
+
+#include <memory>
+
+#include "platform/Log.h"
+
+namespace engine {
+namespace {
+
+ServiceKits* gCurrent = nullptr;
+
+}  // namespace
+
+ServiceKits& ServiceKits::Current() {
+  if (gCurrent) return *gCurrent;
+  static std::unique_ptr<ServiceKits> fallback;
+  if (!fallback) {
+    Log::Warning("no service kits were set up; analytics events are not recorded in files");
+    fallback = std::make_unique<ServiceKits>(std::filesystem::path());
+  }
+  return *fallback;
+}
+
+void ServiceKits::SetCurrent(ServiceKits* kits) { gCurrent = kits; }
+
+}  // namespace engine

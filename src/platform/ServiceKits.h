@@ -1,0 +1,37 @@
+#pragma once
+// The simulated service kits of one run, reached by the game through Current(). The driver makes
+// one set for the data folder, sets it current, connects the listeners to its trace, and keeps it
+// alive until the world that uses it is gone.
+
+#include <filesystem>
+
+#include "platform/AppAnalytics.h"
+#include "platform/EventAnalytics.h"
+#include "platform/PublisherKit.h"
+
+namespace engine {
+
+class ServiceKits {
+ public:
+  // The analytics files go into `dataFolder`; an empty path writes no files.
+  explicit ServiceKits(const std::filesystem::path& dataFolder)
+      : appAnalytics_(dataFolder), eventAnalytics_(dataFolder) {}
+  ServiceKits(const ServiceKits&) = delete;
+  ServiceKits& operator=(const ServiceKits&) = delete;
+
+  AppAnalytics& appAnalytics() { return appAnalytics_; }
+  EventAnalytics& eventAnalytics() { return eventAnalytics_; }
+  PublisherKit& publisherKit() { return publisherKit_; }
+
+  // The set the game uses. Not owned. With none set, a set that writes no files is made (with a
+  // warning) so that code running before boot, and tests that do not care, still work.
+  static ServiceKits& Current();
+  static void SetCurrent(ServiceKits* kits);
+
+ private:
+  AppAnalytics appAnalytics_;
+  EventAnalytics eventAnalytics_;
+  PublisherKit publisherKit_;
+};
+
+}  // namespace engine
