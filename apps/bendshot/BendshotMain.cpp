@@ -7,6 +7,7 @@
 
 #include "BendshotMain.h"
 #include "HeadlessDriver.h"
+#include "content/ApplicationObjects.h"
 #include "content/Scenes.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
@@ -77,6 +78,7 @@ int BendshotMain(int argc, const char* const* argv) {
   if (!trace.empty()) options.tracePath = trace;
   if (seconds >= 0) options.seconds = seconds;
   options.registerScenes = content::RegisterScenes;
+  options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
 
   try {
     driver::HeadlessDriver game(std::move(options));

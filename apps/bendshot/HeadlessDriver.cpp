@@ -185,6 +185,7 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
 }
 
 int HeadlessDriver::Run() {
+  if (options_.createApplication) options_.createApplication(*world_);
   if (!options_.firstScene.empty()) world_->LoadScene(options_.firstScene);
   for (const Command& c : options_.script) {
     const Step s = Execute(c);

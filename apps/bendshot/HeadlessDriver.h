@@ -33,6 +33,8 @@ struct DriverOptions {
   std::string firstScene = "Entry";
   // Registers the scenes the run can load; the game's own by default.
   std::function<void(engine::World&)> registerScenes;
+  // Makes the objects that live for the whole run, before the first scene loads.
+  std::function<void(engine::World&)> createApplication;
 };
 
 // Exit codes of a run.

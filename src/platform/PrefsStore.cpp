@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -288,6 +289,14 @@ std::string PrefsStore::GetString(const std::string& key, const std::string& def
 }
 
 bool PrefsStore::HasKey(const std::string& key) const { return cache_.contains(key); }
+
+std::vector<std::string> PrefsStore::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(cache_.size());
+  for (const auto& entry : cache_) keys.push_back(entry.first);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
 
 void PrefsStore::DeleteKey(const std::string& key) {
   cache_.erase(key);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "platform/CallbackList.h"
 
@@ -48,6 +49,8 @@ class PrefsStore {
   bool HasKey(const std::string& key) const;
   void DeleteKey(const std::string& key);
   void DeleteAll();
+  // Every key held, of either kind, in byte order, so listings come out the same on every run.
+  std::vector<std::string> Keys() const;
 
   // False for an in-memory store: what is written there is gone when the game ends.
   bool IsPersistent() const { return !file_.empty(); }

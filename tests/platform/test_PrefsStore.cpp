@@ -221,6 +221,24 @@ TEST_F(PrefsStoreTest, DeleteAllRemovesEverythingForGood) {
   EXPECT_EQ(store->GetInt("c"), 3);
 }
 
+TEST_F(PrefsStoreTest, KeysListsBothKindsSortedAndFollowsDeletes) {
+  {
+    auto store = OpenChecked();
+    EXPECT_TRUE(store->Keys().empty());
+    store->SetString("b", "two");
+    store->SetInt("a", 1);
+    store->SetString("Z", "upper case sorts first");
+    store->SetInt("c", 3);
+    store->DeleteKey("c");
+    EXPECT_EQ(store->Keys(), (std::vector<std::string>{"Z", "a", "b"}));
+  }
+  // Keys loaded from disk are listed the same way as keys written in this run.
+  auto store = OpenChecked();
+  EXPECT_EQ(store->Keys(), (std::vector<std::string>{"Z", "a", "b"}));
+  store->DeleteAll();
+  EXPECT_TRUE(store->Keys().empty());
+}
+
 TEST_F(PrefsStoreTest, ChangeListenerSeesEveryOpInOrder) {
   auto store = PrefsStore::OpenInMemory();
   std::vector<PrefsChange> seen;

@@ -1,0 +1,34 @@
+#pragma once
+// The one place where gold is paid and taken and items and blueprint pieces are granted. Every
+// change is written to the secure store at once, then `EconomyChanged` tells the gold displays.
+
+#include <string>
+
+#include "app/GameManager.h"
+#include "core/VandrelCore.h"
+#include "platform/Component.h"
+
+class EconomyScript : public engine::Component {
+ public:
+  static EconomyScript* Instance;
+  // The configured cipher values and the catalog digest (build settings).
+  static std::string PinDES, InitializerPinDES, PinDES3, InitializerPinDES3;
+  static std::string hash;
+
+  GameManager::Callback EconomyChanged;
+  VandrelCore::PlayerItem shortItem;
+
+  void GiveGold(int Amount, bool IsSaveLoad);
+  bool TakeGold(int Amount, bool EnableMessage, bool IsSaveLoad);
+  void GivePlayerItem(const std::string& item, bool SaveToServer);
+  void GivePlayerListItem(bool OnRestore);
+  void SetPlayerItem(const std::string& shortItemJson);
+  void GivePlayerBlueprint(const std::string& item);
+
+  // Loads the static cipher fields and digest from the build settings (first use of the class).
+  static void LoadSettings();
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+};

@@ -1,0 +1,3 @@
+#include "app/InitializeDataScript.h"
+
+InitializeDataScript* InitializeDataScript::instance = nullptr;

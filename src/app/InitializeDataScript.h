@@ -1,0 +1,29 @@
+#pragma once
+// Holds the run-time settings record and the catalog read at start-up.
+
+#include <optional>
+#include <string>
+
+#include "core/VandrelCore.h"
+#include "platform/Component.h"
+
+class InitializeDataScript : public engine::Component {
+ public:
+  // The run-time settings; the promo records arrive with the promo service.
+  struct Setting {
+    std::string URLSupServer;
+    std::string URLPromo;
+    std::string URLPromoSend;
+    std::string URLPromoCode;
+  };
+
+  static InitializeDataScript* instance;
+  Setting SettingGame;
+  std::optional<VandrelCore::VandrelIAPManagerRun> IAP;  // empty until read, or when it failed its check
+
+ protected:
+  void Awake() override { instance = this; }
+  void OnDestroy() override {
+    if (instance == this) instance = nullptr;
+  }
+};

@@ -1,0 +1,349 @@
+#include "core/VandrelCore.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/CipherSettings.h"
+#include "platform/Crypto.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// ---- Reading ------------------------------------------------------------------------------
+//
+// Stored profiles and the packaged catalog are read with the same rules: a missing member keeps
+// the field's default, an unknown member is skipped, and a member of the wrong type stops the
+// read with the record and the member's path, so a damaged value is never taken for a real one.
+
+struct Context {
+  std::string_view record;  // the record being read, "VirtualItem"
+  std::string path;         // where the current object sits inside it, "" or "list[2]"
+
+  std::string Member(std::string_view key) const {
+    return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
+  }
+  std::string Element(std::string_view key, std::size_t index) const {
+    return fmt::format("{}[{}]", Member(key), index);
+  }
+  [[noreturn]] void Fail(std::string_view where, std::string_view problem) const {
+    if (where.empty()) throw std::invalid_argument(fmt::format("{}: {}", record, problem));
+    throw std::invalid_argument(fmt::format("{}: \"{}\" {}", record, where, problem));
+  }
+  void RequireObject(const Json& json) const {
+    if (!json.is_object()) Fail(path, "must be a JSON object");
+  }
+  Context Inner(std::string innerPath) const { return Context{record, std::move(innerPath)}; }
+};
+
+const Json* Find(const Json& object, std::string_view key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+int32_t ToInt32(const Json& value, const Context& at, const std::string& where) {
+  if (!value.is_number_integer()) at.Fail(where, "must be an integer");
+  const bool fits = value.is_number_unsigned()
+                        ? value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                        : value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                              value.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+  if (!fits) at.Fail(where, "is out of the 32-bit integer range");
+  return value.get<int32_t>();
+}
+
+void ReadInt(const Json& object, const Context& at, std::string_view key, int32_t& field) {
+  if (const Json* value = Find(object, key)) field = ToInt32(*value, at, at.Member(key));
+}
+
+// Enumerations are stored as their numbers; a number that names no enumerator is kept as it is
+// (the retired currency 3 is itself a default), and the readers of each field decide about it.
+template <class E>
+void ReadEnum(const Json& object, const Context& at, std::string_view key, E& field) {
+  if (const Json* value = Find(object, key)) field = static_cast<E>(ToInt32(*value, at, at.Member(key)));
+}
+
+void ReadString(const Json& object, const Context& at, std::string_view key, std::string& field) {
+  const Json* value = Find(object, key);
+  if (!value) return;
+  if (!value->is_string()) at.Fail(at.Member(key), "must be a string");
+  field = value->get<std::string>();
+}
+
+void ReadFloat(const Json& object, const Context& at, std::string_view key, float& field) {
+  const Json* value = Find(object, key);
+  if (!value) return;
+  if (!value->is_number()) at.Fail(at.Member(key), "must be a number");
+  field = value->get<float>();
+}
+
+template <class T, class ReadOne>
+void ReadList(const Json& object, const Context& at, std::string_view key, std::vector<T>& field, ReadOne readOne) {
+  const Json* value = Find(object, key);
+  if (!value) return;
+  if (!value->is_array()) at.Fail(at.Member(key), "must be an array");
+  std::vector<T> read;
+  read.reserve(value->size());
+  for (std::size_t i = 0; i < value->size(); ++i) read.push_back(readOne((*value)[i], at.Inner(at.Element(key, i))));
+  field = std::move(read);
+}
+
+VandrelCore::Blueprint ReadBlueprint(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::Blueprint data;
+  ReadInt(json, at, "Id", data.Id);
+  ReadString(json, at, "BlueprintId", data.BlueprintId);
+  ReadEnum(json, at, "VC", data.VC);
+  ReadInt(json, at, "Value", data.Value);
+  ReadInt(json, at, "Amount", data.Amount);
+  return data;
+}
+
+VandrelCore::Upgrade ReadUpgrade(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::Upgrade data;
+  ReadString(json, at, "Name", data.Name);
+  ReadInt(json, at, "Value", data.Value);
+  ReadFloat(json, at, "Price", data.Price);
+  return data;
+}
+
+VandrelCore::VirtualItem ReadItem(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::VirtualItem data;
+  ReadString(json, at, "DisplayName", data.DisplayName);
+  ReadString(json, at, "ItemID", data.ItemID);
+  ReadEnum(json, at, "VC", data.VC);
+  ReadInt(json, at, "Currency", data.Currency);
+  ReadInt(json, at, "CountArray", data.CountArray);
+  ReadList(json, at, "Blueprint", data.Blueprint, ReadBlueprint);
+  ReadList(json, at, "Upgrade", data.Upgrade, ReadUpgrade);
+  ReadEnum(json, at, "Category", data.Category);
+  ReadEnum(json, at, "Item", data.Item);
+  ReadEnum(json, at, "Type", data.Type);
+  ReadString(json, at, "StartDurationId", data.StartDurationId);
+  ReadString(json, at, "AssociatedId", data.AssociatedId);
+  ReadInt(json, at, "Amount", data.Amount);
+  ReadInt(json, at, "Free", data.Free);
+  ReadInt(json, at, "XPLevelRequired", data.XPLevelRequired);
+  return data;
+}
+
+MetaData::TypeItem ReadTypeItem(const Json& json, const Context& at) {
+  return static_cast<MetaData::TypeItem>(ToInt32(json, at, at.path));
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+template <class E>
+int32_t Number(E value) {
+  return static_cast<int32_t>(value);
+}
+
+// Written through its shortest decimal text so that 0.1f is stored as 0.1, not as the digits
+// of the nearest double.
+double PriceNumber(float price) {
+  if (!std::isfinite(price)) return 0;  // JSON has no form for these
+  return std::stod(fmt::format("{}", price));
+}
+
+template <class T>
+Json Array(const std::vector<T>& items) {
+  Json array = Json::array();
+  for (const auto& item : items) array.push_back(item);
+  return array;
+}
+
+constexpr std::string_view kCatalogResource = "IAP";
+
+}  // namespace
+
+void to_json(Json& json, const VandrelCore::Blueprint& data) {
+  json = Json::object();
+  json["Id"] = data.Id;
+  json["BlueprintId"] = data.BlueprintId;
+  json["VC"] = Number(data.VC);
+  json["Value"] = data.Value;
+  json["Amount"] = data.Amount;
+}
+
+void from_json(const Json& json, VandrelCore::Blueprint& data) { data = ReadBlueprint(json, Context{"Blueprint", ""}); }
+
+void to_json(Json& json, const VandrelCore::Upgrade& data) {
+  json = Json::object();
+  json["Name"] = data.Name;
+  json["Value"] = data.Value;
+  json["Price"] = PriceNumber(data.Price);
+}
+
+void from_json(const Json& json, VandrelCore::Upgrade& data) { data = ReadUpgrade(json, Context{"Upgrade", ""}); }
+
+void to_json(Json& json, const VandrelCore::VirtualItem& data) {
+  json = Json::object();
+  json["DisplayName"] = data.DisplayName;
+  json["ItemID"] = data.ItemID;
+  json["VC"] = Number(data.VC);
+  json["Currency"] = data.Currency;
+  json["CountArray"] = data.CountArray;
+  json["Blueprint"] = Array(data.Blueprint);
+  json["Upgrade"] = Array(data.Upgrade);
+  json["Category"] = Number(data.Category);
+  json["Item"] = Number(data.Item);
+  json["Type"] = Number(data.Type);
+  json["StartDurationId"] = data.StartDurationId;
+  json["AssociatedId"] = data.AssociatedId;
+  json["Amount"] = data.Amount;
+  json["Free"] = data.Free;
+  json["XPLevelRequired"] = data.XPLevelRequired;
+}
+
+void from_json(const Json& json, VandrelCore::VirtualItem& data) { data = ReadItem(json, Context{"VirtualItem", ""}); }
+
+void to_json(Json& json, const VandrelCore::PlayerItem& data) {
+  Json list = Json::array();
+  for (MetaData::TypeItem type : data.listOfItem) list.push_back(Number(type));
+  json = Json::object();
+  json["listOfItem"] = std::move(list);
+}
+
+void from_json(const Json& json, VandrelCore::PlayerItem& data) {
+  const Context at{"PlayerItem", ""};
+  at.RequireObject(json);
+  VandrelCore::PlayerItem read;
+  ReadList(json, at, "listOfItem", read.listOfItem, ReadTypeItem);
+  data = std::move(read);
+}
+
+void to_json(Json& json, const VandrelCore::ItemPlayerList& data) {
+  json = Json::object();
+  json["list"] = Array(data.list);
+}
+
+void from_json(const Json& json, VandrelCore::ItemPlayerList& data) {
+  const Context at{"ItemPlayerList", ""};
+  at.RequireObject(json);
+  VandrelCore::ItemPlayerList read;
+  ReadList(json, at, "list", read.list, ReadItem);
+  data = std::move(read);
+}
+
+void to_json(Json& json, const VandrelCore::ItemBlueprintList& data) {
+  json = Json::object();
+  json["list"] = Array(data.list);
+}
+
+void from_json(const Json& json, VandrelCore::ItemBlueprintList& data) {
+  const Context at{"ItemBlueprintList", ""};
+  at.RequireObject(json);
+  VandrelCore::ItemBlueprintList read;
+  ReadList(json, at, "list", read.list, ReadBlueprint);
+  data = std::move(read);
+}
+
+void to_json(Json& json, const VandrelCore::VandrelIAPManagerRun& data) {
+  json = Json::object();
+  json["VI"] = Array(data.VI);
+}
+
+void from_json(const Json& json, VandrelCore::VandrelIAPManagerRun& data) {
+  const Context at{"VandrelIAPManagerRun", ""};
+  at.RequireObject(json);
+  VandrelCore::VandrelIAPManagerRun read;
+  ReadList(json, at, "VI", read.VI, ReadItem);
+  data = std::move(read);
+}
+
+// ---- Text forms ---------------------------------------------------------------------------
+
+namespace {
+template <class Record>
+constexpr std::string_view kRecordName = "record";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::Blueprint> = "Blueprint";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::Upgrade> = "Upgrade";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::VirtualItem> = "VirtualItem";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::PlayerItem> = "PlayerItem";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::ItemPlayerList> = "ItemPlayerList";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::ItemBlueprintList> = "ItemBlueprintList";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::VandrelIAPManagerRun> = "VandrelIAPManagerRun";
+}  // namespace
+
+template <class Record>
+std::string VandrelCore::ToJsonText(const Record& record) {
+  return Json(record).dump();
+}
+
+template <class Record>
+Record VandrelCore::FromJsonText(std::string_view text) {
+  Json json;
+  try {
+    json = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // Only the position: stored texts are the player's data and are not repeated in logs.
+    throw std::invalid_argument(fmt::format("{}: not valid JSON (at byte {})", kRecordName<Record>, e.byte));
+  }
+  return json.get<Record>();
+}
+
+#define BENDSHOT_RECORD_TEXT(R)                                 \
+  template std::string VandrelCore::ToJsonText<R>(const R&); \
+  template R VandrelCore::FromJsonText<R>(std::string_view);
+BENDSHOT_RECORD_TEXT(VandrelCore::Blueprint)
+BENDSHOT_RECORD_TEXT(VandrelCore::Upgrade)
+BENDSHOT_RECORD_TEXT(VandrelCore::VirtualItem)
+BENDSHOT_RECORD_TEXT(VandrelCore::PlayerItem)
+BENDSHOT_RECORD_TEXT(VandrelCore::ItemPlayerList)
+BENDSHOT_RECORD_TEXT(VandrelCore::ItemBlueprintList)
+BENDSHOT_RECORD_TEXT(VandrelCore::VandrelIAPManagerRun)
+#undef BENDSHOT_RECORD_TEXT
+
+// ---- Logger -------------------------------------------------------------------------------
+
+void VandrelCore::Logger::Log(std::string_view PrintLog) { engine::Log::Info(fmt::format("Vandrel {}", PrintLog)); }
+
+void VandrelCore::Logger::LogError(std::string_view PrintLog) {
+  engine::Log::Error(fmt::format("Vandrel {}", PrintLog));
+}
+
+void VandrelCore::Logger::LogWarning(std::string_view PrintLog) {
+  engine::Log::Warning(fmt::format("Vandrel {}", PrintLog));
+}
+
+// ---- Catalog asset ------------------------------------------------------------------------
+
+std::optional<VandrelCore::VandrelIAPManagerRun> VandrelCore::ReadIAP() {
+  const std::optional<std::string> text = engine::Resources::LoadText(kCatalogResource);
+  if (!text) {
+    Logger::LogError("catalog asset \"IAP\" is missing");
+    return std::nullopt;
+  }
+  return ReadIAP(*text, CipherSettings::Get().CatalogHash);
+}
+
+std::optional<VandrelCore::VandrelIAPManagerRun> VandrelCore::ReadIAP(std::string_view assetText,
+                                                                      std::string_view digest) {
+  if (engine::Md5Hex(assetText) != digest) {
+    Logger::LogError("catalog asset \"IAP\" does not match its digest");
+    return std::nullopt;
+  }
+  try {
+    const CipherSettings s = CipherSettings::Get();
+    const std::string json = engine::TripleDesPassThroughDecode(assetText, s.PinDES3, s.InitializerPinDES3);
+    return FromJsonText<VandrelIAPManagerRun>(json);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(fmt::format("catalog asset \"IAP\" matches its digest but cannot be read: {}", e.what()));
+  }
+}

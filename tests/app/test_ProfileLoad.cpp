@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "platform/Log.h"
+
+using apptest::AppFixture;
+using Keys = MetaData::Strings::ScurityKeys;
+
+namespace {
+
+bool Logged(const std::string& text) {
+  for (const auto& l : engine::Log::Captured())
+    if (l.text.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Counts the writes of one key, to see a key written twice.
+struct WriteLog {
+  std::vector<std::string> values;
+  std::string key;
+};
+
+}  // namespace
+
+TEST(ProfileLoad, FreshInstallationOwnsTheDefaultsAndStoresTheCounters) {
+  AppFixture f;
+  WriteLog itemWrites{{}, std::string(Keys::ItemPlayer)};
+  f.store->Changes().Add([&](const engine::PrefsChange& c) {
+    if (c.key == itemWrites.key && c.value) itemWrites.values.push_back(std::get<std::string>(*c.value));
+  });
+  engine::Log::ClearCapture();
+  f.manager->GetUserData();
+
+  MinePlayer& p = f.Player();
+  EXPECT_FALSE(Logged("Error in update data player"));
+  EXPECT_EQ(p.Gold, 0);
+  EXPECT_EQ(p.Point, 0);
+  ASSERT_EQ(p.Items.size(), 2u);
+  EXPECT_EQ(p.Items[0].ItemID, "skin1");
+  EXPECT_EQ(p.Items[1].ItemID, "ball1");
+  EXPECT_EQ(p.GetCurrantPlayer().ItemID, "skin1");
+  EXPECT_EQ(p.GetCurrantBall().ItemID, "ball1");
+  EXPECT_EQ(itemWrites.values.size(), 2u) << "ItemPlayer is written once with one item, then with two";
+  for (auto key : {Keys::TotalPoint, Keys::CountAdsAfterMission, Keys::CountPlayGame}) {
+    EXPECT_EQ(f.Plain(key), "0");
+    EXPECT_EQ(f.Stored(key), "MA==") << key;
+  }
+  EXPECT_EQ(f.Plain(Keys::CurrentScore), "0");
+  EXPECT_FALSE(f.store->HasKey(std::string(Keys::BestScore)));
+  EXPECT_EQ(f.Plain(Keys::CurrentPlayer), "skin1");
+  EXPECT_EQ(f.Plain(Keys::CurrentShield), "ball1");
+  EXPECT_EQ(f.manager->CounterContinue, 0);
+  // The guest name: "Guest_" and the last five hex digits of the device hash.
+  ASSERT_EQ(p.NamePlayer.size(), 11u);
+  EXPECT_EQ(p.NamePlayer.substr(0, 6), "Guest_");
+  EXPECT_EQ(p.NamePlayer.find_first_not_of("0123456789abcdef", 6), std::string::npos);
+  EXPECT_EQ(f.Plain(Keys::PlayerName), p.NamePlayer);
+  EXPECT_TRUE(f.store->HasKey(std::string(Keys::Installation)));
+}
+
+struct DamagedCase {
+  const char* name;
+  std::string_view key;
+  const char* plain;  // stored in the value form
+};
+
+class ProfileLoadDamaged : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(ProfileLoadDamaged, ABadValueIsLoggedLeftAsStoredAndTheLoadGoesOn) {
+  const DamagedCase& c = GetParam();
+  AppFixture f;
+  GameManager::Scurity().Writing(std::string(c.key), c.plain);
+  const std::string before = f.Stored(c.key);
+  engine::Log::ClearCapture();
+  f.manager->GetUserData();
+  EXPECT_TRUE(Logged("Error in update data player"));
+  EXPECT_EQ(f.Stored(c.key), before) << "the stored text stays until the game writes the key itself";
+  // Later steps still ran.
+  EXPECT_EQ(f.Plain(Keys::CountPlayGame), "0");
+  EXPECT_TRUE(f.Player().IsOwned("skin1"));
+  EXPECT_EQ(f.Player().Gold, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProfileLoadDamaged,
+                         ::testing::Values(DamagedCase{"gold", Keys::Gold, "abc"},
+                                           DamagedCase{"score", Keys::CurrentScore, "12x"},
+                                           DamagedCase{"points", Keys::TotalPoint, "lots"},
+                                           DamagedCase{"pieces", Keys::ItemBlueprint, "{not json"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProfileLoad, ASelectionMissingFromTheCatalogFallsBackToTheDefault) {
+  AppFixture f;
+  GameManager::Scurity().Writing(std::string(Keys::CurrentPlayer), "skin30");
+  engine::Log::ClearCapture();
+  f.manager->GetUserData();
+  EXPECT_EQ(f.Player().GetCurrantPlayer().ItemID, "skin1");
+  EXPECT_EQ(f.Plain(Keys::CurrentPlayer), "skin1");
+  EXPECT_TRUE(f.Player().IsOwned("skin1"));
+  EXPECT_TRUE(Logged("skin30"));
+}
+
+TEST(ProfileLoad, AStoredSelectionThatIsNotOwnedIsGranted) {
+  AppFixture f;
+  GameManager::Scurity().Writing(std::string(Keys::CurrentPlayer), "skin5");
+  f.manager->GetUserData();
+  EXPECT_TRUE(f.Player().IsOwned("skin5"));
+  EXPECT_EQ(f.Player().GetCurrantPlayer().ItemID, "skin5");
+}
+
+TEST(ProfileLoad, WithoutACatalogTheLoadLogsAndStillFinishes) {
+  AppFixture f(/*withCatalog=*/false);
+  engine::Log::ClearCapture();
+  f.manager->GetUserData();
+  EXPECT_TRUE(Logged("Error in update data player"));
+  EXPECT_TRUE(f.Player().Items.empty());
+  EXPECT_EQ(f.Plain(Keys::CountPlayGame), "0");
+}
+
+TEST(ProfileLoad, StoredValuesAreReadBack) {
+  AppFixture f;
+  ScurityCore& s = GameManager::Scurity();
+  s.Writing(std::string(Keys::Gold), "1550");
+  s.Writing(std::string(Keys::TotalPoint), "12");
+  s.Writing(std::string(Keys::CounterContinue), "3");
+  s.Writing(std::string(Keys::BestScore), "40");
+  s.Writing(std::string(Keys::PromoCode), "_7_9");
+  f.manager->GetUserData();
+  EXPECT_EQ(f.Player().Gold, 1550);
+  EXPECT_EQ(f.Player().Point, 12);
+  EXPECT_EQ(f.Player().BestScore, 40);
+  EXPECT_EQ(f.Player().promoCodeValue, "_7_9");
+  EXPECT_EQ(f.manager->CounterContinue, 3);
+  f.manager->IncreaseContinue();
+  EXPECT_EQ(f.Plain(Keys::CounterContinue), "4");
+}
+
+TEST(MinePlayerQueries, OwnershipAndRemainingPieces) {
+  AppFixture f;
+  f.FreshProfile();
+  MinePlayer& p = f.Player();
+  p.Items.push_back(apptest::Item(MetaData::TypeItem::skin3));
+  EXPECT_TRUE(p.IsOwned("skin3"));
+  EXPECT_FALSE(p.IsOwned("SKIN3")) << "ids compare exactly";
+  VandrelCore::Blueprint held;
+  held.BlueprintId = "ball7_piece2";
+  p.blueprint.push_back(held);
+  p.blueprint.push_back(held);  // a piece held twice counts once
+  EXPECT_EQ(p.GetRemainingBlueprint("ball7"), 2);
+  EXPECT_EQ(p.GetRemainingBlueprint("ball40"), -1);
+  p.SetCurrantShield(MetaData::TypeItem::ball1);
+  EXPECT_FALSE(p.IsSelected("ball1")) << "only the character counts as selected";
+  p.SetCurrantPlayer(MetaData::TypeItem::skin36);  // not in this catalog: nothing changes
+  EXPECT_FALSE(p.CurrantPlayer.has_value());
+  f.manager->CountPlayGame = 5;
+  p.UpdateCountPlay(7);
+  EXPECT_EQ(f.Plain(Keys::CountPlayGame), "5");
+}
