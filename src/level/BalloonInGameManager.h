@@ -1,0 +1,25 @@
+#pragma once
+// The row of balloons on the level screen: the keys held towards the best reward chest, at most
+// three, stored under "CountBalloon".
+
+#include <string>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+
+class BalloonInGameManager : public engine::Component {
+ public:
+  static BalloonInGameManager* instance;
+  std::string emptyBalloon, fullBallon;  // sprite names
+  std::vector<engine::Handle<engine::Image>> balloonList;
+  int countBalloon = 0;
+
+  void IncreaseBalloon();
+  void ResetBalloon();
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+};

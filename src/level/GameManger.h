@@ -1,0 +1,81 @@
+#pragma once
+// The level manager (one per level; not the application's GameManager): builds the stage table
+// from the boards, places both sides, runs the stage race, the goal effects and the done bar, and
+// ends the level.
+
+#include <vector>
+
+#include "core/MetaData.h"
+#include "core/VandrelCore.h"
+#include "level/LevelAssets.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
+
+class PlayerInput;
+class AiManger;
+class CameraFollow;
+
+class GameManger : public engine::Component {
+ public:
+  static GameManger* instance;
+
+  float AnimationTime = 1;
+  engine::Handle<engine::Text> LevelText, NextLevelText;
+  engine::Handle<engine::Image> LevelBar;
+  engine::Handle<engine::GameObject> WinImage;
+  engine::Handle<engine::GameObject> GamePlayPanel, WinPanel, LosePanel;
+  int CurrentLevel = 0;
+  engine::Vector3 skinOffset;
+  engine::Handle<CameraFollow> cameraFollow;
+  int CollectedGold = 0;
+  int CollectedKeys = 0;
+  int playerScore = 0;
+  int AiScore = 0;
+  engine::Handle<engine::GameObject> FirstPostion, SecondPostion, CameraLastPostion;
+  engine::Handle<engine::GameObject> giftIcon;
+  bool nextLevelIsGift = false;
+  int nextGift = 5;
+  engine::Template PlayerSkin, AiSkin;
+  SkinsSettings skinsData;
+  BallsSkinsSettings BallsData;
+  engine::Handle<PlayerInput> playerInput;
+  engine::Handle<::AiManger> AiManger;
+  int levelLength = 0;
+  bool isPlayerWin = false;
+  bool GameEnd = false;
+  std::vector<MetaData::SpecialClasses::StagePoints> StagePoints;
+  bool PlayerMovingToNextPoint = false;
+  bool AiMovingToNextPoint = false;
+
+  // End-of-level offers and the stage skip.
+  VandrelCore::VirtualItem virtualItem;
+  bool isCollectKey = false;
+  engine::Handle<engine::Button> skipButton;
+  int countFailedShot = 0;
+
+  void PlayerWin();
+  void AiWin();
+  void FinishLevel();
+  void HidePanels();
+  void Initialize();
+  void InitializeLevel();
+  void InitializePlayers();
+  void InitializeUI();
+  void ShowGift();
+  void SetPlayerPostions();
+  void SetAiPostions();
+  void UpdateDoneBar();
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  engine::Sequence GoalEffect(bool player);
+  engine::Sequence DoneBar(float target);
+  bool finished_ = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Which boards make level n, in one place: the menu calls it to show the next level, and the
+// headless driver calls it to play a level directly.
+//  - n < C (the designed levels): the stages of designed level n, in order;
+//  - n >= C: the recipe stored under "Level{k}", k = (n - C) mod 1000 (so levels never run out);
+//    a recipe that is missing or does not parse is generated again, stored and logged;
+//  - board i stands at (0, 0, 18 i); key and gold pick-ups go on the reward markers;
+//  - while board 0 is built, the opponent's looks are drawn and stored.
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "level/LevelAssets.h"
+#include "level/LevelHolder.h"
+
+struct LevelBuilder {
+  // The designer data the rules read.
+  LevelContinarSettings levels;
+  std::map<std::string, engine::Template, std::less<>> boards;  // board templates by name
+  engine::Template keyTemplate, goldTemplate;
+  float KeyShowImpressionRate = 0.2f;
+  float GoldShowImpressionRate = 0.4f;
+  int skinCount = 36;    // SkinsMaterials count, for the opponent's look
+  int aiBallCount = 1;   // AiBallsSkins count
+
+  static constexpr float kBoardSpacing = 18;
+  static constexpr int kRecipeCount = 1000;
+
+  // Clears the holder and fills it with the boards of level n.
+  void Build(int n, LevelHolder& holder) const;
+  // The first-run recipes for k = 0 .. 999 (written in one batch).
+  void WriteRecipes() const;
+  // One recipe text "3/a/b/a/b/a/b" drawn by the first-run rule.
+  std::string DrawRecipe() const;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// Turns a sideways finger drag into the curved flight of the player's ball: four control points
+// laid along the stage's shot line, bent by the drag, previewed while the finger is down and flown
+// at a fixed duration when it lifts.
+
+#include <vector>
+
+#include "level/SkinsManger.h"
+#include "platform/GameObject.h"
+#include "platform/LineRenderer.h"
+#include "platform/Rigidbody.h"
+#include "platform/TrailRenderer.h"
+
+class PlayerInput : public engine::Component {
+ public:
+  engine::Handle<engine::GameObject> SkinObject;
+  engine::Handle<engine::GameObject> BallObject;
+  engine::Handle<::SkinsManger> SkinsManger;
+  float shotTime = 1;
+  float MidPointsMaxDistance = 4;
+  float LastPointsMaxDistance = 1;
+  float Sens = 0.6f;
+  engine::Handle<engine::GameObject> point1, point2, point3, point4;
+  int pointsCount = 20;
+  engine::Handle<engine::LineRenderer> PathlineRenderer;
+  static constexpr float RotateSpeed = 100;
+  bool stopMove = false;
+  bool isShooting = false;
+  bool startRotate = false;
+  bool GameEnd = false;
+  engine::Vector2 startPostion;
+  engine::Vector2 current;
+  std::vector<engine::Vector3> PathPoints;
+  engine::Handle<engine::TrailRenderer> BallTrail;
+  engine::Handle<engine::Rigidbody> BallBody;
+  engine::Vector3 point1StartPostion, point2StartPostion, point3StartPostion, point4StartPostion;
+  engine::Vector3 GoalDirction;
+
+  void Initialize(engine::Vector3 startPostion, engine::Vector3 EndPostion);
+  void setStartPostions(engine::Vector3 startPos, engine::Vector3 EndPos);
+  void MoveState(bool moveAble);
+  void RunMove();
+  void StartShot();
+  engine::Sequence ShotBall(engine::Vector3 _point1, engine::Vector3 _point2, engine::Vector3 _point3,
+                            engine::Vector3 _point4);
+  void GetInput();
+  void MovePoints(float screenInput);
+  void ShowPath();
+  void PlayerPressedBegan();
+  void PlayerPressedEnded();
+
+ protected:
+  void Update() override;
+};

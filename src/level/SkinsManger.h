@@ -1,0 +1,14 @@
+#pragma once
+// On a character template: its floating label, its animation controller ("Shot" trigger, "Win"
+// and "Lose" booleans) and the renderer whose material is the character skin.
+
+#include "platform/Animator.h"
+#include "platform/GameObject.h"
+#include "platform/MeshRenderer.h"
+
+class SkinsManger : public engine::Component {
+ public:
+  engine::Handle<engine::GameObject> Canves;
+  engine::Handle<engine::Animator> animator;
+  engine::Handle<engine::MeshRenderer> SkinRenderer;
+};
