@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The support tools run as a person runs them: digests, a fresh profile, a damaged balance.
+# Usage: test_tools.sh BENDSHOT_TOOLS BENDSHOT
+set -u
+tools=$1
+game=$2
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+
+# hash: the game's digest is the MD5 of the UTF-8 text.
+long=$(printf 'x%.0s' $(seq 1 1000))
+for text in "" "abc" "é" "$long"; do
+  expected=$(printf '%s' "$text" | md5sum | cut -d' ' -f1)
+  check "hash of a ${#text}-character text" test "$("$tools" hash "$text")" = "$expected"
+done
+
+# A fresh data folder: the profile owns exactly the default character and ball.
+fresh="$work/fresh"
+profile=$("$tools" profile --data-dir "$fresh" 2>"$work/fresh.err")
+check "profile exits 0 on an empty folder" test $? -eq 0
+check "profile owns skin1 and ball1 only" grep -qzE '"items": \[\s*"skin1",\s*"ball1"\s*\]' <<<"$profile"
+check "profile has gold 0" grep -q '"gold": 0,' <<<"$profile"
+check "guest name is Guest_ and five hex digits" grep -qE '"name": "Guest_[0-9a-f]{5}"' <<<"$profile"
+prefs=$("$tools" prefs --data-dir "$fresh")
+for key in TotalPoint CountAdsAfterMission CountPlayGame; do
+  check "$key stored as the value form of 0" grep -qE "^\"$key\"\s+string\s+\"MA==\"\s+\"0\"" <<<"$prefs"
+done
+for key in CurrentScore CurrentPlayer CurrentShield PlayerName INSTALLATION ItemPlayer; do
+  check "$key stored" grep -q "^\"$key\"" <<<"$prefs"
+done
+itemLine=$(grep -E '^"ItemPlayer"' <<<"$prefs")
+check "ItemPlayer holds both items" grep -q 'skin1.*ball1' <<<"$itemLine"
+
+# A balance that is not a number: the load logs, goes on, shows 0 and leaves the text alone.
+damaged="$work/damaged"
+printf 'pref string Gold YWJj\n' >"$work/gold.txt"
+"$game" --headless --data-dir "$damaged" --script "$work/gold.txt" >/dev/null 2>&1
+profile=$("$tools" profile --data-dir "$damaged" 2>"$work/damaged.err")
+check "profile exits 0 with a damaged balance" test $? -eq 0
+check "the failed step is logged" grep -q "Error in update data player" "$work/damaged.err"
+check "gold shows 0" grep -q '"gold": 0,' <<<"$profile"
+check "the stored text is unchanged" grep -qE '^"Gold"\s+string\s+"YWJj"' <<<"$("$tools" prefs --data-dir "$damaged")"
+
+if [ "$failures" -eq 0 ]; then echo "tools: all checks passed"; else echo "tools: $failures checks failed"; fi
+exit $((failures > 0))
