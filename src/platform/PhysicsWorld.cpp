@@ -304,7 +304,9 @@ void PhysicsWorld::BuildBody(Entry& e) {
   body->setUserPointer(&e);
 
   if (e.placed) {
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    // Mass 0 makes Bullet call it static too, which would hide it from the static colliders.
+    body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                            btCollisionObject::CF_KINEMATIC_OBJECT);
     body->setActivationState(DISABLE_DEACTIVATION);
   } else {
     using C = RigidbodyConstraints;
@@ -378,6 +380,10 @@ bool PhysicsWorld::WasTouching(std::uint64_t a, std::uint64_t b) const {
   return std::binary_search(wasTouching_.begin(), wasTouching_.end(), key);
 }
 
+namespace {
+constexpr float kMaxSweepDistance = 8.0f;
+}  // namespace
+
 void PhysicsWorld::SweepPlaced() {
   // The closest static or placed object in the way, skipping those already being touched: they
   // cannot begin again and must not hide a goal further along.
@@ -399,7 +405,10 @@ void PhysicsWorld::SweepPlaced() {
     Entry& e = *entry;
     if (!e.body || !e.placed || e.colliders.empty()) continue;
     const Vector3 center = e.position + e.rotation * e.sweepOffset;
-    const bool jumped = e.hasSweepFrom && Vector3::Distance(center, e.sweepFrom) > e.sweepRadius;
+    // A move of more than a few units in one step is the game putting the ball back at a start,
+    // not a flight (a flight covers well under a unit per step even in a stalled frame).
+    const float moved = e.hasSweepFrom ? Vector3::Distance(center, e.sweepFrom) : 0.0f;
+    const bool jumped = moved > e.sweepRadius && moved <= kMaxSweepDistance;
     const Vector3 from = e.sweepFrom;
     e.sweepFrom = center;
     e.hasSweepFrom = true;
