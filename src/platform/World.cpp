@@ -157,6 +157,7 @@ void World::DestroyComponentNow(Component* c) {
 
 void World::DestroyNow(GameObject* o) {
   o->destroying_ = true;
+  componentsDirty_ = true;  // the object itself must be freed, even with no components
   for (std::size_t i = 0; i < o->components_.size(); ++i) DestroyComponentNow(o->components_[i].get());
   tweens_->Kill(o);
   // Children go with their parent, after it.

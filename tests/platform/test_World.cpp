@@ -389,3 +389,13 @@ TEST(WorldCollisions, DeliveredToEnabledComponentsOfActiveObjectsOnly) {
   EXPECT_EQ(a->others, (std::vector<std::string>{"goal", "goal"}));
   EXPECT_EQ(b->others, (std::vector<std::string>{"goal"}));
 }
+
+TEST(WorldLifecycle, AnObjectWithoutComponentsIsFreedAtFrameEnd) {
+  World world;
+  GameObject* bare = world.CreateObject("bare");
+  Handle<GameObject> h(bare);
+  world.Destroy(bare);
+  world.Frame();
+  EXPECT_FALSE(h);
+  EXPECT_EQ(world.FindAny("bare"), nullptr);
+}
