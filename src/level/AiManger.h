@@ -56,4 +56,8 @@ class AiManger : public engine::Component {
  protected:
   void Awake() override;
   void Update() override;
+
+ private:
+  engine::Sequence ReenableTrail();
+  bool HasMarkers() const { return point1 && point2 && point3 && point4; }
 };

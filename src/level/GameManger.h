@@ -77,5 +77,7 @@ class GameManger : public engine::Component {
  private:
   engine::Sequence GoalEffect(bool player);
   engine::Sequence DoneBar(float target);
+  // The camera the end-of-level pose moves: the camera mover's object, else the main camera.
+  engine::Transform* CameraTransform() const;
   bool finished_ = false;
 };

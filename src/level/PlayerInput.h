@@ -49,6 +49,23 @@ class PlayerInput : public engine::Component {
   void PlayerPressedBegan();
   void PlayerPressedEnded();
 
+  // The rest layout of the curve and its bending, shared with the opponent, which flies the same
+  // curve with its own drag units.
+  struct CurvePoints {
+    engine::Vector3 p1, p2, p3, p4;
+  };
+  // Rest points for a ball at `ball` aiming from `startPos` at `EndPos`; `direction` gets the
+  // normalised shot direction.
+  static CurvePoints LayCurve(engine::Vector3 ball, engine::Vector3 startPos, engine::Vector3 EndPos,
+                              engine::Vector3& direction);
+  // Bends the markers for a drag of `s` drag units.
+  static void BendPoints(float s, float sens, float midMax, float lastMax, const CurvePoints& rest,
+                         engine::Transform& p2, engine::Transform& p3, engine::Transform& p4);
+
  protected:
   void Update() override;
+
+ private:
+  engine::Sequence ReenableTrail();
+  bool HasMarkers() const { return point1 && point2 && point3 && point4; }
 };

@@ -1,0 +1,14 @@
+#pragma once
+// Level editor aid: the level templates it regenerates in the editor. Does nothing while the game
+// runs.
+
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/World.h"
+
+class AutoGenrate : public engine::Component {
+ public:
+  std::vector<engine::Template> LevelsPrefaps;
+  std::vector<engine::Template> LevelsNeedEdit;
+};

@@ -1,0 +1,9 @@
+#include "level/RandomFallRotate.h"
+
+#include "platform/GameObject.h"
+#include "platform/Time.h"
+
+void RandomFallRotate::Update() {
+  // The fixed step, not the frame's duration: the designers tuned the turn per frame.
+  transform().Rotate(rotateAxes * engine::Time::fixedDeltaTime());
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Tumbles an object by a fixed turn per frame, whatever the frame rate.
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+class RandomFallRotate : public engine::Component {
+ public:
+  engine::Vector3 rotateAxes;  // degrees per physics step about each local axis
+
+ protected:
+  void Update() override;
+};
