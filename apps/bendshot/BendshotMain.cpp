@@ -8,6 +8,7 @@
 #include "BendshotMain.h"
 #include "HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
+#include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
@@ -30,12 +31,15 @@ int BendshotMain(int argc, const char* const* argv) {
   driver::DriverOptions options;
   std::string script, trace, dataDir;
   double seconds = -1;
+  int level = -1;
   app.add_flag("--headless", headless, "Run without a window: fixed clock, scripted input, a trace");
   app.add_option("--seed", options.seed, "Seed of the game's random source")->default_val(1);
   app.add_option("--data-dir", dataDir, "Folder of the saves and the log (default: $XDG_DATA_HOME/bendshot)");
   app.add_option("--script", script, "Script of player actions, one command a line ('-' reads standard input)");
   app.add_option("--trace", trace, "Write the trace as JSON lines to FILE ('-' is standard output)");
   app.add_option("--seconds", seconds, "Stop after S seconds of game time (default: when the script ends)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--level", level, "Play level N (0-based) at once, in place of the start-up")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--fps", options.fps, "Frames per game second of the headless clock")
       ->default_val(60)
@@ -77,6 +81,8 @@ int BendshotMain(int argc, const char* const* argv) {
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!trace.empty()) options.tracePath = trace;
   if (seconds >= 0) options.seconds = seconds;
+  if (level >= 0) options.level = level;
+  options.startLevel = content::PlayLevel;
   options.registerScenes = content::RegisterScenes;
   options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
 

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <iostream>
 
+#include "level/LevelEvents.h"
+#include "level/MusicControl.h"
 #include "platform/Application.h"
+#include "platform/AudioSource.h"
 #include "platform/Button.h"
 #include "platform/DataDir.h"
 #include "platform/GameObject.h"
@@ -28,6 +31,12 @@ const char* LevelName(engine::LogLevel level) {
     case engine::LogLevel::Error: return "error";
   }
   return "info";
+}
+
+// Millimetres are plenty for a trace, and keep it readable.
+ordered_json Point(const engine::Vector3& p) {
+  const auto r = [](float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; };
+  return ordered_json::array({r(p.x), r(p.y), r(p.z)});
 }
 
 ordered_json PrefValue(const engine::PrefsChange& change) {
@@ -77,6 +86,27 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   kitToken_ = kits_->publisherKit().Calls().Add(
       [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
   world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
+  soundToken_ = engine::AudioSource::Events().Add([this](const engine::AudioSource& source, bool started) {
+    const bool music = MusicControl::instance && MusicControl::instance->audiosource.Get() == &source;
+    if (music)
+      trace_->Write("sound", {{"music", started ? "started" : "stopped"}});
+    else if (started)
+      trace_->Write("sound", {{"name", source.gameObject().name()}});
+  });
+  startedToken_ = LevelEvents::OnStarted().Add([this](const LevelEvents::Started& e) {
+    trace_->Write("level", {{"event", "started"}, {"level", e.level}, {"stages", e.stages}});
+  });
+  goalToken_ = LevelEvents::OnGoal().Add([this](const LevelEvents::Goal& e) {
+    trace_->Write("level", {{"event", "goal"}, {"side", LevelEvents::SideName(e.side)}, {"stage", e.stage}});
+  });
+  endedToken_ = LevelEvents::OnEnded().Add([this](const LevelEvents::Ended& e) {
+    trace_->Write("level", {{"event", "ended"}, {"level", e.level}, {"result", e.win ? "win" : "loss"}});
+  });
+  shotToken_ = LevelEvents::OnShot().Add([this](const LevelEvents::Shot& e) {
+    ordered_json points = ordered_json::array();
+    for (const auto& p : e.points) points.push_back(Point(p));
+    trace_->Write("shot", {{"side", LevelEvents::SideName(e.side)}, {"points", points}});
+  });
 
   if (options_.registerScenes) options_.registerScenes(*world_);
 }
@@ -86,6 +116,11 @@ HeadlessDriver::~HeadlessDriver() {
   if (VandrelAnalyticsHelper::instance) world_->Guarded("quit", [] { VandrelAnalyticsHelper::instance->OnApplicationQuit(); });
   // The world's end still runs OnDestroy hooks, which may log and write the store.
   world_.reset();
+  engine::AudioSource::Events().Remove(soundToken_);
+  LevelEvents::OnStarted().Remove(startedToken_);
+  LevelEvents::OnGoal().Remove(goalToken_);
+  LevelEvents::OnEnded().Remove(endedToken_);
+  LevelEvents::OnShot().Remove(shotToken_);
   engine::ServiceKits::SetCurrent(nullptr);
   Log::Listeners().Remove(logToken_);
   if (store_) store_->Changes().Remove(prefsToken_);
@@ -186,7 +221,17 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
 
 int HeadlessDriver::Run() {
   if (options_.createApplication) options_.createApplication(*world_);
-  if (!options_.firstScene.empty()) world_->LoadScene(options_.firstScene);
+  if (options_.level) {
+    const std::string problem =
+        options_.startLevel ? options_.startLevel(*world_, *options_.level) : std::string("this program cannot start a level");
+    if (!problem.empty()) {
+      trace_->Write("error", {{"text", problem}});
+      std::cerr << "bendshot: --level " << *options_.level << ": " << problem << '\n';
+      return kExitLevelFailed;
+    }
+  } else if (!options_.firstScene.empty()) {
+    world_->LoadScene(options_.firstScene);
+  }
   for (const Command& c : options_.script) {
     const Step s = Execute(c);
     if (s == Step::Fail) return kExitScriptFailed;

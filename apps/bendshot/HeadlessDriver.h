@@ -35,12 +35,17 @@ struct DriverOptions {
   std::function<void(engine::World&)> registerScenes;
   // Makes the objects that live for the whole run, before the first scene loads.
   std::function<void(engine::World&)> createApplication;
+  // With a level: played at once in place of the first scene. `startLevel` returns an empty
+  // string, or why the level cannot start.
+  std::optional<int> level;
+  std::function<std::string(engine::World&, int level)> startLevel;
 };
 
 // Exit codes of a run.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitScriptFailed = 3;
+inline constexpr int kExitLevelFailed = 4;
 
 class HeadlessDriver {
  public:
@@ -71,6 +76,7 @@ class HeadlessDriver {
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<Trace> trace_;
   engine::CallbackToken logToken_, prefsToken_, event1Token_, event2Token_, kitToken_;
+  engine::CallbackToken soundToken_, startedToken_, goalToken_, endedToken_, shotToken_;
   std::vector<std::string> recentLog_;  // log texts since the last `until log` check
 };
 

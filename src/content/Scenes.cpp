@@ -2,6 +2,8 @@
 
 #include "app/InitializeDataScript.h"
 #include "app/InitializerManager.h"
+#include "content/InGameScene.h"
+#include "content/Widgets.h"
 #include "core/MetaData.h"
 #include "platform/Application.h"
 #include "platform/Camera.h"
@@ -14,23 +16,6 @@
 namespace content {
 
 namespace {
-
-engine::GameObject* Widget(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
-                           engine::Vector2 size) {
-  engine::GameObject* o = world.CreateObject(name, &parent);
-  auto* rect = o->AddComponent<engine::RectTransform>();
-  rect->anchoredPosition = position;
-  rect->sizeDelta = size;
-  return o;
-}
-
-engine::Text* Label(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
-                    int fontSize, std::string text) {
-  auto* label = Widget(world, name, parent, position, {900, static_cast<float>(fontSize) * 1.5f})->AddComponent<engine::Text>();
-  label->fontSize = fontSize;
-  label->text = std::move(text);
-  return label;
-}
 
 // The first scene: the loading screen with its bar, and the initializer that reads the catalog,
 // loads the profile and then asks for the main menu.
@@ -68,6 +53,7 @@ void BuildEntry(engine::World& world) {
 
 void RegisterScenes(engine::World& world) {
   world.RegisterScene(std::string(MetaData::Strings::Scenes::Entry), BuildEntry);
+  world.RegisterScene(std::string(MetaData::Strings::Scenes::InGame), BuildInGame);
 }
 
 }  // namespace content

@@ -1,0 +1,335 @@
+#include "content/GameContent.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "core/MetaData.h"
+#include "platform/Resources.h"
+
+namespace content {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// How a ball's colour is laid on it; the renderer knows these.
+constexpr std::array<std::string_view, 6> kPatterns = {"plain", "stripes", "dots", "checks", "stars", "swirl"};
+
+struct File {
+  Json json;
+  AssetReader reader;
+  explicit File(const fs::path& path) : json(AssetReader::ReadFile(path, path.string())), reader(json, path.string()) {}
+  File(const File&) = delete;
+};
+
+// The item ids of one kind, in catalog order: "ball1".."ball42" or "skin1".."skin36".
+std::vector<std::string> ItemIds(bool balls) {
+  std::vector<std::string> ids;
+  const int first = balls ? static_cast<int>(MetaData::TypeItem::ball1) : static_cast<int>(MetaData::TypeItem::skin1);
+  const int last = balls ? static_cast<int>(MetaData::TypeItem::ball42) : static_cast<int>(MetaData::TypeItem::skin36);
+  for (int v = first; v <= last; ++v) ids.emplace_back(*MetaData::ToName(static_cast<MetaData::TypeItem>(v)));
+  return ids;
+}
+
+void CheckEveryItemListed(const AssetReader& section, bool balls) {
+  for (const std::string& id : ItemIds(balls))
+    if (!section.Has(id)) section.Fail("no entry for " + id + " (every " + (balls ? "ball" : "character") + " item needs one)");
+}
+
+// The markers' container and the goal are what the level reads of a board; a board without
+// them would leave a stage with no start or no goal.
+void CheckBoardShape(const AssetReader& board) {
+  const AssetReader childrenField = board.Field("children");
+  const auto children = childrenField.Elements();
+  if (children.empty()) childrenField.Fail("a board needs the markers' container as its first child");
+  const AssetReader markersField = children[0].Field("children");
+  const auto markers = markersField.Elements();
+  for (std::string_view tag : {MetaData::Strings::Tags::BallPostionPlayerTag, MetaData::Strings::Tags::BallPostionAiTag,
+                               MetaData::Strings::Tags::GoalPostionTag, MetaData::Strings::Tags::GoalTag}) {
+    std::vector<const AssetReader*> tagged;
+    for (const AssetReader& m : markers)
+      if (m.String("tag", "Untagged") == tag) tagged.push_back(&m);
+    if (tagged.empty())
+      markersField.Fail("no child tagged \"" + std::string(tag) + "\" (the first child holds one each of BallPostionPlayer, "
+                        "BallPostionAi, GoalPostion and Goal)");
+    if (tagged.size() > 1) tagged[1]->Fail("a second child tagged \"" + std::string(tag) + "\"");
+    if (tag == MetaData::Strings::Tags::GoalTag) {
+      const auto effects = tagged[0]->OptionalField("children");
+      if (!effects || effects->Elements().size() < 2)
+        tagged[0]->Fail("the goal needs its two goal-effect objects as its first children");
+    }
+  }
+}
+
+Pose ReadPose(const AssetReader& r) {
+  r.ExpectObject({"position", "rotation"});
+  return {r.Field("position").Vector3(), r.Vector3("rotation", {})};
+}
+
+float Rate(const AssetReader& r, std::string_view key, float fallback) {
+  const float v = r.Float(key, fallback);
+  if (v < 0 || v > 1) r.Field(key).Fail("must be between 0 and 1");
+  return v;
+}
+
+float Above0(const AssetReader& r, std::string_view key, float fallback) {
+  const float v = r.Float(key, fallback);
+  if (v <= 0) r.Field(key).Fail("must be above 0");
+  return v;
+}
+
+LevelSceneValues LoadScene(const fs::path& path) {
+  File f(path);
+  const AssetReader& r = f.reader;
+  r.ExpectObject({"skinOffset", "FirstPostion", "SecondPostion", "CameraLastPostion", "camera", "player", "opponent", "pickups",
+                  "level"});
+  LevelSceneValues v;
+  v.skinOffset = r.Field("skinOffset").Vector3();
+  v.FirstPostion = ReadPose(r.Field("FirstPostion"));
+  v.SecondPostion = ReadPose(r.Field("SecondPostion"));
+  v.CameraLastPostion = ReadPose(r.Field("CameraLastPostion"));
+
+  const AssetReader camera = r.Field("camera");
+  camera.ExpectObject({"position", "rotation", "followSpeed", "offset"});
+  v.camera = {camera.Field("position").Vector3(), camera.Vector3("rotation", {})};
+  v.followSpeed = Above0(camera, "followSpeed", v.followSpeed);
+  v.followOffset = camera.Vector3("offset", v.followOffset);
+
+  const AssetReader player = r.Field("player");
+  player.ExpectObject({"shotTime", "MidPointsMaxDistance", "LastPointsMaxDistance", "Sens", "pointsCount"});
+  v.shotTime = Above0(player, "shotTime", v.shotTime);
+  v.MidPointsMaxDistance = player.Float("MidPointsMaxDistance", v.MidPointsMaxDistance);
+  v.LastPointsMaxDistance = player.Float("LastPointsMaxDistance", v.LastPointsMaxDistance);
+  v.Sens = Rate(player, "Sens", v.Sens);
+  v.pointsCount = player.Int("pointsCount", v.pointsCount);
+  if (v.pointsCount < 2) player.Field("pointsCount").Fail("must be 2 or more");
+
+  const AssetReader ai = r.Field("opponent");
+  ai.ExpectObject({"shotTime", "MidPointsMaxDistance", "LastPointsMaxDistance", "Sens", "LoopRoadAddition"});
+  v.aiShotTime = Above0(ai, "shotTime", v.aiShotTime);
+  v.aiMidPointsMaxDistance = ai.Float("MidPointsMaxDistance", v.aiMidPointsMaxDistance);
+  v.aiLastPointsMaxDistance = ai.Float("LastPointsMaxDistance", v.aiLastPointsMaxDistance);
+  v.aiSens = Rate(ai, "Sens", v.aiSens);
+  v.LoopRoadAddition = Above0(ai, "LoopRoadAddition", v.LoopRoadAddition);
+
+  const AssetReader pickups = r.Field("pickups");
+  pickups.ExpectObject({"KeyShowImpressionRate", "GoldShowImpressionRate"});
+  v.KeyShowImpressionRate = Rate(pickups, "KeyShowImpressionRate", v.KeyShowImpressionRate);
+  v.GoldShowImpressionRate = Rate(pickups, "GoldShowImpressionRate", v.GoldShowImpressionRate);
+
+  const AssetReader level = r.Field("level");
+  level.ExpectObject({"AnimationTime", "nextGift"});
+  v.AnimationTime = Above0(level, "AnimationTime", v.AnimationTime);
+  v.nextGift = level.Int("nextGift", v.nextGift);
+  if (v.nextGift < 0) level.Field("nextGift").Fail("must be 0 (no gift levels) or more");
+  return v;
+}
+
+// A ball template made from the shared ball node: named and coloured after its material, owned
+// by the player or the opponent.
+engine::Template MakeBall(const AssetReader& ballNode, const std::string& material, const std::string& colourText, bool player,
+                          const MaterialNames& names) {
+  Json j = ballNode.json();
+  j["name"] = material;
+  j["mesh"]["material"] = material;
+  j["components"]["BallManger"]["isPlayerBall"] = player;
+  if (j["components"].contains("TrailRenderer") && !j["components"]["TrailRenderer"].contains("colour"))
+    j["components"]["TrailRenderer"]["colour"] = colourText;
+  return NodeLoader::Load(AssetReader(j, ballNode.file(), ballNode.path() + "(" + material + ")"), &names);
+}
+
+void LoadTemplates(const fs::path& path, const fs::path& materialsPath, GameContent& c) {
+  File f(path);
+  const AssetReader& r = f.reader;
+  r.ExpectObject({"ball", "character", "key", "gold"});
+  const MaterialNames names = c.MaterialNameSet();
+
+  const AssetReader ball = r.Field("ball");
+  ball.ExpectObject({"name", "tag", "scale", "active", "collider", "mesh", "components", "children"});
+  if (!ball.Has("mesh")) ball.Fail("a ball needs a mesh (its material is the ball's item id)");
+  const AssetReader manager = ball.Field("components").Field("BallManger");
+  if (manager.Has("isPlayerBall")) manager.Field("isPlayerBall").Fail("set by the ball lists of materials.json, not here");
+
+  File materials(materialsPath);
+  for (const char* section : {"balls", "opponentBalls"}) {
+    const AssetReader list = materials.reader.Field(section);
+    for (const std::string& id : list.Keys()) {
+      const std::string colour = list.Field(id).Elements()[0].String();
+      auto t = MakeBall(ball, id, colour, section == std::string_view("balls"), names);
+      (section == std::string_view("balls") ? c.balls.PlayersBallsSkins : c.balls.AiBallsSkins).push_back(std::move(t));
+    }
+  }
+
+  c.character = NodeLoader::Load(r.Field("character"), &names);
+  const AssetReader character = r.Field("character");
+  if (!character.Has("components") || !character.Field("components").Has("SkinsManger"))
+    character.Fail("the character needs a SkinsManger on its root");
+  c.key = NodeLoader::Load(r.Field("key"), &names);
+  c.gold = NodeLoader::Load(r.Field("gold"), &names);
+  for (const char* name : {"key", "gold"}) {
+    const std::string want(name == std::string_view("key") ? MetaData::Strings::Tags::KeyTag : MetaData::Strings::Tags::GoldTag);
+    const AssetReader p = r.Field(name);
+    if (p.String("tag", "Untagged") != want) p.Fail("a " + std::string(name) + " pick-up is tagged \"" + want + "\"");
+    if (!p.Has("collider")) p.Fail("a pick-up needs a collider, or the ball can never touch it");
+  }
+}
+
+}  // namespace
+
+std::vector<Material> GameContent::LoadMaterials(const fs::path& path) {
+  File f(path);
+  const AssetReader& r = f.reader;
+  r.ExpectObject({"balls", "opponentBalls", "characters", "scenery"});
+  std::vector<Material> out;
+  MaterialNames seen;
+  auto add = [&](const AssetReader& at, Material m) {
+    if (!seen.insert(m.name).second) at.Fail("material \"" + m.name + "\" is listed twice");
+    out.push_back(std::move(m));
+  };
+  // Balls: "ball7": ["#RRGGBB", "pattern"].
+  for (const char* section : {"balls", "opponentBalls"}) {
+    const AssetReader list = r.Field(section);
+    for (const std::string& id : list.Keys()) {
+      const AssetReader entry = list.Field(id);
+      const auto e = entry.Elements();
+      if (e.size() != 2) entry.Fail("expected [\"#RRGGBB\", \"pattern\"]");
+      const std::string pattern = e[1].String();
+      if (std::find(kPatterns.begin(), kPatterns.end(), pattern) == kPatterns.end())
+        e[1].Fail("unknown pattern \"" + pattern + "\" (plain, stripes, dots, checks, stars or swirl)");
+      add(entry, {id, e[0].Colour(), pattern, section});
+    }
+  }
+  if (r.Field("opponentBalls").Keys().empty()) r.Field("opponentBalls").Fail("the opponent needs at least one ball");
+  // Characters and scenery: "skin3": "#RRGGBB".
+  for (const char* section : {"characters", "scenery"}) {
+    const AssetReader list = r.Field(section);
+    for (const std::string& id : list.Keys()) add(list.Field(id), {id, list.Field(id).Colour(), "", section});
+  }
+  CheckEveryItemListed(r.Field("balls"), true);
+  CheckEveryItemListed(r.Field("characters"), false);
+  return out;
+}
+
+engine::Template GameContent::LoadBoard(const fs::path& path, const MaterialNames* materials) {
+  File f(path);
+  engine::Template t = NodeLoader::Load(f.reader, materials);
+  CheckBoardShape(f.reader);
+  if (t.name != path.stem().string())
+    f.reader.Field("name").Fail("a board is named after its file (\"" + path.stem().string() + "\")");
+  return t;
+}
+
+std::vector<AiSettings> GameContent::LoadAi(const fs::path& path) {
+  File f(path);
+  f.reader.ExpectObject({"AiSettings"});
+  const AssetReader list = f.reader.Field("AiSettings");
+  std::vector<AiSettings> out;
+  for (const AssetReader& r : list.Elements()) {
+    r.ExpectObject({"note", "waitTime", "MistakePercentageRate", "GoodShotPercentageRate", "ShotSensitivity"});
+    if (r.Has("note")) r.Field("note").String();
+    AiSettings s;
+    s.Data.waitTime = r.Field("waitTime").Float();
+    // The opponent's ball stays stopped for 1 s after it is placed; a shorter wait makes its
+    // first flight end at once, and it would never shoot again on that stage.
+    if (s.Data.waitTime < 0.5f) r.Field("waitTime").Fail("must be at least 0.5 s, or the opponent can freeze on a stage");
+    r.Field("MistakePercentageRate");  // required, with no default
+    r.Field("GoodShotPercentageRate");
+    s.Data.MistakePercentageRate = Rate(r, "MistakePercentageRate", 0);
+    s.Data.GoodShotPercentageRate = Rate(r, "GoodShotPercentageRate", 0);
+    s.Data.ShotSensitivity = r.Field("ShotSensitivity").Float();
+    if (s.Data.ShotSensitivity < 0) r.Field("ShotSensitivity").Fail("must not be below 0");
+    out.push_back(s);
+  }
+  // The first record serves levels 0 to 4 and the others are drawn from level 5 on.
+  if (out.size() < 2) list.Fail("needs at least two records: the first for levels 0 to 4, the others from level 5 on");
+  return out;
+}
+
+LevelContinarSettings GameContent::LoadLevels(const fs::path& path,
+                                              const std::map<std::string, engine::Template, std::less<>>& boards) {
+  File f(path);
+  f.reader.ExpectObject({"LevelsContainer"});
+  const AssetReader list = f.reader.Field("LevelsContainer");
+  LevelContinarSettings out;
+  for (const AssetReader& entry : list.Elements()) {
+    entry.ExpectObject({"note", "Level"});
+    if (entry.Has("note")) entry.Field("note").String();
+    const AssetReader level = entry.Field("Level");
+    level.ExpectObject({"LevelId", "stages"});
+    LevelSettings s;
+    s.Level.LevelId = level.Field("LevelId").Int();
+    if (s.Level.LevelId != static_cast<int>(out.LevelsContainer.size()))
+      level.Field("LevelId").Fail("must be " + std::to_string(out.LevelsContainer.size()) + ", the entry's place in the list");
+    const AssetReader stages = level.Field("stages");
+    for (const AssetReader& st : stages.Elements()) {
+      st.ExpectObject({"Board"});
+      const AssetReader board = st.Field("Board");
+      MetaData::SpecialClasses::stage stage;
+      stage.Board = board.String();
+      if (!boards.contains(stage.Board)) board.Fail("no board named \"" + stage.Board + "\" in boards/");
+      s.Level.stages.push_back(stage);
+    }
+    if (s.Level.stages.empty()) stages.Fail("a level needs at least one stage");
+    out.LevelsContainer.push_back(std::move(s));
+  }
+  // Generated levels draw from every entry but the last, so there must be one to draw from.
+  if (out.LevelsContainer.size() < 2) list.Fail("needs at least two levels");
+  return out;
+}
+
+GameContent GameContent::Load(const fs::path& dir) {
+  GameContent c;
+  c.materials = LoadMaterials(dir / "materials.json");
+  const MaterialNames names = c.MaterialNameSet();
+  std::vector<fs::path> boardFiles;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir / "boards", ec))
+    if (e.path().extension() == ".json") boardFiles.push_back(e.path());
+  if (ec) throw AssetError((dir / "boards").string() + ": cannot list the boards: " + ec.message());
+  std::sort(boardFiles.begin(), boardFiles.end());
+  for (const fs::path& p : boardFiles) c.boards.emplace(p.stem().string(), LoadBoard(p, &names));
+  c.levels = LoadLevels(dir / "levels.json", c.boards);
+  c.ai = LoadAi(dir / "ai.json");
+  LoadTemplates(dir / "templates.json", dir / "materials.json", c);
+  for (const Material& m : c.materials)
+    if (m.group == "characters") c.skins.SkinsMaterials.push_back(m.name);
+  c.scene = LoadScene(dir / "level_scene.json");
+  return c;
+}
+
+const GameContent& GameContent::Shared() {
+  static std::optional<GameContent> content;
+  static std::optional<std::string> error;
+  if (!content && !error) {
+    try {
+      content = Load(engine::Resources::AssetsDir());
+    } catch (const AssetError& e) {
+      error = e.what();
+    }
+  }
+  if (error) throw AssetError(*error);
+  return *content;
+}
+
+MaterialNames GameContent::MaterialNameSet() const {
+  MaterialNames names;
+  for (const Material& m : materials) names.insert(m.name);
+  return names;
+}
+
+LevelBuilder GameContent::MakeLevelBuilder() const {
+  LevelBuilder b;
+  b.levels = levels;
+  b.boards = boards;
+  b.keyTemplate = key;
+  b.goldTemplate = gold;
+  b.KeyShowImpressionRate = scene.KeyShowImpressionRate;
+  b.GoldShowImpressionRate = scene.GoldShowImpressionRate;
+  b.skinCount = static_cast<int>(skins.SkinsMaterials.size());
+  b.aiBallCount = static_cast<int>(balls.AiBallsSkins.size());
+  return b;
+}
+
+}  // namespace content

@@ -1,0 +1,47 @@
+#include "content/PlayLevel.h"
+
+#include "app/GameManager.h"
+#include "app/InitializeDataScript.h"
+#include "content/GameContent.h"
+#include "core/MetaData.h"
+#include "core/VandrelCore.h"
+#include "level/LevelHolder.h"
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "platform/World.h"
+
+namespace content {
+
+std::string PlayLevel(engine::World& world, int level) {
+  if (level < 0) return "level " + std::to_string(level) + " does not exist (levels count from 0)";
+  const GameContent* content = nullptr;
+  try {
+    content = &GameContent::Shared();
+  } catch (const AssetError& e) {
+    return e.what();
+  }
+  if (!InitializeDataScript::instance || !GameManager::instance || !LevelHolder::instance)
+    return "the application objects are missing";
+
+  InitializeDataScript::instance->IAP = VandrelCore::ReadIAP();
+  if (!InitializeDataScript::instance->IAP) engine::Log::Warning("PlayLevel: the packaged catalog failed its check");
+  GameManager::instance->GetUserData();
+
+  auto& store = engine::PrefsStore::Current();
+  const LevelBuilder builder = content->MakeLevelBuilder();
+  // What the menu's first run writes and a level needs: the generated levels' recipes and the
+  // sound settings (the menu will write the rest of its defaults itself).
+  if (!store.HasKey(MetaData::LevelRecipeKey(0))) builder.WriteRecipes();
+  if (!store.HasKey(std::string(MetaData::Strings::Keys::FirstTime))) {
+    for (std::string_view key : {MetaData::Strings::Keys::Music, MetaData::Strings::Keys::SoundsEffect})
+      if (!store.HasKey(std::string(key))) store.SetInt(std::string(key), 1);
+  }
+
+  // The level manager reads the level to play from the store, as after the menu.
+  store.SetInt(std::string(MetaData::Strings::Keys::CurrentLevel), level);
+  builder.Build(level, *LevelHolder::instance);
+  world.LoadScene(std::string(MetaData::Strings::Scenes::InGame));
+  return {};
+}
+
+}  // namespace content

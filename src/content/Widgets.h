@@ -1,0 +1,24 @@
+#pragma once
+// Small builders for interface objects of the scenes: a rectangle, a label, an image, a button.
+
+#include <string>
+
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Math.h"
+#include "platform/Text.h"
+
+namespace content {
+
+engine::GameObject* Widget(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
+                           engine::Vector2 size);
+engine::Text* Label(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
+                    int fontSize, std::string text);
+engine::Image* Picture(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
+                       engine::Vector2 size, std::string sprite, engine::Color colour = engine::Color::White());
+// A button with its face image and a caption child.
+engine::Button* TextButton(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
+                           engine::Vector2 size, std::string caption);
+
+}  // namespace content

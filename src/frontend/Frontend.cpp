@@ -1,0 +1,228 @@
+#include "frontend/Frontend.h"
+
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "frontend/AudioPlayer.h"
+#include "frontend/InputBridge.h"
+#include "frontend/MaterialTable.h"
+#include "frontend/PngWriter.h"
+#include "frontend/SceneRenderer.h"
+#include "frontend/UiLayout.h"
+#include "frontend/UiRenderer.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+namespace frontend {
+
+std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
+  const auto x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  int w = 0, h = 0;
+  const auto a = std::from_chars(text.data(), text.data() + x, w);
+  const auto b = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+  if (a.ec != std::errc() || a.ptr != text.data() + x || b.ec != std::errc() || b.ptr != text.data() + text.size())
+    return std::nullopt;
+  if (w < 64 || h < 64 || w > 8192 || h > 8192) return std::nullopt;
+  return std::pair{w, h};
+}
+
+bool DisplayAvailable(std::string* why) {
+  const bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (wasInit) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (why) *why = SDL_GetError();
+    return false;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+struct Frontend::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool videoInit = false;
+  bool closed = false;
+  bool fullscreen = false;
+  std::unique_ptr<SceneRenderer> scene;
+  std::unique_ptr<UiRenderer> ui;
+  std::unique_ptr<AudioPlayer> audio;
+  UiLayout layout;
+  InputBridge input;
+  std::int64_t frame = 0;
+  std::chrono::steady_clock::time_point nextFrame = std::chrono::steady_clock::now();
+};
+
+Frontend::Frontend() : impl_(std::make_unique<Impl>()) {}
+Frontend::~Frontend() { Close(); }
+
+bool Frontend::Open(const WindowOptions& options, engine::World& world) {
+  Impl& d = *impl_;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    engine::Log::Error(std::string("frontend: cannot start video: ") + SDL_GetError());
+    return false;
+  }
+  d.videoInit = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                       (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  d.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                              options.height, flags);
+  if (!d.window) {
+    engine::Log::Error(std::string("frontend: cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  d.fullscreen = options.fullscreen;
+  d.context = SDL_GL_CreateContext(d.window);
+  if (!d.context) {
+    engine::Log::Error(std::string("frontend: no OpenGL 3.3 core context: ") + SDL_GetError());
+    return false;
+  }
+  SDL_GL_MakeCurrent(d.window, d.context);
+  if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) engine::Log::Info("frontend: no vsync here, the frame cap paces frames");
+  if (!options.vsync) SDL_GL_SetSwapInterval(0);
+  try {
+    MaterialTable materials;
+    materials.Load(engine::Resources::AssetsDir() / "materials.json");
+    d.scene = std::make_unique<SceneRenderer>(std::move(materials));
+    d.ui = std::make_unique<UiRenderer>();
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("frontend: ") + e.what());
+    return false;
+  }
+  d.audio = std::make_unique<AudioPlayer>();
+  world_ = &world;
+  UpdateSizes();
+  world.SetDrawHook([this] { Draw(); });
+  engine::Log::Info(std::string("frontend: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+                    std::to_string(pixelWidth_) + "x" + std::to_string(pixelHeight_));
+  return true;
+}
+
+void Frontend::UpdateSizes() {
+  Impl& d = *impl_;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(d.window, &ww, &wh);
+  SDL_GL_GetDrawableSize(d.window, &pixelWidth_, &pixelHeight_);
+  d.input.SetSizes(ww, wh, pixelWidth_, pixelHeight_);
+  world_->input().SetScreenSize(pixelWidth_, pixelHeight_);
+}
+
+void Frontend::Draw() {
+  Impl& d = *impl_;
+  d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
+  d.layout.Build(*world_, pixelWidth_, pixelHeight_);
+  d.ui->Draw(d.layout, pixelWidth_, pixelHeight_, d.frame);
+  if (captureRequested_) {
+    captureRequested_ = false;
+    Capture();
+  }
+}
+
+bool Frontend::RunFrame() {
+  Impl& d = *impl_;
+  if (d.closed || !world_) return false;
+  const auto start = std::chrono::steady_clock::now();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) d.closed = true;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSizes();
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+      d.fullscreen = !d.fullscreen;
+      SDL_SetWindowFullscreen(d.window, d.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      UpdateSizes();
+    }
+    // Taps hit the UI as it was last drawn, which is what the player saw.
+    d.input.Handle(e, *world_, d.layout);
+  }
+  if (d.closed) return false;
+  world_->Frame();  // draws in its draw step
+  ++d.frame;
+  SDL_GL_SwapWindow(d.window);
+  const auto end = std::chrono::steady_clock::now();
+  stats_.Add(std::chrono::duration<double, std::milli>(end - start).count());
+  // Honour the game's target frame rate when vsync does not already hold us back.
+  const int fps = world_->targetFrameRate();
+  if (fps > 0) {
+    d.nextFrame += std::chrono::nanoseconds(1'000'000'000LL / fps);
+    if (d.nextFrame < end) d.nextFrame = end;
+    std::this_thread::sleep_until(d.nextFrame);
+  }
+  return true;
+}
+
+void Frontend::Capture() {
+  const int width = pixelWidth_, height = pixelHeight_;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  // Read before the swap: what the back buffer holds afterwards is undefined.
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL rows run bottom-up; images top-down.
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height / 2; ++y)
+    std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(y)),
+                     pixels.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(y + 1)),
+                     pixels.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(height - 1 - y)));
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the window is opaque
+  captured_ = std::move(pixels);
+  capturedWidth_ = width;
+  capturedHeight_ = height;
+}
+
+bool Frontend::SaveScreenshot(const std::string& path) const {
+  const int w = capturedWidth_, h = capturedHeight_;
+  std::string error;
+  if (!PngWriter::Write(path, w, h, captured_, &error)) {
+    engine::Log::Error("frontend: screenshot not saved: " + error);
+    return false;
+  }
+  engine::Log::Info("frontend: screenshot " + path + " (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+  return true;
+}
+
+void Frontend::Close() {
+  Impl& d = *impl_;
+  if (world_) world_->SetDrawHook(nullptr);
+  world_ = nullptr;
+  d.audio.reset();
+  d.ui.reset();
+  d.scene.reset();
+  if (d.context) SDL_GL_DeleteContext(d.context);
+  d.context = nullptr;
+  if (d.window) SDL_DestroyWindow(d.window);
+  d.window = nullptr;
+  if (d.videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  d.videoInit = false;
+}
+
+int RunWindowed(const WindowOptions& options, engine::World& world) {
+  Frontend frontend;
+  if (!frontend.Open(options, world)) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  bool capturing = false;
+  while (frontend.RunFrame()) {
+    if (capturing) {
+      if (!frontend.SaveScreenshot(options.screenshotPath)) status = 1;
+      break;
+    }
+    if (options.seconds > 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds) {
+      if (options.screenshotPath.empty()) break;
+      frontend.RequestCapture();  // the next frame keeps its pixels
+      capturing = true;
+    }
+  }
+  if (options.stats) engine::Log::Info("frontend: " + frontend.stats().Report());
+  return status;
+}
+
+}  // namespace frontend

@@ -1,0 +1,84 @@
+#pragma once
+// The windowed game: an SDL window with an OpenGL 3.3 core context, the scene and UI drawn in
+// the world's draw step, SDL events fed to the input model, audio played from the audio sources.
+//
+// The program builds the World (with a RealClock) and its scenes, then hands it over:
+//
+//   frontend::WindowOptions options;        // from --window WxH, --screenshot, --seconds, --stats
+//   if (!frontend::DisplayAvailable(&why)) { ... one line, then the headless run ... }
+//   return frontend::RunWindowed(options, world);
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/FrameStats.h"
+#include "platform/World.h"
+
+namespace frontend {
+
+struct WindowOptions {
+  int width = 540;   // portrait, as on a phone
+  int height = 960;
+  bool fullscreen = false;
+  bool vsync = true;
+  std::string title = "Bendshot";
+  std::string screenshotPath;  // written after `seconds`, then the run ends
+  double seconds = 0;          // 0: until the window is closed
+  bool stats = false;          // median and 95th percentile frame time at exit
+};
+
+// "540x960" -> {540, 960}; nullopt for anything else (sizes from 64 to 8192).
+std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text);
+
+// Whether a window can be opened here; `why` says what is missing otherwise.
+bool DisplayAvailable(std::string* why = nullptr);
+
+// Owns the loop until the window closes or `seconds` pass. Returns 0, or 1 when no window
+// or GL context could be made (the reason is logged).
+int RunWindowed(const WindowOptions& options, engine::World& world);
+
+class Frontend {
+ public:
+  Frontend();
+  Frontend(const Frontend&) = delete;
+  Frontend& operator=(const Frontend&) = delete;
+  ~Frontend();
+
+  // Opens the window on `world` and installs the draw hook. False (logged) on failure.
+  bool Open(const WindowOptions& options, engine::World& world);
+  // Events, one world frame (which draws), swap, and the frame-rate cap. False once the
+  // window has been closed.
+  bool RunFrame();
+  // Asks the next frame's draw to keep a copy of what it drew.
+  void RequestCapture() { captureRequested_ = true; }
+  // The captured frame, RGBA top row first (empty before any capture).
+  const std::vector<std::uint8_t>& captured() const { return captured_; }
+  int capturedWidth() const { return capturedWidth_; }
+  int capturedHeight() const { return capturedHeight_; }
+  // Writes the captured frame as PNG.
+  bool SaveScreenshot(const std::string& path) const;
+  const FrameStats& stats() const { return stats_; }
+  int pixelWidth() const { return pixelWidth_; }
+  int pixelHeight() const { return pixelHeight_; }
+  void Close();
+
+ private:
+  struct Impl;
+  void Draw();
+  void Capture();
+  void UpdateSizes();
+
+  std::unique_ptr<Impl> impl_;
+  engine::World* world_ = nullptr;
+  int pixelWidth_ = 0, pixelHeight_ = 0;
+  FrameStats stats_;
+  bool captureRequested_ = false;
+  std::vector<std::uint8_t> captured_;
+  int capturedWidth_ = 0, capturedHeight_ = 0;
+};
+
+}  // namespace frontend

@@ -1,0 +1,97 @@
+#include "frontend/InputBridge.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/GameObject.h"
+
+namespace frontend {
+
+void InputBridge::SetSizes(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight) {
+  windowWidth_ = std::max(1, windowWidth);
+  windowHeight_ = std::max(1, windowHeight);
+  pixelWidth_ = std::max(1, pixelWidth);
+  pixelHeight_ = std::max(1, pixelHeight);
+}
+
+engine::Vector2 InputBridge::ToPixels(float x, float y) const {
+  const float sx = static_cast<float>(pixelWidth_) / static_cast<float>(windowWidth_);
+  const float sy = static_cast<float>(pixelHeight_) / static_cast<float>(windowHeight_);
+  return {x * sx, static_cast<float>(pixelHeight_) - y * sy};  // SDL counts y down; the game up
+}
+
+std::string InputBridge::KeyName(SDL_Keycode key) {
+  if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
+  std::string name = SDL_GetKeyName(key);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+void InputBridge::Down(engine::Vector2 p, engine::World& world, const UiLayout& layout) {
+  down_ = true;
+  world.input().QueueTouchDown(p);
+  if (engine::Button* b = layout.HitTest(p); b && b->interactable && b->isActiveAndEnabled()) {
+    b->pressed = true;
+    pressed_ = engine::Handle<engine::Component>(b);
+  }
+}
+
+void InputBridge::Move(engine::Vector2 p, engine::World& world) {
+  if (down_) world.input().QueueTouchMove(p);
+}
+
+void InputBridge::Up(engine::Vector2 p, engine::World& world, const UiLayout& layout) {
+  if (!down_) return;
+  down_ = false;
+  world.input().QueueTouchMove(p);
+  world.input().QueueTouchUp();
+  auto* held = static_cast<engine::Button*>(pressed_.Get());
+  pressed_.Reset();
+  if (!held) return;
+  held->pressed = false;
+  // Sliding off a button before letting go cancels the click, as on a phone.
+  if (layout.HitTest(p) == held) held->Press();
+}
+
+void InputBridge::Handle(const SDL_Event& e, engine::World& world, const UiLayout& layout) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        Down(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), world, layout);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) Move(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), world);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        Up(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), world, layout);
+      break;
+    case SDL_FINGERDOWN:
+      if (!fingerActive_ && !down_) {
+        fingerActive_ = true;
+        finger_ = e.tfinger.fingerId;
+        Down(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)), world, layout);
+      }
+      break;
+    case SDL_FINGERMOTION:
+      if (fingerActive_ && e.tfinger.fingerId == finger_)
+        Move(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)), world);
+      break;
+    case SDL_FINGERUP:
+      if (fingerActive_ && e.tfinger.fingerId == finger_) {
+        fingerActive_ = false;
+        Up(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)), world, layout);
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat && e.key.keysym.sym != SDLK_F11) world.input().QueueKeyDown(KeyName(e.key.keysym.sym));
+      break;
+    case SDL_KEYUP:
+      if (e.key.keysym.sym != SDLK_F11) world.input().QueueKeyUp(KeyName(e.key.keysym.sym));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace frontend

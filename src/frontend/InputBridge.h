@@ -1,0 +1,38 @@
+#pragma once
+// SDL events into the engine's input model: the left mouse button is the first touch, a real
+// touch screen's first finger likewise, Escape is "back", other keys go by their SDL name in
+// lower case. Taps also press UI buttons: down on a button shows it pressed, and releasing on
+// the same button fires its handlers. The game still gets every touch as it happened.
+
+#include <SDL.h>
+
+#include "platform/Button.h"
+#include "platform/Handle.h"
+#include "platform/World.h"
+#include "frontend/UiLayout.h"
+
+namespace frontend {
+
+class InputBridge {
+ public:
+  // Window size in screen coordinates and the drawable in pixels (they differ on high-DPI).
+  void SetSizes(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
+  // Feeds one event; `layout` is the UI as last drawn.
+  void Handle(const SDL_Event& event, engine::World& world, const UiLayout& layout);
+  // Game-side key name of an SDL key.
+  static std::string KeyName(SDL_Keycode key);
+
+ private:
+  engine::Vector2 ToPixels(float x, float y) const;
+  void Down(engine::Vector2 p, engine::World& world, const UiLayout& layout);
+  void Move(engine::Vector2 p, engine::World& world);
+  void Up(engine::Vector2 p, engine::World& world, const UiLayout& layout);
+
+  int windowWidth_ = 1, windowHeight_ = 1, pixelWidth_ = 1, pixelHeight_ = 1;
+  bool down_ = false;
+  SDL_FingerID finger_ = 0;
+  bool fingerActive_ = false;
+  engine::Handle<engine::Component> pressed_;
+};
+
+}  // namespace frontend

@@ -1,0 +1,346 @@
+#include "frontend/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "frontend/SceneShaders.h"
+#include "platform/Animator.h"
+#include "platform/GameObject.h"
+#include "platform/LineRenderer.h"
+#include "platform/Log.h"
+#include "platform/MeshRenderer.h"
+
+namespace frontend {
+namespace {
+
+glm::vec3 ToGlm(engine::Vector3 v) { return {v.x, v.y, v.z}; }
+glm::quat ToGlm(engine::Quaternion q) { return glm::quat(q.w, q.x, q.y, q.z); }
+glm::vec4 ToGlm(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
+glm::vec4 Multiply(engine::Color a, engine::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+struct SkyColours {
+  glm::vec3 top, horizon, ground;
+};
+SkyColours SkyFor(const engine::Camera* camera) {
+  const engine::Color bg = camera ? camera->backgroundColor : engine::Color{0.19f, 0.30f, 0.47f, 1};
+  const glm::vec3 base{bg.r, bg.g, bg.b};
+  // A brighter, hazier horizon under a deeper zenith reads as open air rather than a flat fill.
+  return {glm::mix(base, glm::vec3(0.25f, 0.45f, 0.85f), 0.35f), glm::mix(base, glm::vec3(1.0f, 0.97f, 0.92f), 0.6f),
+          glm::vec3(0.55f, 0.5f, 0.45f)};
+}
+
+// Slab test of a downward ray against a local box; returns the entry distance or -1.
+float RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& half) {
+  float tmin = 0, tmax = 1e9f;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-8f) {
+      if (o[i] < -half[i] || o[i] > half[i]) return -1;
+      continue;
+    }
+    float t1 = (-half[i] - o[i]) / d[i], t2 = (half[i] - o[i]) / d[i];
+    if (t1 > t2) std::swap(t1, t2);
+    tmin = std::max(tmin, t1);
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return -1;
+  }
+  return tmin;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(MaterialTable materials) : materials_(std::move(materials)) {
+  lit_.Build("lit", shaders::kLitVertex, shaders::kLitFragment);
+  unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
+  sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+  stream_ = std::make_unique<StreamBuffer>(std::initializer_list<int>{3, 4, 2});
+  glGenVertexArrays(1, &emptyVao_);
+}
+
+SceneRenderer::~SceneRenderer() { glDeleteVertexArrays(1, &emptyVao_); }
+
+glm::mat4 SceneRenderer::ViewMatrix(const engine::Camera& camera) {
+  const glm::quat q = ToGlm(camera.transform().rotation());
+  return glm::mat4_cast(glm::inverse(q)) * glm::translate(glm::mat4(1.0f), -ToGlm(camera.transform().position()));
+}
+
+glm::mat4 SceneRenderer::ProjectionMatrix(const engine::Camera& camera, int width, int height) {
+  // Camera space looks down +z (left-handed, like the engine), so no axis flip is needed:
+  // clip w is the depth itself.
+  const float tanY = std::tan(camera.fieldOfView * 0.5f * engine::math::kDeg2Rad);
+  const float tanX = tanY * static_cast<float>(std::max(1, width)) / static_cast<float>(std::max(1, height));
+  const float n = camera.nearClip, f = std::max(camera.farClip, n + 0.01f);
+  glm::mat4 p(0.0f);
+  p[0][0] = 1 / tanX;
+  p[1][1] = 1 / tanY;
+  p[2][2] = (f + n) / (f - n);
+  p[2][3] = 1;
+  p[3][2] = -2 * f * n / (f - n);
+  return p;
+}
+
+const GpuMesh* SceneRenderer::MeshFor(engine::MeshKind kind, const std::string& name) {
+  const std::string key = kind == engine::MeshKind::Custom ? name : std::string();
+  auto& slot = meshes_[{static_cast<int>(kind), key}];
+  if (!slot) {
+    MeshGeometry g = MeshGeometry::For(kind, name);
+    if (g.indices.empty()) {
+      engine::Log::Warning("frontend: no mesh named \"" + name + "\", drawn as a box");
+      g = MeshGeometry::Box();
+    }
+    slot = std::make_unique<GpuMesh>(g);
+  }
+  return slot.get();
+}
+
+void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double now) {
+  engine::GameObject& object = t.gameObject();
+  if (!object.activeInHierarchy()) return;
+  glm::mat4 m = glm::translate(parent, ToGlm(t.localPosition())) * glm::mat4_cast(ToGlm(t.localRotation()));
+  m = glm::scale(m, ToGlm(t.localScale()));
+  engine::Animator* animator = object.GetComponent<engine::Animator>();
+  if (animator && animator->enabled()) {
+    m = m * poses_.Update(*animator, now);
+    casters_.push_back({glm::vec3(m[3]), 0.45f * std::max(0.3f, glm::length(glm::vec3(m[0]))), &t});
+  }
+  for (engine::MeshRenderer* r : object.GetComponents<engine::MeshRenderer>()) {
+    if (!r->enabled() || !r->visible) continue;
+    Material material = materials_.Get(r->material);
+    if (r->color) {
+      const glm::vec4 c = Multiply(material.color, *r->color);
+      material.color = {c.r, c.g, c.b, c.a};
+    }
+    const GpuMesh* mesh = MeshFor(r->mesh, r->meshName);
+    const glm::vec3 at(m[3]);
+    const MeshItem item{m, mesh, material, glm::distance(at, cameraPos_)};
+    (material.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
+    if (r->mesh == engine::MeshKind::Sphere && r->castShadow)
+      casters_.push_back({at, 0.5f * std::max(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2]))), &t});
+    else if (r->mesh == engine::MeshKind::Box || r->mesh == engine::MeshKind::Plane ||
+             r->mesh == engine::MeshKind::Cylinder)
+      grounds_.push_back({glm::inverse(m),
+                          r->mesh == engine::MeshKind::Plane      ? glm::vec3(5, 0.001f, 5)
+                          : r->mesh == engine::MeshKind::Cylinder ? glm::vec3(0.5f, 1, 0.5f)
+                                                                  : glm::vec3(0.5f),
+                          &t});
+  }
+  for (engine::Transform* child : t.children()) Walk(*child, m, now);
+}
+
+void SceneRenderer::Draw(engine::World& world, int width, int height) {
+  engine::Camera* camera = engine::Camera::main();
+  const SkyColours sky = SkyFor(camera);
+  glViewport(0, 0, width, height);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  sky_.Use();
+  sky_.Set("uSkyTop", sky.top);
+  sky_.Set("uHorizon", sky.horizon);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  if (!camera) return;
+
+  const glm::mat4 view = ViewMatrix(*camera);
+  viewProj_ = ProjectionMatrix(*camera, width, height) * view;
+  cameraPos_ = ToGlm(camera->transform().position());
+  opaque_.clear();
+  transparent_.clear();
+  grounds_.clear();
+  casters_.clear();
+  const double now = world.time().unscaledTime;
+  for (const auto& object : world.objects())
+    if (!object->transform().parent()) Walk(object->transform(), glm::mat4(1.0f), now);
+  poses_.Prune();
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
+  lit_.Use();
+  lit_.Set("uViewProj", viewProj_);
+  lit_.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
+  lit_.Set("uSkyTop", sky.top);
+  lit_.Set("uHorizon", sky.horizon);
+  lit_.Set("uGroundTint", sky.ground);
+  lit_.Set("uCameraPos", cameraPos_);
+  lit_.Set("uFog", glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60));
+  auto drawItem = [&](const MeshItem& item) {
+    lit_.Set("uModel", item.model);
+    lit_.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
+    lit_.Set("uColor", ToGlm(item.material.color));
+    lit_.Set("uPattern", static_cast<int>(item.material.pattern));
+    lit_.Set("uPatternColor", ToGlm(item.material.patternColor));
+    item.mesh->Draw();
+  };
+  for (const MeshItem& item : opaque_) drawItem(item);
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  DrawShadows();
+  std::sort(transparent_.begin(), transparent_.end(), [](const MeshItem& a, const MeshItem& b) { return a.distance > b.distance; });
+  lit_.Use();
+  glEnable(GL_CULL_FACE);
+  for (const MeshItem& item : transparent_) drawItem(item);
+  glDisable(GL_CULL_FACE);
+  DrawLines(world, cameraPos_);
+  DrawTrails(world, cameraPos_);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void SceneRenderer::DrawShadows() {
+  scratch_.clear();
+  const glm::vec3 down(0, -1, 0);
+  for (const Caster& c : casters_) {
+    const glm::vec3 origin = c.position + glm::vec3(0, 0.05f, 0);
+    float best = 1e9f;
+    for (const Ground& g : grounds_) {
+      if (g.transform == c.transform || g.transform->IsChildOf(*c.transform)) continue;
+      const glm::vec3 o(g.inverse * glm::vec4(origin, 1));
+      const glm::vec3 d(g.inverse * glm::vec4(down, 0));
+      const float len = glm::length(d);
+      if (len < 1e-8f) continue;
+      const float t = RayBox(o, d / len, g.halfExtent);
+      if (t < 0) continue;
+      // Distance in world units along the ray.
+      const glm::vec3 hit(glm::inverse(g.inverse) * glm::vec4(o + d / len * t, 1));
+      best = std::min(best, origin.y - hit.y);
+    }
+    if (best > 20) continue;  // nothing under it: a ball off the board casts nothing
+    const float height = std::max(0.0f, best - 0.05f);
+    const float y = origin.y - best + 0.015f;
+    const float r = c.radius * (1.1f + 0.15f * height);
+    const float alpha = 0.38f * std::clamp(1 - height / 4, 0.0f, 1.0f);
+    const glm::vec4 col(0.05f, 0.07f, 0.12f, alpha);
+    const glm::vec3 corners[4] = {{c.position.x - r, y, c.position.z - r}, {c.position.x + r, y, c.position.z - r},
+                                  {c.position.x + r, y, c.position.z + r}, {c.position.x - r, y, c.position.z + r}};
+    const glm::vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+      scratch_.insert(scratch_.end(), {corners[i].x, corners[i].y, corners[i].z, col.r, col.g, col.b, col.a, uvs[i].x, uvs[i].y});
+    }
+  }
+  if (scratch_.empty()) return;
+  unlit_.Use();
+  unlit_.Set("uViewProj", viewProj_);
+  unlit_.Set("uMode", 1);
+  stream_->Draw(scratch_);
+}
+
+void SceneRenderer::AppendRibbon(const std::vector<glm::vec3>& points, const std::vector<float>& widths,
+                                 const std::vector<glm::vec4>& colours, const glm::vec3& cameraPos,
+                                 std::vector<float>& out) const {
+  if (points.size() < 2) return;
+  std::vector<glm::vec3> left(points.size()), right(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const glm::vec3 prev = points[i == 0 ? 0 : i - 1], next = points[std::min(i + 1, points.size() - 1)];
+    glm::vec3 tangent = next - prev;
+    if (glm::length(tangent) < 1e-6f) tangent = glm::vec3(0, 0, 1);
+    glm::vec3 side = glm::cross(tangent, cameraPos - points[i]);
+    side = glm::length(side) < 1e-6f ? glm::vec3(1, 0, 0) : glm::normalize(side);
+    left[i] = points[i] - side * (widths[i] * 0.5f);
+    right[i] = points[i] + side * (widths[i] * 0.5f);
+  }
+  auto put = [&](const glm::vec3& p, const glm::vec4& c, float u, float v) {
+    out.insert(out.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, u, v});
+  };
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const float u0 = static_cast<float>(i) / static_cast<float>(points.size() - 1);
+    const float u1 = static_cast<float>(i + 1) / static_cast<float>(points.size() - 1);
+    put(left[i], colours[i], u0, 0);
+    put(right[i], colours[i], u0, 1);
+    put(right[i + 1], colours[i + 1], u1, 1);
+    put(left[i], colours[i], u0, 0);
+    put(right[i + 1], colours[i + 1], u1, 1);
+    put(left[i + 1], colours[i + 1], u1, 0);
+  }
+}
+
+void SceneRenderer::DrawLines(engine::World& world, const glm::vec3& cameraPos) {
+  scratch_.clear();
+  std::vector<glm::vec3> points;
+  std::vector<float> widths;
+  std::vector<glm::vec4> colours;
+  for (engine::LineRenderer* line : world.FindObjectsOfType<engine::LineRenderer>()) {
+    if (!line->enabled() || line->positionCount() < 2) continue;
+    const Material material = materials_.Get(line->material);
+    const glm::vec4 colour = line->material.empty() ? ToGlm(line->color) : Multiply(material.color, line->color);
+    points.clear();
+    widths.clear();
+    colours.clear();
+    const auto n = static_cast<std::size_t>(line->positionCount());
+    for (std::size_t i = 0; i < n; ++i) {
+      const engine::Vector3 p = line->positions()[i];
+      points.push_back(ToGlm(line->useWorldSpace ? p : line->transform().TransformPoint(p)));
+      const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+      widths.push_back(line->startWidth + (line->endWidth - line->startWidth) * t);
+      colours.push_back(colour);
+    }
+    AppendRibbon(points, widths, colours, cameraPos, scratch_);
+  }
+  if (scratch_.empty()) return;
+  unlit_.Use();
+  unlit_.Set("uViewProj", viewProj_);
+  unlit_.Set("uMode", 0);
+  stream_->Draw(scratch_);
+}
+
+void SceneRenderer::DrawTrails(engine::World& world, const glm::vec3& cameraPos) {
+  const double now = world.time().time;
+  for (engine::TrailRenderer* trail : world.FindObjectsOfType<engine::TrailRenderer>()) {
+    Trail& state = trails_[trail];
+    if (state.owner.expired()) state = Trail{trail->weak_from_this(), trail->clearCount(), {}};
+    if (state.clearCount != trail->clearCount()) {
+      state.points.clear();
+      state.clearCount = trail->clearCount();
+    }
+    const glm::vec3 at = ToGlm(trail->transform().position());
+    if (trail->enabled() && trail->emitting &&
+        (state.points.empty() || glm::distance(state.points.back().position, at) > 0.03f))
+      state.points.push_back({at, now});
+  }
+  scratch_.clear();
+  std::vector<glm::vec3> points;
+  std::vector<float> widths;
+  std::vector<glm::vec4> colours;
+  for (auto it = trails_.begin(); it != trails_.end();) {
+    auto owner = it->second.owner.lock();
+    if (!owner) {
+      it = trails_.erase(it);
+      continue;
+    }
+    const engine::TrailRenderer& trail = *it->first;
+    auto& pts = it->second.points;
+    const double life = std::max(0.01f, trail.time);
+    std::erase_if(pts, [&](const TrailPoint& p) { return now - p.time > life; });
+    if (trail.gameObject().activeInHierarchy() && pts.size() >= 2) {
+      points.clear();
+      widths.clear();
+      colours.clear();
+      for (const TrailPoint& p : pts) {
+        const float fresh = static_cast<float>(1 - (now - p.time) / life);
+        points.push_back(p.position);
+        widths.push_back(trail.width * (0.3f + 0.7f * fresh));
+        glm::vec4 c = ToGlm(trail.color);
+        c.a *= fresh;
+        colours.push_back(c);
+      }
+      AppendRibbon(points, widths, colours, cameraPos, scratch_);
+    }
+    ++it;
+  }
+  if (scratch_.empty()) return;
+  unlit_.Use();
+  unlit_.Set("uViewProj", viewProj_);
+  unlit_.Set("uMode", 0);
+  stream_->Draw(scratch_);
+}
+
+}  // namespace frontend

@@ -1,0 +1,64 @@
+#include "frontend/ShaderProgram.h"
+
+#include <stdexcept>
+
+#include <glm/gtc/type_ptr.hpp>
+
+namespace frontend {
+namespace {
+
+GLuint Compile(const std::string& name, GLenum stage, const char* source) {
+  const GLuint shader = glCreateShader(stage);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    glDeleteShader(shader);
+    throw std::runtime_error("shader " + name + (stage == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " + log);
+  }
+  return shader;
+}
+
+}  // namespace
+
+ShaderProgram::~ShaderProgram() {
+  if (program_) glDeleteProgram(program_);
+}
+
+void ShaderProgram::Build(const std::string& name, const char* vertexSource, const char* fragmentSource) {
+  const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexSource);
+  const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragmentSource);
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+    throw std::runtime_error("shader " + name + " (link): " + log);
+  }
+}
+
+GLint ShaderProgram::Location(const char* name) {
+  if (auto it = locations_.find(name); it != locations_.end()) return it->second;
+  const GLint at = glGetUniformLocation(program_, name);
+  locations_.emplace(name, at);
+  return at;
+}
+
+void ShaderProgram::Set(const char* name, int v) { glUniform1i(Location(name), v); }
+void ShaderProgram::Set(const char* name, float v) { glUniform1f(Location(name), v); }
+void ShaderProgram::Set(const char* name, const glm::vec2& v) { glUniform2fv(Location(name), 1, glm::value_ptr(v)); }
+void ShaderProgram::Set(const char* name, const glm::vec3& v) { glUniform3fv(Location(name), 1, glm::value_ptr(v)); }
+void ShaderProgram::Set(const char* name, const glm::vec4& v) { glUniform4fv(Location(name), 1, glm::value_ptr(v)); }
+void ShaderProgram::Set(const char* name, const glm::mat3& m) { glUniformMatrix3fv(Location(name), 1, GL_FALSE, glm::value_ptr(m)); }
+void ShaderProgram::Set(const char* name, const glm::mat4& m) { glUniformMatrix4fv(Location(name), 1, GL_FALSE, glm::value_ptr(m)); }
+
+}  // namespace frontend

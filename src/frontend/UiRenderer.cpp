@@ -1,0 +1,174 @@
+#include "frontend/UiRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/SceneShaders.h"
+#include "platform/GameObject.h"
+
+namespace frontend {
+namespace {
+
+GLuint Upload(int width, int height, const std::uint8_t* rgba) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+engine::Color Tint(engine::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+engine::Color Greyed(engine::Color c) {
+  const float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+  return {grey * 0.85f + 0.1f, grey * 0.85f + 0.1f, grey * 0.85f + 0.1f, c.a * 0.75f};
+}
+
+}  // namespace
+
+UiRenderer::UiRenderer() : stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})), text_(std::make_unique<TextCache>()) {
+  shader_.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  white_ = {Upload(1, 1, white), 1, 1, 0};
+  // The sprites the game's screens use everywhere, drawn once at start.
+  for (const char* name : {"coin", "balloon", "button", "circle", "star", "ring"}) SpriteFor(name);
+}
+
+UiRenderer::~UiRenderer() {
+  glDeleteTextures(1, &white_.texture);
+  for (auto& [name, s] : sprites_) glDeleteTextures(1, &s.texture);
+}
+
+const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
+  if (name.empty()) return white_;
+  if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+  const SpritePixels p = SpriteFactory::Make(name);
+  return sprites_.emplace(name, Sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border}).first->second;
+}
+
+void UiRenderer::Use(GLuint texture) {
+  if (texture == bound_) return;
+  Flush();
+  bound_ = texture;
+}
+
+void UiRenderer::Flush() {
+  if (batch_.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, bound_);
+  stream_->Draw(batch_);
+  batch_.clear();
+}
+
+void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const engine::Color& c) {
+  // Textures are stored top row first, so the top edge (y1) takes v0.
+  const float verts[6][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0}, {x0, y0, u0, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
+  for (const auto& v : verts) batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
+}
+
+void UiRenderer::DrawImage(const UiWidget& w) {
+  const engine::Image& image = *w.image;
+  const Sprite& sprite = SpriteFor(image.sprite);
+  engine::Color colour = image.color;
+  engine::Rect r = w.drawRect;
+  if (w.button && w.button->enabled() && w.button->gameObject().GetComponent<engine::Image>() == w.image) {
+    if (!w.button->interactable) {
+      colour = Greyed(colour);
+    } else if (w.button->pressed) {
+      colour = Tint(colour, 0.82f);
+      const float k = 0.04f;
+      r = {r.x + r.width * k / 2, r.y + r.height * k / 2, r.width * (1 - k), r.height * (1 - k)};
+    }
+  }
+  if (colour.a <= 0.001f || r.width <= 0 || r.height <= 0) return;
+  if (image.preserveAspect && sprite.height > 0) {
+    const float aspect = static_cast<float>(sprite.width) / static_cast<float>(sprite.height);
+    const float fw = std::min(r.width, r.height * aspect), fh = fw / aspect;
+    r = {r.x + (r.width - fw) / 2, r.y + (r.height - fh) / 2, fw, fh};
+  }
+  Use(sprite.texture);
+  const float fill = image.fillMethod == engine::Image::FillMethod::None ? 1.0f : image.fillAmount();
+  if (fill <= 0) return;
+  if (image.fillMethod == engine::Image::FillMethod::Radial360 && fill < 1) {
+    // Clockwise from the top, like a countdown ring running out.
+    const int segments = std::max(2, static_cast<int>(std::ceil(64 * fill)));
+    const float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    auto point = [&](float angle, float& x, float& y, float& u, float& v) {
+      float dx = std::sin(angle), dy = std::cos(angle);
+      const float m = std::max(std::fabs(dx), std::fabs(dy));
+      dx /= m;
+      dy /= m;  // onto the square's edge, so the full ring covers the whole sprite
+      x = cx + dx * r.width / 2;
+      y = cy + dy * r.height / 2;
+      u = 0.5f + dx / 2;
+      v = 0.5f - dy / 2;
+    };
+    for (int i = 0; i < segments; ++i) {
+      float x0, y0, u0, v0, x1, y1, u1, v1;
+      point(2 * engine::math::kPi * fill * static_cast<float>(i) / static_cast<float>(segments), x0, y0, u0, v0);
+      point(2 * engine::math::kPi * fill * static_cast<float>(i + 1) / static_cast<float>(segments), x1, y1, u1, v1);
+      const float fan[3][4] = {{cx, cy, 0.5f, 0.5f}, {x0, y0, u0, v0}, {x1, y1, u1, v1}};
+      for (const auto& v : fan) batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], colour.r, colour.g, colour.b, colour.a});
+    }
+    return;
+  }
+  const float width = r.width * (image.fillMethod == engine::Image::FillMethod::Horizontal ? fill : 1.0f);
+  const float uMax = image.fillMethod == engine::Image::FillMethod::Horizontal ? fill : 1.0f;
+  if (sprite.border > 0 && uMax >= 1) {
+    // Nine-slice: corners keep their size, edges and the middle stretch.
+    const float b = std::min({static_cast<float>(sprite.border) * w.scale * 0.6f, r.width / 2, r.height / 2});
+    const float bu = static_cast<float>(sprite.border) / static_cast<float>(sprite.width);
+    const float xs[4] = {r.x, r.x + b, r.x + r.width - b, r.x + r.width};
+    const float ys[4] = {r.y, r.y + b, r.y + r.height - b, r.y + r.height};
+    const float us[4] = {0, bu, 1 - bu, 1};
+    const float vs[4] = {1, 1 - bu, bu, 0};  // v runs top-down
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) Quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], colour);
+    return;
+  }
+  Quad(r.x, r.y, r.x + width, r.y + r.height, 0, 0, uMax, 1, colour);
+}
+
+void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame) {
+  const engine::Text& label = *w.text;
+  if (label.color.a <= 0.001f) return;
+  const engine::Rect& r = w.drawRect;
+  const float scale = w.scale * (w.hitRect.height > 0 ? r.height / w.hitRect.height : 1.0f);
+  const int px = static_cast<int>(std::lround(static_cast<float>(label.fontSize) * scale));
+  const TextTexture* t = text_->Get(label.text, px, label.bold, label.alignment, static_cast<int>(std::ceil(r.width)), frame);
+  if (!t) return;
+  const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
+  float x = r.x + (r.width - tw) / 2;
+  if (label.alignment == engine::Text::Alignment::Left) x = r.x;
+  if (label.alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw;
+  const float y = std::round(r.y + (r.height - th) / 2);
+  x = std::round(x);
+  engine::Color colour = label.color;
+  if (engine::Button* b = w.object->GetComponentInParent<engine::Button>(); b && !b->interactable) colour.a *= 0.6f;
+  Use(t->texture);
+  Quad(x, y, x + tw, y + th, 0, 0, 1, 1, colour);
+}
+
+void UiRenderer::Draw(const UiLayout& layout, int width, int height, std::int64_t frame) {
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  shader_.Use();
+  shader_.Set("uScreen", glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+  shader_.Set("uTexture", 0);
+  glActiveTexture(GL_TEXTURE0);
+  bound_ = 0;
+  for (const UiWidget& w : layout.widgets()) {
+    if (w.image) DrawImage(w);
+    if (w.text) DrawText(w, frame);
+  }
+  Flush();
+  text_->DropUnused(frame);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace frontend

@@ -1,0 +1,228 @@
+// The window itself, under a virtual X server: a small world is drawn, captured and clicked.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include <SDL.h>
+
+#include "frontend/Frontend.h"
+#include "frontend/UiLayout.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/MeshRenderer.h"
+#include "platform/TempDir.h"
+
+// The software GL driver is loaded with dlopen and unloaded before LeakSanitizer looks, so the few
+// allocations it keeps for the life of the process cannot even be attributed, let alone
+// suppressed. Leak checking stays on for every other test program.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace frontend {
+namespace {
+
+// Starts our own Xvfb when no display is set, on a display number nobody uses.
+class VirtualDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (const char* d = std::getenv("DISPLAY"); d && *d) return;
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (access(xvfb, X_OK) != 0) {
+      missing_ = "Xvfb is not installed (scripts/install-deps installs it)";
+      return;
+    }
+    for (int n = 90 + getpid() % 50; n < 200; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (std::filesystem::exists(lock) || std::filesystem::exists(sock)) continue;
+      const std::string display = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (std::filesystem::exists(sock)) {
+        setenv("DISPLAY", display.c_str(), 1);
+        return;
+      }
+      TearDown();
+    }
+    missing_ = "could not start Xvfb";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  static std::string missing_;
+
+ private:
+  pid_t pid_ = -1;
+};
+std::string VirtualDisplay::missing_;
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!VirtualDisplay::missing_.empty()) GTEST_SKIP() << VirtualDisplay::missing_;
+    engine::GameObject* cam = world.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    camera = cam->AddComponent<engine::Camera>();
+    cam->transform().SetPosition({0, 3, -6});
+    cam->transform().LookAt({0, 0.5f, 2});
+
+    engine::GameObject* board = world.CreateObject("Board");
+    board->transform().SetLocalScale({6, 0.2f, 14});
+    board->transform().SetPosition({0, -0.1f, 4});
+    auto* boardMesh = board->AddComponent<engine::MeshRenderer>();
+    boardMesh->color = engine::Color{0.3f, 0.7f, 0.35f, 1};
+
+    engine::GameObject* box = world.CreateObject("Crate");
+    box->transform().SetPosition({1.6f, 0.5f, 3});
+    box->AddComponent<engine::MeshRenderer>()->color = engine::Color{0.2f, 0.35f, 1, 1};
+
+    ball = world.CreateObject("Ball");
+    ball->transform().SetPosition({-0.8f, 0.5f, 1});
+    auto* ballMesh = ball->AddComponent<engine::MeshRenderer>();
+    ballMesh->mesh = engine::MeshKind::Sphere;
+    ballMesh->color = engine::Color{1, 0.05f, 0.05f, 1};
+
+    engine::GameObject* canvas = world.CreateObject("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    button = world.CreateObject("PlayButton", &canvas->transform());
+    auto* rt = button->AddComponent<engine::RectTransform>();
+    rt->anchor = {0.5f, 0.15f};
+    rt->sizeDelta = {500, 160};
+    button->AddComponent<engine::Image>()->color = engine::Color{1, 0.75f, 0.2f, 1};
+    auto* b = button->AddComponent<engine::Button>();
+    b->onClick.Add([this] { ++clicks; });
+    engine::GameObject* label = world.CreateObject("Label", &canvas->transform());
+    auto* lrt = label->AddComponent<engine::RectTransform>();
+    lrt->anchor = {0.5f, 0.9f};
+    lrt->sizeDelta = {900, 120};
+    auto* text = label->AddComponent<engine::Text>();
+    text->text = "Level 1";
+    text->fontSize = 80;
+    text->color = engine::Color::White();
+
+    WindowOptions options;
+    options.vsync = false;
+    ASSERT_TRUE(frontend.Open(options, world));
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(frontend.RunFrame());
+  }
+  void Click(engine::Vector2 pixel) {
+    // Window coordinates count y down from the top.
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = static_cast<int>(pixel.x);
+      e.button.y = frontend.pixelHeight() - static_cast<int>(pixel.y);
+      SDL_PushEvent(&e);
+    }
+  }
+
+  engine::World world{std::make_unique<engine::RealClock>()};
+  Frontend frontend;
+  engine::Camera* camera = nullptr;
+  engine::GameObject* ball = nullptr;
+  engine::GameObject* button = nullptr;
+  int clicks = 0;
+};
+
+TEST_F(WindowTest, DrawsTheSceneAndUiIntoAPortraitScreenshot) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) Frames(1);
+  frontend.RequestCapture();
+  Frames(1);
+  ASSERT_EQ(frontend.capturedWidth(), 540);
+  ASSERT_EQ(frontend.capturedHeight(), 960);
+  const auto& px = frontend.captured();
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < px.size(); i += 4) colours.insert((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+  EXPECT_GT(colours.size(), 200u) << "sky gradient, lit shapes, shadows and text";
+
+  auto at = [&](engine::Vector2 p, int k) {
+    const std::size_t row = static_cast<std::size_t>(959 - static_cast<int>(p.y));
+    return px[(row * 540 + static_cast<std::size_t>(p.x)) * 4 + static_cast<std::size_t>(k)];
+  };
+  const engine::Vector3 s = camera->WorldToScreenPoint(ball->transform().position());
+  ASSERT_GT(s.z, 0);
+  int red = 0;
+  for (int dy = -4; dy <= 4; dy += 2)
+    for (int dx = -4; dx <= 4; dx += 2) {
+      const engine::Vector2 p{s.x + static_cast<float>(dx), s.y + static_cast<float>(dy)};
+      red += at(p, 0) > 2 * at(p, 1) && at(p, 0) > 2 * at(p, 2) && at(p, 0) > 90;
+    }
+  EXPECT_GE(red, 20) << "the ball's red around its projected centre " << s.x << "," << s.y;
+
+  // The button (1080x1920 reference, drawn at half size): its orange at its centre.
+  const engine::Vector2 centre{270, 960 * 0.15f};
+  EXPECT_GT(at(centre, 0), 200);
+  EXPECT_GT(at(centre, 1), 130);
+  EXPECT_LT(at(centre, 2), 110);
+
+  testing_support::TempDir dir;
+  const std::string file = (dir / "shot.png").string();
+  ASSERT_TRUE(frontend.SaveScreenshot(file));
+  EXPECT_GT(std::filesystem::file_size(file), 540u * 960u * 4u) << "stored, uncompressed pixels";
+  std::printf("[ stats    ] %s\n", frontend.stats().Report().c_str());
+}
+
+TEST_F(WindowTest, AClickOnTheButtonRunsItsHandlerAndInactiveButtonsIgnoreClicks) {
+  Frames(2);
+  Click({270, 960 * 0.15f});
+  Frames(2);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(button->GetComponent<engine::Button>()->pressed);
+  Click({40, 40});  // off the button
+  Frames(2);
+  EXPECT_EQ(clicks, 1);
+  button->SetActive(false);
+  Frames(1);
+  Click({270, 960 * 0.15f});
+  Frames(2);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, TheMouseIsTheFirstTouchForTheGame) {
+  Frames(1);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 100;
+  e.button.y = 200;
+  SDL_PushEvent(&e);
+  Frames(1);
+  ASSERT_EQ(world.input().TouchCount(), 1);
+  EXPECT_EQ(world.input().CurrentTouch()->phase, engine::TouchPhase::Began);
+  EXPECT_EQ(world.input().CurrentTouch()->position, (engine::Vector2{100, 760}));
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.x = 160;
+  m.motion.y = 200;
+  SDL_PushEvent(&m);
+  Frames(1);
+  EXPECT_EQ(world.input().CurrentTouch()->phase, engine::TouchPhase::Moved);
+  EXPECT_EQ(world.input().CurrentTouch()->position.x, 160);
+}
+
+}  // namespace
+}  // namespace frontend

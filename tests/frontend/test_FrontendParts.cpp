@@ -1,0 +1,333 @@
+// The front end's pieces that need no window: PNG encoding, frame statistics, the material
+// table, mesh winding, the UI hit test and the option parsing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "frontend/AudioPlayer.h"
+#include "frontend/CharacterPose.h"
+#include "frontend/FrameStats.h"
+#include "frontend/Frontend.h"
+#include "frontend/InputBridge.h"
+#include "frontend/MaterialTable.h"
+#include "frontend/MeshGeometry.h"
+#include "frontend/PngWriter.h"
+#include "frontend/UiLayout.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+
+namespace frontend {
+namespace {
+
+std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+// Undoes the stored-block zlib stream of our encoder, so the test sees the pixels come back.
+std::vector<std::uint8_t> InflateStored(const std::vector<std::uint8_t>& z) {
+  std::vector<std::uint8_t> out;
+  std::size_t at = 2;
+  for (;;) {
+    const bool last = z.at(at) & 1;
+    const std::size_t n = z.at(at + 1) | (std::size_t{z.at(at + 2)} << 8);
+    const std::size_t inverse = z.at(at + 3) | (std::size_t{z.at(at + 4)} << 8);
+    EXPECT_EQ(n ^ 0xFFFF, inverse);
+    out.insert(out.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5), z.begin() + static_cast<std::ptrdiff_t>(at + 5 + n));
+    at += 5 + n;
+    if (last) break;
+  }
+  return out;
+}
+
+TEST(PngWriter, EncodesPixelsThatDecodeBackRowByRow) {
+  // Big enough to need more than one stored block (65535 bytes each).
+  const int w = 150, h = 120;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7 + i / 613);
+  const auto png = PngWriter::Encode(w, h, rgba);
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(0, std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(0, std::memcmp(png.data() + 12, "IHDR", 4));
+  EXPECT_EQ(Be32(png, 16), static_cast<std::uint32_t>(w));
+  EXPECT_EQ(Be32(png, 20), static_cast<std::uint32_t>(h));
+  const std::size_t idatLength = Be32(png, 33);
+  ASSERT_EQ(0, std::memcmp(png.data() + 37, "IDAT", 4));
+  const std::vector<std::uint8_t> z(png.begin() + 41, png.begin() + 41 + static_cast<std::ptrdiff_t>(idatLength));
+  const auto raw = InflateStored(z);
+  ASSERT_EQ(raw.size(), static_cast<std::size_t>((w * 4 + 1) * h));
+  for (int y = 0; y < h; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * (w * 4 + 1));
+    ASSERT_EQ(raw[row], 0) << "row " << y << " filter";
+    ASSERT_EQ(0, std::memcmp(raw.data() + row + 1, rgba.data() + y * w * 4, static_cast<std::size_t>(w * 4))) << "row " << y;
+  }
+  EXPECT_EQ(0, std::memcmp(png.data() + png.size() - 8, "IEND", 4));
+}
+
+TEST(PngWriter, RefusesPixelDataOfTheWrongSizeAndUnwritablePaths) {
+  std::string error;
+  EXPECT_FALSE(PngWriter::Write("/tmp/never.png", 4, 4, std::vector<std::uint8_t>(10), &error));
+  EXPECT_NE(error.find("size"), std::string::npos);
+  EXPECT_FALSE(PngWriter::Write("/nonexistent-folder/x.png", 1, 1, std::vector<std::uint8_t>(4), &error));
+  EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos);
+}
+
+TEST(FrameStats, MedianAndP95UseNearestRank) {
+  FrameStats empty;
+  EXPECT_EQ(empty.Median(), 0);
+  FrameStats s;
+  for (int i = 100; i >= 1; --i) s.Add(i);  // order of arrival must not matter
+  EXPECT_EQ(s.Median(), 50);
+  EXPECT_EQ(s.Percentile(95), 95);
+  EXPECT_EQ(s.Percentile(100), 100);
+  EXPECT_EQ(s.Percentile(0), 1);
+  EXPECT_NE(s.Report().find("p95 95.00 ms"), std::string::npos);
+}
+
+TEST(MaterialTable, ReadsTheColourFormsAndSkipsBrokenEntries) {
+  engine::Log::SetCapture(true);
+  engine::Log::ClearCapture();
+  MaterialTable t;
+  t.LoadText(R"({
+    "Grass": {"color": "#33cc66"},
+    "Ball": {"color": [1, 0.5, 0], "pattern": "dots", "patternColor": [20, 20, 20]},
+    "Post": [255, 255, 255],
+    "Broken": {"color": "#zzzzzz"},
+    "OddPattern": {"color": "#000000", "pattern": "plaid"}
+  })", "materials.json");
+  EXPECT_NEAR(t.Get("Grass").color.g, 0.8f, 1e-3);
+  EXPECT_EQ(t.Get("Ball").pattern, Pattern::Dots);
+  EXPECT_NEAR(t.Get("Ball").patternColor.r, 20 / 255.0f, 1e-3);
+  EXPECT_NEAR(t.Get("Post").color.b, 1.0f, 1e-3);
+  EXPECT_FALSE(t.Has("Broken"));
+  EXPECT_TRUE(t.Has("OddPattern"));
+  EXPECT_EQ(t.Get("OddPattern").pattern, Pattern::None);
+  bool named = false;
+  for (const auto& line : engine::Log::Captured()) named |= line.text.find("\"Broken\"") != std::string::npos;
+  EXPECT_TRUE(named) << "the log names the bad entry";
+}
+
+TEST(MaterialTable, ReadsDesignerGroupsOfColourAndSkinPairs) {
+  MaterialTable t;
+  t.LoadText(R"({"balls": {"ball8": ["#F20C44", "stripes"], "ball22": ["#D20A9E", "checks"]},
+                 "scenery": {"GoalNet": ["#FFFFFF", "plain"], "Bad": ["nope", "plain"]}})", "materials.json");
+  EXPECT_EQ(t.Get("ball8").pattern, Pattern::Stripes);
+  EXPECT_EQ(t.Get("ball22").pattern, Pattern::Checker);
+  EXPECT_NEAR(t.Get("ball8").color.r, 0xF2 / 255.0f, 1e-3);
+  EXPECT_TRUE(t.Has("GoalNet"));
+  EXPECT_FALSE(t.Has("Bad"));
+  EXPECT_FALSE(t.Has("balls"));
+}
+
+TEST(MaterialTable, AMalformedFileKeepsThePaletteAndTheListForm) {
+  engine::Log::SetCapture(true);
+  MaterialTable t;
+  t.LoadText("{ not json", "materials.json");
+  EXPECT_FALSE(t.Has("Grass"));
+  // Unlisted names: the same colour every time, and not every name the same.
+  EXPECT_EQ(t.Get("Board").color, MaterialTable::Fallback("Board").color);
+  int distinct = 0;
+  const engine::Color first = MaterialTable::Fallback("m0").color;
+  for (int i = 1; i < 12; ++i) distinct += !(MaterialTable::Fallback("m" + std::to_string(i)).color == first);
+  EXPECT_GT(distinct, 6);
+  t.LoadText(R"({"materials": [{"name": "Net", "color": "#ffffff80"}]})", "materials.json");
+  EXPECT_NEAR(t.Get("Net").color.a, 128 / 255.0f, 1e-3);
+}
+
+// Signed volume by the divergence theorem: positive only when every triangle faces outward,
+// which is what back-face culling relies on.
+double SignedVolume(const MeshGeometry& g) {
+  double v = 0;
+  auto p = [&](std::uint32_t i) { return engine::Vector3{g.vertices[i * 6], g.vertices[i * 6 + 1], g.vertices[i * 6 + 2]}; };
+  for (std::size_t t = 0; t < g.indices.size(); t += 3)
+    v += engine::Vector3::Dot(p(g.indices[t]), engine::Vector3::Cross(p(g.indices[t + 1]), p(g.indices[t + 2]))) / 6.0;
+  return v;
+}
+
+TEST(MeshGeometry, ClosedShapesFaceOutwardWithTheirColliderSizes) {
+  const double pi = engine::math::kPi;
+  struct Case {
+    const char* name;
+    MeshGeometry g;
+    double volume, tolerance;
+  };
+  const Case cases[] = {
+      {"box", MeshGeometry::Box(), 1.0, 1e-6},
+      {"sphere", MeshGeometry::Sphere(), pi / 6, 0.02},
+      {"cylinder", MeshGeometry::Cylinder(), pi * 0.25 * 2, 0.02},
+      {"capsule", MeshGeometry::Capsule(), pi * 0.25 * 1 + 4.0 / 3 * pi * 0.125, 0.03},
+      {"cone", MeshGeometry::Cone(), pi * 0.25 / 3, 0.01},
+      {"torus", MeshGeometry::Torus(), 2 * pi * pi * 0.4 * 0.01, 0.01},
+      {"wedge", MeshGeometry::Wedge(), 0.5, 1e-6},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(SignedVolume(c.g), c.volume, c.tolerance) << c.name;
+}
+
+TEST(MeshGeometry, NamedMeshesAndUnknownNames) {
+  EXPECT_FALSE(MeshGeometry::For(engine::MeshKind::Custom, "cone").indices.empty());
+  EXPECT_TRUE(MeshGeometry::For(engine::MeshKind::Custom, "no-such-mesh").indices.empty());
+  // The plane is the ground: its one face looks up.
+  const MeshGeometry plane = MeshGeometry::Plane();
+  for (std::size_t i = 0; i < plane.vertexCount(); ++i) EXPECT_EQ(plane.vertices[i * 6 + 4], 1.0f);
+}
+
+class UiLayoutTest : public ::testing::Test {
+ protected:
+  engine::GameObject* Widget(const char* name, engine::Transform* parent, engine::Vector2 at, engine::Vector2 size) {
+    engine::GameObject* o = world.CreateObject(name, parent);
+    auto* rt = o->AddComponent<engine::RectTransform>();
+    rt->anchoredPosition = at;
+    rt->sizeDelta = size;
+    return o;
+  }
+  void SetUp() override {
+    canvas = world.CreateObject("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    play = Widget("Play", &canvas->transform(), {0, 0}, {400, 200});
+    play->AddComponent<engine::Image>();
+    playButton = play->AddComponent<engine::Button>();
+    label = Widget("Label", &play->transform(), {0, 0}, {300, 100});
+    label->AddComponent<engine::Text>()->text = "Play";
+  }
+  engine::World world;
+  engine::GameObject* canvas = nullptr;
+  engine::GameObject* play = nullptr;
+  engine::GameObject* label = nullptr;
+  engine::Button* playButton = nullptr;
+};
+
+TEST_F(UiLayoutTest, MapsTheReferenceRectToThePortraitWindow) {
+  UiLayout layout;
+  layout.Build(world, 540, 960);
+  ASSERT_EQ(layout.widgets().size(), 2u);
+  EXPECT_EQ(layout.widgets()[0].hitRect, (engine::Rect{170, 430, 200, 100}));
+  EXPECT_EQ(layout.HitTest({270, 480}), playButton) << "a tap on the label goes to the button under it";
+  EXPECT_EQ(layout.HitTest({100, 480}), nullptr);
+  // A wider window keeps the aspect: margins left and right, the button still centred.
+  layout.Build(world, 1080, 960);
+  EXPECT_EQ(layout.widgets()[0].hitRect, (engine::Rect{440, 430, 200, 100}));
+}
+
+TEST_F(UiLayoutTest, OverlaysBlockTapsAndInactiveWidgetsAreSkipped) {
+  engine::GameObject* overlay = Widget("Overlay", &canvas->transform(), {0, 0}, {1080, 1920});
+  auto* image = overlay->AddComponent<engine::Image>();
+  UiLayout layout;
+  layout.Build(world, 540, 960);
+  EXPECT_EQ(layout.HitTest({270, 480}), nullptr) << "the full-screen panel on top takes the tap";
+  image->raycastTarget = false;
+  layout.Build(world, 540, 960);
+  EXPECT_EQ(layout.HitTest({270, 480}), playButton);
+  play->SetActive(false);
+  layout.Build(world, 540, 960);
+  EXPECT_EQ(layout.HitTest({270, 480}), nullptr);
+  for (const UiWidget& w : layout.widgets()) EXPECT_NE(w.object, label) << "children of inactive objects are not drawn";
+}
+
+TEST_F(UiLayoutTest, ScaleDrawsAboutThePivotButKeepsTheHitArea) {
+  play->transform().SetLocalScale({1.5f, 1.5f, 1});
+  UiLayout layout;
+  layout.Build(world, 540, 960);
+  const UiWidget& w = layout.widgets()[0];
+  EXPECT_EQ(w.hitRect, (engine::Rect{170, 430, 200, 100}));
+  EXPECT_EQ(w.drawRect, (engine::Rect{120, 405, 300, 150}));
+  EXPECT_EQ(layout.widgets()[1].drawRect.width, 225) << "children inherit the scale";
+}
+
+TEST(WindowOptions, ParsesWindowSizes) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<int, int>> size;
+  };
+  const Case cases[] = {{"540x960", std::pair{540, 960}}, {"1080X1920", std::pair{1080, 1920}},
+                        {"540", std::nullopt},            {"x960", std::nullopt},
+                        {"540x", std::nullopt},           {"540x960x2", std::nullopt},
+                        {"-540x960", std::nullopt},       {"10x10", std::nullopt},
+                        {"540 x 960", std::nullopt},      {"99999x960", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(ParseWindowSize(c.text), c.size) << c.text;
+}
+
+TEST(InputBridge, EscapeIsTheBackKeyAndOthersGoByName) {
+  EXPECT_EQ(InputBridge::KeyName(SDLK_ESCAPE), "back");
+  EXPECT_EQ(InputBridge::KeyName(SDLK_SPACE), "space");
+  EXPECT_EQ(InputBridge::KeyName(SDLK_a), "a");
+}
+
+TEST(CharacterPose, ShotWinAndLoseLookDifferentFromIdle) {
+  auto lift = [](const glm::mat4& m) { return glm::vec3(m * glm::vec4(0, 1, 0, 1)); };
+  const glm::vec3 idle = lift(CharacterPose::Pose(1.0, -1, false, false, 0));
+  const glm::vec3 kick = lift(CharacterPose::Pose(1.0, CharacterPose::kShotSeconds / 2, false, false, 0));
+  const glm::vec3 done = lift(CharacterPose::Pose(1.0, CharacterPose::kShotSeconds * 2, false, false, 0));
+  EXPECT_GT(kick.z, idle.z + 0.3f) << "the kick leans towards the ball (+z)";
+  EXPECT_NEAR(done.z, idle.z, 1e-5f) << "and is over after its time";
+  float highest = 0;
+  for (int i = 0; i < 60; ++i) highest = std::max(highest, lift(CharacterPose::Pose(i / 60.0, -1, true, false, 0)).y);
+  EXPECT_GT(highest, 1.2f) << "a winner hops";
+  EXPECT_LT(lift(CharacterPose::Pose(1.0, -1, false, true, 0)).y, 0.95f) << "a loser slumps";
+}
+
+TEST(CharacterPose, ConsumesTheShotTriggerOnce) {
+  engine::World world;
+  auto* animator = world.CreateObject("Player")->AddComponent<engine::Animator>();
+  CharacterPose poses;
+  animator->SetTrigger("Shot");
+  poses.Update(*animator, 10.0);
+  EXPECT_FALSE(animator->IsTriggerSet("Shot"));
+  const glm::vec3 mid = glm::vec3(poses.Update(*animator, 10.0 + CharacterPose::kShotSeconds / 2) * glm::vec4(0, 1, 0, 1));
+  EXPECT_GT(mid.z, 0.3f);
+}
+
+TEST(AudioPlayer, ClipsAreDistinctAudibleAndBounded) {
+  const char* names[] = {"kick", "bounce", "goal", "coin", "click", "lose", "music"};
+  std::vector<std::vector<float>> clips;
+  for (const char* n : names) {
+    clips.push_back(AudioPlayer::Synthesise(n));
+    const auto& s = clips.back();
+    ASSERT_FALSE(s.empty()) << n;
+    float peak = 0;
+    for (float v : s) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.5f) << n;
+    EXPECT_LE(peak, 1.0f) << n;
+  }
+  for (std::size_t i = 0; i < clips.size(); ++i)
+    for (std::size_t j = i + 1; j < clips.size(); ++j) EXPECT_NE(clips[i], clips[j]) << names[i] << " vs " << names[j];
+  EXPECT_GT(clips.back().size(), static_cast<std::size_t>(AudioPlayer::kRate * 10)) << "the music is a real loop";
+}
+
+TEST(AudioPlayer, NoDeviceMeansSilenceNotFailure) {
+  // A driver that does not exist stands in for a machine without sound.
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  engine::Log::SetCapture(true);
+  engine::Log::ClearCapture();
+  engine::World world;
+  auto* source = world.CreateObject("Speaker")->AddComponent<engine::AudioSource>();
+  source->clip = "goal";
+  {
+    AudioPlayer player;
+    EXPECT_FALSE(player.hasDevice());
+    source->Play();
+    EXPECT_TRUE(source->isPlaying()) << "the model keeps time without a device";
+    source->Stop();
+  }
+  bool said = false;
+  for (const auto& line : engine::Log::Captured()) said |= line.text.find("playing in silence") != std::string::npos;
+  EXPECT_TRUE(said);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+TEST(AudioPlayer, PlaysAndStopsOnTheDummyDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::World world;
+  auto* source = world.CreateObject("Speaker")->AddComponent<engine::AudioSource>();
+  source->clip = "music";
+  source->loop = true;
+  AudioPlayer player;
+  ASSERT_TRUE(player.hasDevice());
+  source->Play();
+  EXPECT_EQ(Mix_Playing(-1), 1);
+  source->Stop();
+  EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+}  // namespace
+}  // namespace frontend

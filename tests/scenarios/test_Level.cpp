@@ -1,0 +1,119 @@
+// A level played end to end from the command line: `bendshot --headless --level N`.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "BendshotMain.h"
+#include "HeadlessDriver.h"
+#include "content/ApplicationObjects.h"
+#include "content/PlayLevel.h"
+#include "content/Scenes.h"
+#include "platform/GameObject.h"
+#include "platform/PrefsStore.h"
+#include "platform/TempDir.h"
+#include "platform/World.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+struct LevelResult {
+  int code;
+  std::string err, trace;
+};
+
+// The program with `args` plus a data folder, a script and a trace in `tmp`.
+LevelResult Bendshot(const TempDir& tmp, std::vector<std::string> args, const std::string& script) {
+  std::ofstream(tmp / "script.txt") << script;
+  const auto trace = tmp / "trace.jsonl";
+  args.insert(args.begin(), {"bendshot", "--headless", "--data-dir", (tmp / "data").string(), "--script",
+                             (tmp / "script.txt").string(), "--trace", trace.string()});
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream err;
+  auto* oldErr = std::cerr.rdbuf(err.rdbuf());
+  const int code = BendshotMain(static_cast<int>(argv.size()), argv.data());
+  std::cerr.rdbuf(oldErr);
+  std::ifstream in(trace);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return {code, err.str(), text.str()};
+}
+
+int StoredLevel(const TempDir& tmp) { return engine::PrefsStore::Open(tmp / "data")->GetInt("CurrentLevel", -1); }
+
+bool Has(const std::string& trace, const std::string& piece) { return trace.find(piece) != std::string::npos; }
+
+// A tap: the finger goes down and lifts without moving, which shoots along the rest curve.
+constexpr const char* kTap = "touch down 540 960\nframes 2\ntouch up\n";
+
+}  // namespace
+
+TEST(LevelRun, ATapScoresTheTutorialsFirstStage) {
+  TempDir tmp;
+  const LevelResult r = Bendshot(tmp, {"--level", "0"}, std::string("wait 1\n") + kTap + "wait 3\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.trace, R"("kind":"level","event":"started","level":0,"stages":3)")) << r.trace;
+  EXPECT_TRUE(Has(r.trace, R"("name":"V2_StartLevel_0")"));
+  EXPECT_TRUE(Has(r.trace, R"("kind":"shot","side":"player","points":[[-1.0,0.5,2.0],)")) << r.trace;
+  EXPECT_TRUE(Has(r.trace, R"("kind":"sound","name":"Goal")"));
+  EXPECT_TRUE(Has(r.trace, R"("kind":"level","event":"goal","side":"player","stage":0)"));
+  // The tutorial has no opponent.
+  EXPECT_FALSE(Has(r.trace, R"("side":"ai")"));
+  EXPECT_EQ(StoredLevel(tmp), 0);
+}
+
+TEST(LevelRun, ThreeTapsWinTheTutorialAndMoveOnALevel) {
+  TempDir tmp;
+  std::string script = "wait 1\n";
+  for (int stage = 0; stage < 3; ++stage) script += std::string(kTap) + "wait 3\n";
+  const LevelResult r = Bendshot(tmp, {"--level", "0"}, script);
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (int stage = 0; stage < 3; ++stage)
+    EXPECT_TRUE(Has(r.trace, R"("event":"goal","side":"player","stage":)" + std::to_string(stage) + "}")) << stage;
+  EXPECT_TRUE(Has(r.trace, R"("kind":"level","event":"ended","level":0,"result":"win")"));
+  EXPECT_TRUE(Has(r.trace, R"("name":"V2_Win_0")"));
+  EXPECT_TRUE(Has(r.trace, R"("kind":"sound","name":"Win")"));
+  EXPECT_EQ(StoredLevel(tmp), 1);
+}
+
+TEST(LevelRun, WithNoInputTheOpponentWinsLevelThreeWithinTwoMinutes) {
+  TempDir tmp;
+  const LevelResult r = Bendshot(tmp, {"--level", "3", "--seconds", "120"}, "");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(Has(r.trace, R"("kind":"level","event":"ended","level":3,"result":"loss")")) << r.trace;
+  EXPECT_TRUE(Has(r.trace, R"("name":"V2_Lose_3")"));
+  EXPECT_TRUE(Has(r.trace, R"("kind":"shot","side":"ai")"));
+  EXPECT_FALSE(Has(r.trace, R"("side":"player")"));
+  EXPECT_EQ(StoredLevel(tmp), 3);
+}
+
+// The same run as the program makes, kept open to look at the level screen afterwards.
+TEST(LevelRun, ALostLevelShowsTheLosePanel) {
+  TempDir tmp;
+  driver::DriverOptions options;
+  options.dataDir = tmp / "data";
+  options.seconds = 120;
+  options.level = 3;
+  options.startLevel = content::PlayLevel;
+  options.registerScenes = content::RegisterScenes;
+  options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
+  driver::HeadlessDriver game(std::move(options));
+  ASSERT_EQ(game.Run(), driver::kExitOk);
+  engine::GameObject* lose = game.world().FindAny("LosePanel");
+  engine::GameObject* win = game.world().FindAny("WinPanel");
+  ASSERT_TRUE(lose && win);
+  EXPECT_TRUE(lose->activeInHierarchy());
+  EXPECT_FALSE(win->activeInHierarchy());
+  EXPECT_FALSE(game.world().FindAny("GamePlayPanel")->activeInHierarchy());
+}
+
+TEST(LevelRun, ALevelThatCannotStartIsAClearError) {
+  TempDir tmp;
+  const LevelResult negative = Bendshot(tmp, {"--level", "-2"}, "");
+  EXPECT_EQ(negative.code, 2);
+  EXPECT_NE(negative.err.find("--level"), std::string::npos) << negative.err;
+}
