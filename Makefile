@@ -1,6 +1,6 @@
 # Bendshot: the two commands a newcomer needs are `make play` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PLAY_ARGS ?=
+PLAY_ARGS ?= --level 0
 
 .PHONY: deps build play test bench asan clean
 
@@ -12,8 +12,7 @@ build: deps
 	cmake --build --preset release -j $(JOBS)
 
 play: build
-	@echo "No window yet: running the headless driver (see README)."
-	./build/release/apps/bendshot/bendshot --headless --seconds 5 --trace - $(PLAY_ARGS)
+	./build/release/apps/bendshot/bendshot $(PLAY_ARGS)
 
 test: deps
 	cmake --preset asan

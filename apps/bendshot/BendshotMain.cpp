@@ -1,4 +1,4 @@
-// The bendshot command line. Without a window (none is built yet) the game runs headless.
+// The bendshot command line: the window by default, --headless for the driver.
 
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -23,7 +23,7 @@ std::string ReadAll(std::istream& in) {
 
 }  // namespace
 
-int BendshotMain(int argc, const char* const* argv) {
+int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windowed) {
   CLI::App app{"Bendshot: bend the ball into the goal and race the opponent through the stages."};
   app.set_version_flag("--version", engine::Application::productName() + " " + engine::Application::version());
 
@@ -44,6 +44,11 @@ int BendshotMain(int argc, const char* const* argv) {
   app.add_option("--fps", options.fps, "Frames per game second of the headless clock")
       ->default_val(60)
       ->check(CLI::Range(1, 1000));
+  WindowRequest window;
+  std::string windowSize;
+  app.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
+  app.add_option("--screenshot", window.screenshotPath, "Write a PNG of the window after --seconds, then stop");
+  app.add_flag("--stats", window.stats, "Print the median and 95th percentile frame time at exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -55,7 +60,24 @@ int BendshotMain(int argc, const char* const* argv) {
     return driver::kExitUsage;
   }
 
-  if (!headless) std::cerr << "bendshot: this build has no window yet; running headless.\n";
+  bool useWindow = false;
+  if (!headless) {
+    std::string why;
+    if (!windowed)
+      std::cerr << "bendshot: this program has no window; running headless.\n";
+    else if (!windowed->available(&why))
+      std::cerr << "bendshot: no display (" << why << "); running headless for the same game.\n";
+    else
+      useWindow = true;
+  }
+  if (!windowSize.empty() && !(windowed && windowed->parseSize(windowSize, window.width, window.height))) {
+    std::cerr << "bendshot: --window " << windowSize << ": expected WxH, such as 540x960\n";
+    return driver::kExitUsage;
+  }
+  if (!window.screenshotPath.empty() && seconds <= 0) {
+    std::cerr << "bendshot: --screenshot needs --seconds S (how long to play before the picture)\n";
+    return driver::kExitUsage;
+  }
 
   if (!script.empty()) {
     std::string text;
@@ -78,6 +100,11 @@ int BendshotMain(int argc, const char* const* argv) {
       return driver::kExitUsage;
     }
   }
+  // Asked for the window and fell back: show what happens rather than end at once.
+  if (!headless && !useWindow) {
+    if (trace.empty()) trace = "-";
+    if (script.empty() && seconds < 0) seconds = 30;
+  }
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!trace.empty()) options.tracePath = trace;
   if (seconds >= 0) options.seconds = seconds;
@@ -87,6 +114,14 @@ int BendshotMain(int argc, const char* const* argv) {
   options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
 
   try {
+    if (useWindow) {
+      window.seconds = seconds > 0 ? seconds : 0;
+      options.realClock = true;
+      options.seconds.reset();  // the window's own timer ends a timed run
+      driver::HeadlessDriver game(std::move(options));
+      if (const int code = game.Prepare(); code != driver::kExitOk) return code;
+      return windowed->run(game.world(), window);
+    }
     driver::HeadlessDriver game(std::move(options));
     return game.Run();
   } catch (const std::exception& e) {

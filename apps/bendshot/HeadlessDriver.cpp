@@ -58,7 +58,12 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
     }
   }
 
-  world_ = std::make_unique<engine::World>(std::make_unique<engine::FixedClock>(1.0 / options_.fps));
+  std::unique_ptr<engine::Clock> clock;
+  if (options_.realClock)
+    clock = std::make_unique<engine::RealClock>();
+  else
+    clock = std::make_unique<engine::FixedClock>(1.0 / options_.fps);
+  world_ = std::make_unique<engine::World>(std::move(clock));
   trace_ = std::make_unique<Trace>(traceStream_, *world_);
   logToken_ = Log::Listeners().Add([this](const engine::LogLine& line) {
     if (recentLog_.size() >= 4096) recentLog_.erase(recentLog_.begin(), recentLog_.begin() + 2048);
@@ -219,7 +224,7 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
   return Step::Continue;
 }
 
-int HeadlessDriver::Run() {
+int HeadlessDriver::Prepare() {
   if (options_.createApplication) options_.createApplication(*world_);
   if (options_.level) {
     const std::string problem =
@@ -232,6 +237,11 @@ int HeadlessDriver::Run() {
   } else if (!options_.firstScene.empty()) {
     world_->LoadScene(options_.firstScene);
   }
+  return kExitOk;
+}
+
+int HeadlessDriver::Run() {
+  if (const int code = Prepare(); code != kExitOk) return code;
   for (const Command& c : options_.script) {
     const Step s = Execute(c);
     if (s == Step::Fail) return kExitScriptFailed;

@@ -39,6 +39,8 @@ struct DriverOptions {
   // string, or why the level cannot start.
   std::optional<int> level;
   std::function<std::string(engine::World&, int level)> startLevel;
+  // The window runs the same game on the real clock.
+  bool realClock = false;
 };
 
 // Exit codes of a run.
@@ -54,6 +56,10 @@ class HeadlessDriver {
   HeadlessDriver(const HeadlessDriver&) = delete;
   HeadlessDriver& operator=(const HeadlessDriver&) = delete;
 
+  // Makes the application objects and loads the first scene or the level: kExitOk, or the exit
+  // code of a level that cannot start.
+  int Prepare();
+  // Prepare, then the script.
   int Run();
 
   engine::World& world() { return *world_; }

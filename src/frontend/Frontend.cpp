@@ -1,5 +1,7 @@
 #include "frontend/Frontend.h"
 
+#include <cstdlib>
+
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -34,6 +36,16 @@ std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
 bool DisplayAvailable(std::string* why) {
   const bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
   if (wasInit) return true;
+  // SDL also "succeeds" with its off-screen and console drivers, which show nothing to a person:
+  // a window needs an X or Wayland display, unless a driver was chosen on purpose.
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    if (why) *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (why) *why = SDL_GetError();
     return false;
