@@ -54,7 +54,9 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // The base version only notes that this kind of component has no per-frame work, so the
+  // world stops calling it; an override must not call it.
+  virtual void Update() { wantsUpdate_ = false; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter(const Collision&) {}
@@ -71,6 +73,7 @@ class Component : public std::enable_shared_from_this<Component> {
   bool live_ = false;             // OnEnable has run without a matching OnDisable
   bool destroyed_ = false;
   bool held_ = false;             // added during a Build: wakes when the build completes
+  bool wantsUpdate_ = true;       // false once the base Update ran: nothing to do per frame
 };
 
 }  // namespace engine

@@ -22,15 +22,33 @@ class Transform {
   Vector3 localPosition() const { return localPosition_; }
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    MarkDirty();
+  }
+  void SetLocalRotation(Quaternion q) {
+    localRotation_ = q;
+    MarkDirty();
+  }
+  void SetLocalScale(Vector3 s) {
+    localScale_ = s;
+    MarkDirty();
+  }
   Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(Vector3 deg) { localRotation_ = Quaternion::Euler(deg); }
+  void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
 
-  Vector3 position() const;
-  Quaternion rotation() const;
-  Vector3 lossyScale() const;
+  Vector3 position() const {
+    Refresh();
+    return worldPosition_;
+  }
+  Quaternion rotation() const {
+    Refresh();
+    return worldRotation_;
+  }
+  Vector3 lossyScale() const {
+    Refresh();
+    return worldScale_;
+  }
   Vector3 eulerAngles() const { return rotation().EulerAngles(); }
   void SetPosition(Vector3 world);
   void SetRotation(Quaternion world);
@@ -46,7 +64,7 @@ class Transform {
 
   void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
   // Rotates by Euler degrees about the object's own axes.
-  void Rotate(Vector3 eulerDeg) { localRotation_ = localRotation_ * Quaternion::Euler(eulerDeg); }
+  void Rotate(Vector3 eulerDeg) { SetLocalRotation(localRotation_ * Quaternion::Euler(eulerDeg)); }
   void RotateAround(Vector3 point, Vector3 axis, float deg);
   void LookAt(Vector3 worldTarget, Vector3 up = Vector3::Up());
 
@@ -70,6 +88,13 @@ class Transform {
   friend class GameObject;
   friend class World;
   void Detach();
+  // World values are cached; a change marks this transform and everything below it. A clean
+  // transform always has clean parents, so a dirty one never hides below a clean one.
+  void MarkDirty();
+  void Refresh() const {
+    if (dirty_) Recompute();
+  }
+  void Recompute() const;
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -77,6 +102,10 @@ class Transform {
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();
+  mutable bool dirty_ = true;
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable Vector3 worldScale_ = Vector3::One();
 };
 
 }  // namespace engine

@@ -318,7 +318,7 @@ void World::UpdateAll() {
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_)
+    if (c->wantsUpdate_ && c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_)
       Guarded("Update", [c] { c->Update(); });
   }
 }

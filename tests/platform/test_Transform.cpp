@@ -84,3 +84,27 @@ TEST(MathTypes, EulerRoundTripAndLookRotation) {
   ExpectNear(Vector3{0, 0, 0}.Normalized(), {0, 0, 0});
   ExpectNear(Vector3::Reflect({1, -1, 0}, {0, 1, 0}), {1, 1, 0});
 }
+
+TEST(Transform, CachedWorldValuesFollowEveryChangeAbove) {
+  World world;
+  GameObject* root = world.CreateObject("root");
+  GameObject* mid = world.CreateObject("mid", &root->transform());
+  GameObject* leaf = world.CreateObject("leaf", &mid->transform());
+  leaf->transform().SetLocalPosition({0, 0, 1});
+  ExpectNear(leaf->transform().position(), {0, 0, 1});  // cached now
+  root->transform().SetLocalPosition({5, 0, 0});
+  ExpectNear(leaf->transform().position(), {5, 0, 1});
+  mid->transform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+  ExpectNear(leaf->transform().position(), {6, 0, 0});
+  root->transform().SetLocalScale({2, 2, 2});
+  ExpectNear(leaf->transform().position(), {7, 0, 0});
+  // Re-parented without keeping the pose, then detached keeping it.
+  GameObject* other = world.CreateObject("other");
+  other->transform().SetPosition({0, 10, 0});
+  leaf->transform().SetParent(&other->transform(), false);
+  ExpectNear(leaf->transform().position(), {0, 10, 1});
+  leaf->transform().SetParent(nullptr, true);
+  ExpectNear(leaf->transform().position(), {0, 10, 1});
+  other->transform().SetPosition({0, 20, 0});
+  ExpectNear(leaf->transform().position(), {0, 10, 1});  // no longer below `other`
+}
