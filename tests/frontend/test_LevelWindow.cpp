@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <set>
 
 #include "HeadlessDriver.h"
@@ -12,6 +14,7 @@
 #include "frontend/Frontend.h"
 #include "frontend/MaterialTable.h"
 #include "level/BallManger.h"
+#include "level/LevelEvents.h"
 #include "platform/Camera.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Resources.h"
@@ -98,3 +101,60 @@ TEST_P(LevelWindow, ShowsTheBoardTheBallsAndTheLabels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWindow, ::testing::Values(0, 1));
+
+namespace {
+void PushMouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = SDL_BUTTON_LMASK;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+}
+}  // namespace
+
+TEST(LevelWindowPlay, ASidewaysMouseDragBendsTheShot) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  testing_support::TempDir tmp;
+  driver::DriverOptions options;
+  options.dataDir = tmp / "data";
+  options.level = 0;
+  options.startLevel = content::PlayLevel;
+  options.registerScenes = content::RegisterScenes;
+  options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
+  driver::HeadlessDriver game(std::move(options));
+  ASSERT_EQ(game.Prepare(), driver::kExitOk);
+  frontend::Frontend window;
+  frontend::WindowOptions o;
+  o.vsync = false;
+  ASSERT_TRUE(window.Open(o, game.world()));
+  std::vector<LevelEvents::Shot> shots;
+  const auto token = LevelEvents::OnShot().Add([&](const LevelEvents::Shot& s) { shots.push_back(s); });
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(window.RunFrame());  // placed and ready
+
+  // Press in the middle, move a tenth of the window to the right over a few frames, release.
+  PushMouse(SDL_MOUSEBUTTONDOWN, 270, 600);
+  ASSERT_TRUE(window.RunFrame());
+  for (int step = 1; step <= 6; ++step) {
+    PushMouse(SDL_MOUSEMOTION, 270 + step * 9, 600);
+    ASSERT_TRUE(window.RunFrame());
+  }
+  PushMouse(SDL_MOUSEBUTTONUP, 324, 600);
+  for (int i = 0; i < 60 && shots.empty(); ++i) ASSERT_TRUE(window.RunFrame());
+  LevelEvents::OnShot().Remove(token);
+
+  ASSERT_EQ(shots.size(), 1u) << "the release shoots once";
+  const auto& p = shots[0].points;
+  // 54 pixels of 540 is 0.29 drag units: inside the inner zone, so the middle points move with
+  // the finger (towards +x) and the last stays on the straight line.
+  EXPECT_GT(p[1].x - p[0].x, 1.0f);
+  EXPECT_GT(p[2].x - p[0].x, 1.0f);
+  EXPECT_LT(std::abs(p[3].x - p[0].x), std::abs(p[1].x - p[0].x));
+}
