@@ -95,6 +95,15 @@ void BuildScene(engine::World& world, const GameContent& content) {
   follow->followSpeed = v.followSpeed;
   follow->offset = v.followOffset;
 
+  // Water below the boards, so the camera never looks past a board's edge into empty sky.
+  GameObject* water = world.CreateObject("Water");
+  water->transform().SetPosition({0, -1.5f, 150});
+  water->transform().SetLocalScale({60, 1, 60});  // the plane mesh is 10 x 10
+  auto* waterMesh = water->AddComponent<engine::MeshRenderer>();
+  waterMesh->mesh = engine::MeshKind::Plane;
+  waterMesh->material = "Water";
+  waterMesh->castShadow = false;
+
   // Where the sides and the camera stand once the level is over, with a podium to stand on.
   GameObject* first = Marker(world, "FirstPostion", v.FirstPostion);
   GameObject* second = Marker(world, "SecondPostion", v.SecondPostion);
