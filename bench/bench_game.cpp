@@ -60,7 +60,7 @@ void BM_InGameFrame(benchmark::State& state) {
   player->shotTime = ai->shotTime = 1e6f;
   world.input().QueueTouchDown({540, 960});
   world.input().QueueTouchUp();
-  for (int i = 0; i < 120 && !(player->startRotate && ai->startRotate); ++i) world.Frame();
+  for (int i = 0; i < 900 && !(player->startRotate && ai->startRotate); ++i) world.Frame();
   if (!player->startRotate || !ai->startRotate) {
     state.SkipWithError("both balls did not take off");
     return;

@@ -282,7 +282,14 @@ void PhysicsWorld::BuildBody(Entry& e) {
   e.sweepRadius = 0;
 
   btCollisionShape* shape = &bullet_->emptyShape;
-  if (!e.colliders.empty()) {
+  if (e.colliders.size() == 1 && e.colliders.front()->center() == Vector3::Zero()) {
+    // The usual ball: one centred shape needs no compound around it, which makes every
+    // contact test against it several times cheaper.
+    e.shapes.push_back(e.colliders.front()->CreateShape(scale));
+    shape = e.shapes.back().get();
+    e.sweepRadius = e.colliders.front()->SweepRadius(scale);
+    e.sweepOffset = Vector3::Zero();
+  } else if (!e.colliders.empty()) {
     e.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(e.colliders.size()));
     for (Collider* c : e.colliders) {
       e.shapes.push_back(c->CreateShape(scale));
@@ -297,7 +304,7 @@ void PhysicsWorld::BuildBody(Entry& e) {
 
   const float mass = e.placed ? 0.0f : rb.mass();
   btVector3 inertia(0, 0, 0);
-  if (mass > 0 && e.compound) shape->calculateLocalInertia(mass, inertia);
+  if (mass > 0 && !e.colliders.empty()) shape->calculateLocalInertia(mass, inertia);
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
   info.m_startWorldTransform = btTransform(ToBt(e.rotation), ToBt(e.position));
   auto body = std::make_unique<btRigidBody>(info);
