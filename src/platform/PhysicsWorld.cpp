@@ -509,7 +509,14 @@ void PhysicsWorld::DeliverBegins() {
 void PhysicsWorld::FixedStep(float dt) {
   SyncIn();
   SweepPlaced();
-  bullet_->world.stepSimulation(dt, 0);  // exactly one step of dt, no interpolation
+  // With nothing to integrate (every body placed by the game, the usual case while aiming and
+  // flying) only the contacts are needed; the dynamics pipeline would cost as much again.
+  const bool anyDynamic = std::any_of(entries_.begin(), entries_.end(),
+                                      [](const auto& e) { return e->body && !e->placed; });
+  if (anyDynamic)
+    bullet_->world.stepSimulation(dt, 0);  // exactly one step of dt, no interpolation
+  else
+    bullet_->world.performDiscreteCollisionDetection();
   SyncOut();
   CollectTouches();
   DeliverBegins();
