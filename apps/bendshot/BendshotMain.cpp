@@ -8,6 +8,7 @@
 #include "BendshotMain.h"
 #include "HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
+#include "content/AutoplayBot.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "platform/Application.h"
@@ -44,6 +45,10 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   app.add_option("--fps", options.fps, "Frames per game second of the headless clock")
       ->default_val(60)
       ->check(CLI::Range(1, 1000));
+  bool autoplay = false;
+  float skill = 0.8f;
+  app.add_flag("--autoplay", autoplay, "The bot plays the player's side through the touch input; the run ends with the level");
+  app.add_option("--skill", skill, "How well the bot aims, 0 (wild) to 1 (exact); default 0.8")->check(CLI::Range(0.0f, 1.0f));
   WindowRequest window;
   std::string windowSize;
   app.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
@@ -100,10 +105,25 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       return driver::kExitUsage;
     }
   }
-  // Asked for the window and fell back: show what happens rather than end at once.
-  if (!headless && !useWindow) {
+  // Asked for the window and fell back: nobody can play, so the bot plays one level and says
+  // what happens in plain lines. A script keeps its say, with the trace on standard output.
+  const bool fellBack = !headless && !useWindow;
+  if (fellBack && script.empty()) {
+    autoplay = true;
+    if (level < 0) level = 0;
+  } else if (fellBack) {
     if (trace.empty()) trace = "-";
-    if (script.empty() && seconds < 0) seconds = 30;
+    if (seconds < 0) seconds = 30;
+  }
+  if (autoplay) {
+    if (level < 0) level = 0;
+    options.autoplaySkill = skill;
+    options.startAutoplay = [](engine::World& world, float s) { content::StartAutoplay(world, s); };
+    // Plain lines unless standard output already carries the trace.
+    if (trace != "-") options.report = &std::cout;
+  } else if (app.count("--skill") > 0) {
+    std::cerr << "bendshot: --skill needs --autoplay\n";
+    return driver::kExitUsage;
   }
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!trace.empty()) options.tracePath = trace;

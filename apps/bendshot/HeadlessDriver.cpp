@@ -1,6 +1,7 @@
 #include "HeadlessDriver.h"
 
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "level/LevelEvents.h"
@@ -74,7 +75,7 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   engine::Random::Global().Seed(options_.seed);
   const std::filesystem::path dataDir = engine::DataDir::Resolve(options_.dataDir);
   engine::Application::SetDataDir(dataDir);
-  store_ = engine::PrefsStore::Open(dataDir);
+  store_ = options_.inMemoryStore ? engine::PrefsStore::OpenInMemory() : engine::PrefsStore::Open(dataDir);
   engine::PrefsStore::SetCurrent(store_.get());
   if (store_->IsPersistent()) Log::OpenFile(dataDir / "bendshot.log");
   prefsToken_ = store_->Changes().Add([this](const engine::PrefsChange& change) {
@@ -100,12 +101,28 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   });
   startedToken_ = LevelEvents::OnStarted().Add([this](const LevelEvents::Started& e) {
     trace_->Write("level", {{"event", "started"}, {"level", e.level}, {"stages", e.stages}});
+    outcome_ = {};
+    outcome_.level = e.level;
+    outcome_.startedAt = world_->time().time;
+    stages_ = e.stages;
+    Report("level " + std::to_string(e.level + 1) + " (--level " + std::to_string(e.level) + "): " +
+           std::to_string(e.stages) + " stages" + (e.level == 0 ? ", no opponent" : ", against the opponent"));
   });
   goalToken_ = LevelEvents::OnGoal().Add([this](const LevelEvents::Goal& e) {
     trace_->Write("level", {{"event", "goal"}, {"side", LevelEvents::SideName(e.side)}, {"stage", e.stage}});
+    ++(e.side == LevelEvents::Side::Player ? outcome_.playerGoals : outcome_.aiGoals);
+    Report(std::string(e.side == LevelEvents::Side::Player ? "player" : "opponent") + " scores stage " +
+           std::to_string(e.stage + 1) + " of " + std::to_string(stages_));
   });
   endedToken_ = LevelEvents::OnEnded().Add([this](const LevelEvents::Ended& e) {
     trace_->Write("level", {{"event", "ended"}, {"level", e.level}, {"result", e.win ? "win" : "loss"}});
+    outcome_.ended = true;
+    outcome_.playerWon = e.win;
+    outcome_.endedAt = world_->time().time;
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f", outcome_.endedAt - outcome_.startedAt);
+    Report(std::string(e.win ? "the player wins" : "the opponent wins") + " level " + std::to_string(e.level + 1) +
+           " in " + took + " s of game time");
   });
   shotToken_ = LevelEvents::OnShot().Add([this](const LevelEvents::Shot& e) {
     ordered_json points = ordered_json::array();
@@ -131,6 +148,13 @@ HeadlessDriver::~HeadlessDriver() {
   if (store_) store_->Changes().Remove(prefsToken_);
   engine::PrefsStore::SetCurrent(nullptr);
   Log::CloseFile();
+}
+
+void HeadlessDriver::Report(const std::string& line) {
+  if (!options_.report) return;
+  char at[32];
+  std::snprintf(at, sizeof at, "%7.2f s  ", world_->time().time);
+  *options_.report << at << line << '\n' << std::flush;
 }
 
 long long HeadlessDriver::FramesFor(double seconds) const {
@@ -237,6 +261,13 @@ int HeadlessDriver::Prepare() {
   } else if (!options_.firstScene.empty()) {
     world_->LoadScene(options_.firstScene);
   }
+  if (options_.autoplaySkill) {
+    if (!options_.startAutoplay) {
+      std::cerr << "bendshot: --autoplay: this program has no bot\n";
+      return kExitUsage;
+    }
+    options_.startAutoplay(*world_, *options_.autoplaySkill);
+  }
   return kExitOk;
 }
 
@@ -246,6 +277,17 @@ int HeadlessDriver::Run() {
     const Step s = Execute(c);
     if (s == Step::Fail) return kExitScriptFailed;
     if (s == Step::Stop) return kExitOk;
+  }
+  if (options_.autoplaySkill && options_.script.empty()) {
+    // The bot plays until the level is decided; a level that never ends is given up on.
+    const long long limit = FramesFor(options_.seconds ? *options_.seconds : kAutoplayLimitSeconds);
+    while (!outcome_.ended && world_->time().frameCount < limit) world_->Frame();
+    if (!outcome_.ended) {
+      char limitText[32];
+      std::snprintf(limitText, sizeof limitText, "%.0f", static_cast<double>(limit) / options_.fps);
+      Report(std::string("no result after ") + limitText + " s of game time; stopped");
+    }
+    return kExitOk;
   }
   if (options_.seconds) RunFrames(FramesFor(*options_.seconds) - world_->time().frameCount);
   return kExitOk;

@@ -41,6 +41,27 @@ struct DriverOptions {
   std::function<std::string(engine::World&, int level)> startLevel;
   // The window runs the same game on the real clock.
   bool realClock = false;
+  // With a skill (0..1): the bot plays the player's side, started by `startAutoplay` once the
+  // level is set up, and a run without a script ends with the level (or after `seconds`, else
+  // after kAutoplayLimitSeconds of game time).
+  std::optional<float> autoplaySkill;
+  std::function<void(engine::World&, float skill)> startAutoplay;
+  // Plain lines of what happens in the level (start, goals, outcome), for a person to read.
+  std::ostream* report = nullptr;
+  // Keeps the saves in memory only: for runs whose progress nobody keeps (the difficulty tool).
+  bool inMemoryStore = false;
+};
+
+// A level that has not ended after this much game time is given up on.
+inline constexpr double kAutoplayLimitSeconds = 600;
+
+// How a level run ended, as the level reported it.
+struct LevelOutcome {
+  int level = -1;
+  bool ended = false;
+  bool playerWon = false;
+  double startedAt = 0, endedAt = 0;  // game seconds
+  int playerGoals = 0, aiGoals = 0;
 };
 
 // Exit codes of a run.
@@ -64,6 +85,7 @@ class HeadlessDriver {
 
   engine::World& world() { return *world_; }
   Trace& trace() { return *trace_; }
+  const LevelOutcome& outcome() const { return outcome_; }
 
  private:
   enum class Step { Continue, Stop, Fail };
@@ -83,7 +105,10 @@ class HeadlessDriver {
   std::unique_ptr<Trace> trace_;
   engine::CallbackToken logToken_, prefsToken_, event1Token_, event2Token_, kitToken_;
   engine::CallbackToken soundToken_, startedToken_, goalToken_, endedToken_, shotToken_;
-  std::vector<std::string> recentLog_;  // log texts since the last `until log` check
+  void Report(const std::string& line);
+  std::vector<std::string> recentLog_;
+  LevelOutcome outcome_;
+  int stages_ = 0;  // log texts since the last `until log` check
 };
 
 }  // namespace driver

@@ -133,17 +133,29 @@ void AiManger::Update() {
 
 void AiManger::GetInput() {
   if (LoopRoadAddition <= 0) LoopRoadAddition = 0.05f;  // a step of zero would never end the search
-  // Straightest first and, at equal bend, the positive side first.
-  for (float m = 0; m <= kLargestBend && !foundPath; m += LoopRoadAddition) {
-    AiInput = m;
-    MovePoints(m);
+  SearchBend(LoopRoadAddition, [this](float bend) {
+    AiInput = bend;
+    MovePoints(bend);
     CheckPath();
-    if (foundPath) break;
-    AiInput = -m;
-    MovePoints(-m);
-    CheckPath();
-  }
+    return foundPath;
+  });
   BoardChecked = true;
+}
+
+AiManger::SearchResult AiManger::SearchBend(float step, const std::function<bool(float bend)>& tryBend) {
+  if (step <= 0) step = 0.05f;
+  SearchResult result;
+  // Straightest first and, at equal bend, the positive side first.
+  for (float m = 0; m <= kLargestBend; m += step) {
+    for (const float bend : {m, -m}) {
+      result.input = bend;
+      if (tryBend(bend)) {
+        result.found = true;
+        return result;
+      }
+    }
+  }
+  return result;
 }
 
 void AiManger::MovePoints(float screenInput) {
@@ -157,28 +169,28 @@ void AiManger::MovePoints(float screenInput) {
 
 void AiManger::CheckPath() {
   if (!HasMarkers()) return;
-  if (currentPathArray.size() != static_cast<std::size_t>(pointsCount)) currentPathArray.assign(pointsCount, Vector3::Zero());
-  const Vector3 p1 = point1->transform().position();
-  const Vector3 p2 = point2->transform().position();
-  const Vector3 p3 = point3->transform().position();
-  const Vector3 p4 = point4->transform().position();
+  const std::array<Vector3, 4> points{point1->transform().position(), point2->transform().position(),
+                                      point3->transform().position(), point4->transform().position()};
+  if (PathAccepted(points, MakeMistakeThisShot, currentPathArray)) foundPath = true;
+}
+
+bool AiManger::PathAccepted(const std::array<Vector3, 4>& points, bool planMiss, std::vector<Vector3>& samples) {
+  if (samples.size() != static_cast<std::size_t>(pointsCount)) samples.assign(pointsCount, Vector3::Zero());
   for (int k = 0; k < pointsCount; ++k)
-    currentPathArray[static_cast<std::size_t>(k)] =
-        ShotCurve::Point(p1, p2, p3, p4, static_cast<float>(k) / static_cast<float>(pointsCount));
+    samples[static_cast<std::size_t>(k)] = ShotCurve::Point(points[0], points[1], points[2], points[3],
+                                                            static_cast<float>(k) / static_cast<float>(pointsCount));
 
   for (int j = 0; j + 1 < pointsCount; ++j) {
-    const Vector3 from = currentPathArray[static_cast<std::size_t>(j)];
-    const Vector3 segment = currentPathArray[static_cast<std::size_t>(j + 1)] - from;
+    const Vector3 from = samples[static_cast<std::size_t>(j)];
+    const Vector3 segment = samples[static_cast<std::size_t>(j + 1)] - from;
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(from, segment, hit, segment.Magnitude()) || !hit.gameObject) continue;
-    if (hit.gameObject->CompareTag("Obstacle")) {
-      // An obstacle ends the check: the curve is no good, unless a miss was planned.
-      if (MakeMistakeThisShot) foundPath = true;
-      return;
-    }
-    if (hit.gameObject->CompareTag("Goal") && !MakeMistakeThisShot) foundPath = true;
+    // An obstacle ends the check: the curve is no good, unless a miss was planned.
+    if (hit.gameObject->CompareTag("Obstacle")) return planMiss;
+    if (hit.gameObject->CompareTag("Goal") && !planMiss) return true;
     // Anything else (goal boards, moving obstacles, pick-ups) neither accepts nor rejects.
   }
+  return false;
 }
 
 void AiManger::StartShot() {

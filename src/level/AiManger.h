@@ -2,6 +2,8 @@
 // The opponent: the player's curve and flight, with the bend found by a search that checks each
 // candidate curve with ray casts, and sometimes a planned miss.
 
+#include <array>
+#include <functional>
 #include <vector>
 
 #include "level/LevelAssets.h"
@@ -52,6 +54,21 @@ class AiManger : public engine::Component {
   engine::Sequence ShotBall(engine::Vector3 _point1, engine::Vector3 _point2, engine::Vector3 _point3,
                             engine::Vector3 _point4);
   const MetaData::SpecialClasses::AiData& Data() const;
+
+  // The bend search, shared with the tools that aim as the opponent does (the autoplay bot, the
+  // level checker). Tries the bends 0, +step, -step, +2 step, ... up to 1.2; `tryBend` lays the
+  // curve for a bend and says whether that curve will do. Gives the first bend accepted, or the
+  // last one tried when none was. A step of 0 or less searches with 0.05.
+  struct SearchResult {
+    float input = 0;
+    bool found = false;
+  };
+  static SearchResult SearchBend(float step, const std::function<bool(float bend)>& tryBend);
+  // Whether a curve will do: sampled at `pointsCount` points (t = 1 left out) into `samples`, each
+  // segment cast against the physics world. A good shot wants the goal as the first tagged hit, a
+  // planned miss any standing obstacle; goal boards, moving obstacles and pick-ups are not seen.
+  static bool PathAccepted(const std::array<engine::Vector3, 4>& points, bool planMiss,
+                           std::vector<engine::Vector3>& samples);
 
  protected:
   void Awake() override;

@@ -219,3 +219,4 @@ TEST(RepeatingCalls, EndWithTheirComponentButNotWithDeactivation) {
   EXPECT_EQ(calls, 4);  // the frame of the destruction still fires
   EXPECT_EQ(f.world.invokes().Pending(), 0u);
 }
+

@@ -1,0 +1,232 @@
+// check-levels: every designed level, stage by stage: the board's data, a scoring curve found by
+// the opponent's own search from the player's tee, and that curve flown through the board's
+// physics (moving parts at their starting places). Exits 1 naming the file of any fault.
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "Tool.h"
+#include "content/AssetError.h"
+#include "content/GameContent.h"
+#include "level/AiManger.h"
+#include "level/BallManger.h"
+#include "level/ShotCurve.h"
+#include "platform/Collider.h"
+#include "platform/Collision.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/PhysicsWorld.h"
+#include "platform/PrefsStore.h"
+#include "platform/Resources.h"
+#include "platform/Rigidbody.h"
+#include "platform/World.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::GameObject;
+using engine::Vector3;
+using Tags = MetaData::Strings::Tags;
+
+struct Options {
+  std::string assets;  // empty: the game's own assets folder
+  int level = -1;      // -1: every designed level
+};
+
+// Tags the ball's contacts act on: each needs a collider or the ball flies through.
+constexpr std::string_view kContactTags[] = {"Goal", "Obstacle", "ObstacleMove", "GoalBoardObstacle"};
+
+// Remembers the first contact of the flown ball that the game would act on.
+class FlightProbe : public engine::Component {
+ public:
+  std::string tag, name;
+
+ protected:
+  void OnCollisionEnter(const engine::Collision& c) override {
+    if (!tag.empty() || !c.gameObject) return;
+    for (std::string_view t : kContactTags)
+      if (c.gameObject->CompareTag(t)) {
+        tag = t;
+        name = c.gameObject->name();
+      }
+  }
+};
+
+struct Checker {
+  fs::path dir;
+  const content::GameContent& content;
+  int problems = 0;
+
+  void Fail(const fs::path& file, const std::string& what) {
+    ++problems;
+    std::cout << "FAIL " << file.string() << ": " << what << '\n';
+  }
+
+  static void Walk(engine::Transform& t, const std::function<void(GameObject&, int depth)>& f, int depth = 0) {
+    f(t.gameObject(), depth);
+    for (engine::Transform* c : t.children()) Walk(*c, f, depth + 1);
+  }
+
+  // The data rules the level relies on that the loader does not see: colliders on whatever the
+  // contacts act on, and pick-up spots only where the menu looks for them.
+  void CheckBoardData(GameObject& board, const fs::path& file, const std::string& where) {
+    Walk(board.transform(), [&](GameObject& o, int depth) {
+      for (std::string_view tag : kContactTags)
+        if (o.CompareTag(tag) && !o.GetComponent<engine::Collider>())
+          Fail(file, where + ": \"" + o.name() + "\" is tagged " + std::string(tag) + " but has no collider; the ball passes through it");
+      if (o.CompareTag(Tags::RewardPostionTag) && depth != 1)
+        Fail(file, where + ": \"" + o.name() + "\" is tagged RewardPostion but is not a direct child of the board; no pick-up goes there");
+    });
+  }
+
+  // One stage; says whether its board ends with a pick-up spot (where the level's key can go).
+  bool CheckStage(int level, int stage, const std::string& boardName) {
+    const fs::path file = dir / "boards" / (boardName + ".json");
+    const std::string where = "level " + std::to_string(level) + " stage " + std::to_string(stage);
+    engine::PhysicsWorld physics;  // made first so every collider of the board finds it
+    engine::World world;
+    GameObject* board = world.Instantiate(content.boards.at(boardName), Vector3::Zero(), engine::Quaternion::Identity());
+    const int before = problems;
+    CheckBoardData(*board, file, where);
+    const int children = board->transform().childCount();
+    const bool endsWithSpot =
+        children > 0 && board->transform().GetChild(children - 1)->gameObject().CompareTag(Tags::RewardPostionTag);
+
+    Vector3 start, aim;
+    for (engine::Transform* m : board->transform().GetChild(0)->children()) {
+      if (m->gameObject().CompareTag(Tags::BallPostionPlayerTag)) start = m->position();
+      if (m->gameObject().CompareTag(Tags::GoalPostionTag)) aim = m->position();
+    }
+
+    // The opponent itself searches, from the player's tee, with no planned miss.
+    GameObject* searcher = world.CreateObject("Searcher");
+    auto* ai = searcher->AddComponent<AiManger>();
+    const auto& v = content.scene;
+    ai->shotTime = v.aiShotTime;
+    ai->MidPointsMaxDistance = v.aiMidPointsMaxDistance;
+    ai->LastPointsMaxDistance = v.aiLastPointsMaxDistance;
+    ai->Sens = v.aiSens;
+    ai->LoopRoadAddition = v.LoopRoadAddition;
+    engine::Handle<GameObject>* points[4] = {&ai->point1, &ai->point2, &ai->point3, &ai->point4};
+    for (int k = 0; k < 4; ++k) *points[k] = world.CreateObject("Point" + std::to_string(k + 1), &searcher->transform());
+    ai->setStartPostions(start, aim);
+    ai->MakeMistakeThisShot = false;
+    ai->foundPath = false;
+    ai->GetInput();
+    ai->MovePoints(ai->AiInput);
+    const Vector3 p1 = ai->point1->transform().position(), p2 = ai->point2->transform().position(),
+                  p3 = ai->point3->transform().position(), p4 = ai->point4->transform().position();
+
+    // Flown as the game flies it: placed along the curve a frame at a time, t a little past 1.
+    std::string flown = "not flown";
+    if (!content.balls.PlayersBallsSkins.empty()) {
+      GameObject* ball = world.Instantiate(content.balls.PlayersBallsSkins.front(), start, engine::Quaternion::Identity());
+      if (auto* manager = ball->GetComponent<BallManger>()) manager->SetEnabled(false);
+      auto* probe = ball->AddComponent<FlightProbe>();
+      const float dt = 1.0f / 60;
+      float t = 0;
+      for (float timer = 0; probe->tag.empty() && t <= 1;) {
+        timer += dt;
+        t = timer / ai->shotTime;
+        ball->transform().SetPosition(ShotCurve::Point(p1, p2, p3, p4, t));
+        physics.FixedStep(dt);
+      }
+      flown = probe->tag.empty() ? "misses" : probe->tag == "Goal" ? "goal" : "hits " + probe->name;
+    }
+
+    char bend[16];
+    std::snprintf(bend, sizeof bend, "%+.2f", ai->AiInput);
+    std::printf("%-6d %-6d %-14s %-8s %-7s %s\n", level, stage, boardName.c_str(), ai->foundPath ? bend : "none",
+                flown.c_str(), problems == before && ai->foundPath && flown == "goal" ? "ok" : "FAIL");
+    if (!ai->foundPath)
+      Fail(file, where + ": the opponent's search finds no curve from the player's tee into the goal");
+    else if (flown != "goal")
+      Fail(file, where + ": the curve found (bend " + std::string(bend) + ") " + flown + " when flown");
+    return endsWithSpot;
+  }
+};
+
+// Every board file on its own, so a faulty folder lists all its faulty boards at once.
+void ListFaultyBoards(const fs::path& dir) {
+  content::MaterialNames names;
+  try {
+    for (const auto& m : content::GameContent::LoadMaterials(dir / "materials.json")) names.insert(m.name);
+  } catch (const content::AssetError&) {
+    return;  // already reported
+  }
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir / "boards", ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& p : files) try {
+      content::GameContent::LoadBoard(p, &names);
+    } catch (const content::AssetError& e) {
+      std::cout << "FAIL " << e.what() << '\n';
+    }
+}
+
+int Run(const Options& o) {
+  const fs::path dir = o.assets.empty() ? engine::Resources::AssetsDir() : fs::path(o.assets);
+  std::optional<content::GameContent> loaded;
+  try {
+    loaded = content::GameContent::Load(dir);
+  } catch (const content::AssetError& e) {
+    std::cout << "FAIL " << e.what() << '\n';
+    ListFaultyBoards(dir);
+    return 1;
+  }
+  const content::GameContent& c = *loaded;
+  const int count = static_cast<int>(c.levels.LevelsContainer.size());
+  if (o.level >= count) {
+    std::cerr << "bendshot-tools check-levels: --level " << o.level << ": there are " << count << " designed levels (0 to "
+              << count - 1 << ")\n";
+    return 2;
+  }
+
+  // The loader holds every record to the rules (waitTime at least 0.5 s, rates in 0..1); show them.
+  for (std::size_t k = 0; k < c.ai.size(); ++k) {
+    const auto& d = c.ai[k].Data;
+    std::printf("ai %zu: waitTime %.2f  MistakePercentageRate %.2f  GoodShotPercentageRate %.2f  ShotSensitivity %.2f\n", k,
+                d.waitTime, d.MistakePercentageRate, d.GoodShotPercentageRate, d.ShotSensitivity);
+  }
+
+  // The opponent reads the store when it wakes; a throw-away one keeps the checker off any save.
+  auto store = engine::PrefsStore::OpenInMemory();
+  engine::PrefsStore::SetCurrent(store.get());
+  Checker checker{dir, c};
+  std::printf("%-6s %-6s %-14s %-8s %-7s %s\n", "level", "stage", "board", "bend", "flown", "");
+  for (int level = 0; level < count; ++level) {
+    if (o.level >= 0 && level != o.level) continue;
+    const auto& stages = c.levels.LevelsContainer[level].Level.stages;
+    bool keySpot = false;
+    for (std::size_t s = 0; s < stages.size(); ++s)
+      if (checker.CheckStage(level, static_cast<int>(s), stages[s].Board)) keySpot = true;
+    if (!keySpot)
+      checker.Fail(dir / "levels.json", "level " + std::to_string(level) +
+                                            ": no board of it ends with a RewardPostion spot, so the level can never hold its key");
+  }
+  engine::PrefsStore::SetCurrent(nullptr);
+  if (checker.problems) {
+    std::cout << checker.problems << " problem(s)\n";
+    return 1;
+  }
+  std::cout << "every stage holds a scoring curve\n";
+  return 0;
+}
+
+const tools::Registration registration{
+    "check-levels", "Checks every designed level: board data, a scoring curve per stage, the opponent records",
+    [](CLI::App& cmd) {
+      auto o = std::make_shared<Options>();
+      cmd.add_option("--level", o->level, "Check only level N (0-based)")->check(CLI::NonNegativeNumber);
+      cmd.add_option("--assets", o->assets, "The designer data folder (default: $BENDSHOT_ASSETS_DIR or the game's own)");
+      return [o] { return Run(*o); };
+    }};
+
+}  // namespace

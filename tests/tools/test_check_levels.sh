@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# check-levels over the shipped assets, then over copies with one board swapped for a faulty
+# fixture: each fault must fail the run and name the file.
+set -u
+tools="$1"
+assets="${BENDSHOT_ASSETS_DIR:?}"
+fixtures="$(cd "$(dirname "$0")/../fixtures/check_levels" && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+out="$("$tools" check-levels 2>&1)" || fail "shipped assets: exit $? $out"
+echo "$out" | grep -q "^0 *0 *Straight .*goal *ok" || fail "no row for level 0 stage 0: $out"
+
+out="$("$tools" check-levels --level 0 2>&1)" || fail "--level 0: exit $?"
+echo "$out" | grep -q "^1 " && fail "--level 0 printed level 1: $out"
+
+"$tools" check-levels --level 999 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--level 999 is not a usage error"
+
+for fault in missing_marker unreachable_goal; do
+  rm -rf "$tmp/assets"
+  cp -r "$assets" "$tmp/assets"
+  cp "$fixtures/$fault/boards/"*.json "$tmp/assets/boards/"
+  out="$(BENDSHOT_ASSETS_DIR="$tmp/assets" "$tools" check-levels 2>&1)"
+  code=$?
+  [ $code -eq 1 ] || fail "$fault: exit $code, expected 1: $out"
+  echo "$out" | grep -q "FAIL .*boards/Straight.json" || fail "$fault: the file is not named: $out"
+done
+out="$(BENDSHOT_ASSETS_DIR="$tmp/assets" "$tools" check-levels 2>&1)"
+echo "$out" | grep -q "no curve from the player's tee" || fail "unreachable goal: not said why: $out"
+echo ok
