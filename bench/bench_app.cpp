@@ -2,6 +2,8 @@
 // and one payment.
 
 #include <benchmark/benchmark.h>
+
+#include "BenchFolder.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -18,23 +20,10 @@
 
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bendshot-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The application objects over an on-disk store, with the packaged catalog read.
 struct App {
-  Folder folder;
+  BenchFolder folder;
   std::unique_ptr<engine::PrefsStore> store = engine::PrefsStore::Open(folder.Path());
   engine::ServiceKits kits{std::filesystem::path()};
   engine::World world;

@@ -2,6 +2,8 @@
 // headless against the opponent.
 
 #include <benchmark/benchmark.h>
+
+#include "BenchFolder.h"
 #include <stdlib.h>
 
 #include <chrono>
@@ -19,21 +21,8 @@
 
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bendshot-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
 
- private:
-  std::filesystem::path path_;
-};
-
-driver::DriverOptions LevelOptions(const Folder& folder, int level, std::string_view script) {
+driver::DriverOptions LevelOptions(const BenchFolder& folder, int level, std::string_view script) {
   driver::DriverOptions options;
   options.dataDir = folder.Path();
   options.level = level;
@@ -47,7 +36,7 @@ driver::DriverOptions LevelOptions(const Folder& folder, int level, std::string_
 // Level 1, both sides in the air: the flights are stretched so they last the whole benchmark.
 void BM_InGameFrame(benchmark::State& state) {
   engine::Log::SetStderr(false);
-  Folder folder;
+  BenchFolder folder;
   driver::HeadlessDriver game(LevelOptions(folder, 1, ""));
   if (game.Prepare() != driver::kExitOk) {
     state.SkipWithError("level 1 did not start");
@@ -78,7 +67,7 @@ void BM_LevelSim(benchmark::State& state) {
   double gameSeconds = 0, wallSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Folder folder;
+    BenchFolder folder;
     bool ended = false;
     const auto token = LevelEvents::OnEnded().Add([&](const LevelEvents::Ended&) { ended = true; });
     driver::HeadlessDriver game(LevelOptions(folder, 2, ""));

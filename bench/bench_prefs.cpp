@@ -2,6 +2,8 @@
 // run's thousand keys written in one batch versus one commit each.
 
 #include <benchmark/benchmark.h>
+
+#include "BenchFolder.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -16,19 +18,6 @@ using engine::PrefsStore;
 
 namespace {
 
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bendshot-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~BenchFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::unique_ptr<PrefsStore> OpenOnDisk(const BenchFolder& folder, benchmark::State& state) {
   auto store = PrefsStore::Open(folder.Path());

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "BendshotMain.h"
+#include "RunBendshot.h"
 #include "platform/TempDir.h"
 
 using testing_support::TempDir;
@@ -20,19 +20,9 @@ struct RunResult {
 
 RunResult Bendshot(const TempDir& tmp, std::vector<std::string> args) {
   const auto trace = tmp / "trace.jsonl";
-  args.insert(args.begin(), {"bendshot", "--headless", "--data-dir", (tmp / "data").string(), "--trace", trace.string()});
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  auto* oldOut = std::cout.rdbuf(out.rdbuf());
-  auto* oldErr = std::cerr.rdbuf(err.rdbuf());
-  const int code = BendshotMain(static_cast<int>(argv.size()), argv.data());
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
-  std::ifstream in(trace);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return {code, out.str(), err.str(), text.str()};
+  args.insert(args.begin(), {"--headless", "--data-dir", (tmp / "data").string(), "--trace", trace.string()});
+  const scenario::RunResult r = scenario::RunBendshot(std::move(args));
+  return {r.code, r.out, r.err, scenario::ReadFile(trace)};
 }
 
 bool Has(const std::string& s, const std::string& piece) { return s.find(piece) != std::string::npos; }

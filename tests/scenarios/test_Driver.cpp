@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "BendshotMain.h"
+#include "RunBendshot.h"
 #include "Script.h"
 #include "platform/PrefsStore.h"
 #include "platform/TempDir.h"
@@ -16,31 +16,9 @@ using testing_support::TempDir;
 
 namespace {
 
-struct RunResult {
-  int code;
-  std::string out, err;
-};
-
-// Runs the program with `args`, capturing what it prints.
-RunResult RunBendshot(std::vector<std::string> args) {
-  args.insert(args.begin(), "bendshot");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  auto* oldOut = std::cout.rdbuf(out.rdbuf());
-  auto* oldErr = std::cerr.rdbuf(err.rdbuf());
-  const int code = BendshotMain(static_cast<int>(argv.size()), argv.data());
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
-  return {code, out.str(), err.str()};
-}
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using scenario::ReadFile;
+using scenario::RunBendshot;
+using scenario::RunResult;
 
 void WriteFile(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 

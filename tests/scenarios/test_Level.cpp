@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "BendshotMain.h"
+#include "RunBendshot.h"
 #include "HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
@@ -29,18 +29,10 @@ struct LevelResult {
 LevelResult Bendshot(const TempDir& tmp, std::vector<std::string> args, const std::string& script) {
   std::ofstream(tmp / "script.txt") << script;
   const auto trace = tmp / "trace.jsonl";
-  args.insert(args.begin(), {"bendshot", "--headless", "--data-dir", (tmp / "data").string(), "--script",
+  args.insert(args.begin(), {"--headless", "--data-dir", (tmp / "data").string(), "--script",
                              (tmp / "script.txt").string(), "--trace", trace.string()});
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream err;
-  auto* oldErr = std::cerr.rdbuf(err.rdbuf());
-  const int code = BendshotMain(static_cast<int>(argv.size()), argv.data());
-  std::cerr.rdbuf(oldErr);
-  std::ifstream in(trace);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return {code, err.str(), text.str()};
+  const scenario::RunResult r = scenario::RunBendshot(std::move(args));
+  return {r.code, r.err, scenario::ReadFile(trace)};
 }
 
 int StoredLevel(const TempDir& tmp) { return engine::PrefsStore::Open(tmp / "data")->GetInt("CurrentLevel", -1); }
