@@ -115,6 +115,15 @@ std::unique_ptr<PrefsStore> Unsaved(std::string_view why) {
 
 PrefsStore* gCurrent = nullptr;
 
+void BindValue(sqlite3_stmt* stmt, int index, const std::variant<int, std::string>& value) {
+  if (const int* i = std::get_if<int>(&value))
+    sqlite3_bind_int(stmt, index, *i);
+  else {
+    const std::string& s = std::get<std::string>(value);
+    sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+  }
+}
+
 }  // namespace
 
 PrefsStore::PrefsStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(file)) {}
@@ -122,6 +131,7 @@ PrefsStore::PrefsStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(fi
 PrefsStore::~PrefsStore() {
   if (gCurrent == this) gCurrent = nullptr;
   for (sqlite3_stmt* stmt : stmts_) sqlite3_finalize(stmt);
+  sqlite3_finalize(bulkUpsert_);
   sqlite3_close_v2(db_);
 }
 
@@ -243,14 +253,7 @@ bool PrefsStore::Run(Stmt which, const std::string* key, const Value* value) {
   sqlite3_stmt* stmt = stmts_[index];
   // Keys and values only ever reach SQLite as bound parameters.
   if (key) sqlite3_bind_text(stmt, 1, key->data(), static_cast<int>(key->size()), SQLITE_STATIC);
-  if (value) {
-    if (const int* i = std::get_if<int>(value))
-      sqlite3_bind_int(stmt, 2, *i);
-    else {
-      const std::string& s = std::get<std::string>(*value);
-      sqlite3_bind_text(stmt, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-    }
-  }
+  if (value) BindValue(stmt, 2, *value);
   const int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
@@ -264,7 +267,10 @@ void PrefsStore::Set(const std::string& key, Value value) {
   // The copy changes even if the disk write fails, so the running game stays consistent.
   Value& slot = cache_[key];
   slot = std::move(value);
-  Run(Stmt::Upsert, &key, &slot);
+  if (batchOpen_)
+    pending_.insert(key);  // written with the others when the batch ends
+  else
+    Run(Stmt::Upsert, &key, &slot);
   if (changes_.Empty()) return;  // spares the copies on bulk writes nobody watches
   const bool isInt = std::holds_alternative<int>(slot);
   changes_.Invoke(PrefsChange{isInt ? "set_int" : "set_string", key, slot});
@@ -300,12 +306,14 @@ std::vector<std::string> PrefsStore::Keys() const {
 
 void PrefsStore::DeleteKey(const std::string& key) {
   cache_.erase(key);
+  pending_.erase(key);
   Run(Stmt::Delete, &key);
   changes_.Invoke(PrefsChange{"delete", key, std::nullopt});
 }
 
 void PrefsStore::DeleteAll() {
   cache_.clear();
+  pending_.clear();
   Run(Stmt::DeleteAll);
   changes_.Invoke(PrefsChange{"delete_all", "", std::nullopt});
 }
@@ -316,9 +324,52 @@ void PrefsStore::BeginBatch() {
 
 void PrefsStore::EndBatch() {
   if (--batchDepth_ > 0 || !batchOpen_) return;
+  FlushPending();
   batchOpen_ = false;
   // A failed COMMIT leaves the transaction open; close it so later writes autocommit again.
   if (!Run(Stmt::Commit)) Run(Stmt::Rollback);
+}
+
+namespace {
+// Rows of one bulk write: enough to spread the statement's cost, well under SQLite's limit of
+// bound parameters.
+constexpr int kBulkRows = 128;
+
+}  // namespace
+
+void PrefsStore::FlushPending() {
+  if (pending_.empty()) return;
+  std::vector<const std::string*> keys;
+  keys.reserve(pending_.size());
+  for (const std::string& k : pending_) keys.push_back(&k);
+  std::size_t done = 0;
+  if (keys.size() >= static_cast<std::size_t>(kBulkRows) && !bulkUpsert_) {
+    std::string sql = "INSERT INTO prefs(key, value) VALUES ";
+    for (int r = 0; r < kBulkRows; ++r) sql += r ? ",(?,?)" : "(?,?)";
+    sql += " ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &bulkUpsert_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(bulkUpsert_);
+      bulkUpsert_ = nullptr;  // the rows below go one by one instead
+    }
+  }
+  // Keys and values only ever reach SQLite as bound parameters.
+  while (bulkUpsert_ && keys.size() - done >= static_cast<std::size_t>(kBulkRows)) {
+    for (int r = 0; r < kBulkRows; ++r) {
+      const std::string& key = *keys[done + static_cast<std::size_t>(r)];
+      sqlite3_bind_text(bulkUpsert_, 2 * r + 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      BindValue(bulkUpsert_, 2 * r + 2, cache_.at(key));
+    }
+    const int rc = sqlite3_step(bulkUpsert_);
+    sqlite3_reset(bulkUpsert_);
+    sqlite3_clear_bindings(bulkUpsert_);
+    if (rc != SQLITE_DONE) {
+      Log::Error(fmt::format("preference store: cannot save a batch: {}", sqlite3_errmsg(db_)));
+      break;  // the rest go one by one, each logged if it fails too
+    }
+    done += kBulkRows;
+  }
+  for (; done < keys.size(); ++done) Run(Stmt::Upsert, keys[done], &cache_.at(*keys[done]));
+  pending_.clear();
 }
 
 PrefsStore::Batch::Batch(PrefsStore& store) : store_(store) { store_.BeginBatch(); }

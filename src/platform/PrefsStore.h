@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -95,6 +96,8 @@ class PrefsStore {
   bool Run(Stmt stmt, const std::string* key = nullptr, const Value* value = nullptr);
   void BeginBatch();
   void EndBatch();
+  // Writes the keys set during a batch, many rows a statement.
+  void FlushPending();
 
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
@@ -102,6 +105,8 @@ class PrefsStore {
   std::unordered_map<std::string, Value> cache_;
   int batchDepth_ = 0;
   bool batchOpen_ = false;  // BEGIN succeeded for the current outermost batch
+  std::unordered_set<std::string> pending_;  // keys set in the open batch, written at its end
+  sqlite3_stmt* bulkUpsert_ = nullptr;       // kBulkRows rows a statement
   CallbackList<const PrefsChange&> changes_;
 };
 

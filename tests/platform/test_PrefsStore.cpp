@@ -393,3 +393,28 @@ TEST_F(PrefsStoreTest, CurrentIsTheStoreSetAndForgetsItWhenItCloses) {
 }
 
 }  // namespace
+
+TEST_F(PrefsStoreTest, ABatchKeepsTheLastWriteOfEveryKeyOfBothKinds) {
+  auto store = OpenChecked();
+  {
+    PrefsStore::Batch batch(*store);
+    for (int i = 0; i < 300; ++i) store->SetInt("n" + std::to_string(i), i);
+    for (int i = 0; i < 300; i += 3) store->SetString("n" + std::to_string(i), "s" + std::to_string(i));
+    store->SetInt("gone", 1);
+    store->DeleteKey("gone");
+    store->SetString("back", "old");
+    store->DeleteKey("back");
+    store->SetString("back", "new");
+  }
+  store.reset();
+  auto reopened = OpenChecked();
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "n" + std::to_string(i);
+    if (i % 3 == 0)
+      EXPECT_EQ(reopened->GetString(key), "s" + std::to_string(i)) << key;
+    else
+      EXPECT_EQ(reopened->GetInt(key, -1), i) << key;
+  }
+  EXPECT_FALSE(reopened->HasKey("gone"));
+  EXPECT_EQ(reopened->GetString("back"), "new");
+}
