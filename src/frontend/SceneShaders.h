@@ -65,9 +65,9 @@ void main() {
   float diffuse = clamp(dot(n, uLightDir) * 0.75 + 0.25, 0.0, 1.0);
   vec3 ambient = mix(uGroundTint, uSkyTop, n.y * 0.5 + 0.5);
   vec3 viewDir = normalize(uCameraPos - vWorld);
-  float spec = pow(max(dot(n, normalize(uLightDir + viewDir)), 0.0), 40.0) * 0.25;
+  float highlight = pow(max(dot(n, normalize(uLightDir + viewDir)), 0.0), 40.0) * 0.25;
   float rim = pow(1.0 - max(dot(n, viewDir), 0.0), 3.0) * 0.18;
-  vec3 colour = base * (ambient * 0.5 + vec3(1.0, 0.97, 0.9) * diffuse * 0.72) + vec3(spec + rim);
+  vec3 colour = base * (ambient * 0.5 + vec3(1.0, 0.97, 0.9) * diffuse * 0.72) + vec3(highlight + rim);
   float fog = smoothstep(uFog.x, uFog.y, distance(uCameraPos, vWorld));
   fragColor = vec4(mix(colour, uHorizon, fog * 0.85), uColor.a);
 }
