@@ -34,11 +34,11 @@ TEST(Autoplay, TheBotWinsTheTutorialThroughTheTouchInput) {
   const RunResult r = Bendshot(tmp, {"--level", "0", "--autoplay"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.trace, R"("name":"V2_Win_0")")) << r.trace;
-  for (int stage = 0; stage < 3; ++stage)
+  for (int stage = 0; stage < 4; ++stage)
     EXPECT_TRUE(Has(r.trace, R"("event":"goal","side":"player","stage":)" + std::to_string(stage) + "}")) << stage;
   // Shots came from the player's control, and the run stopped with the level.
   EXPECT_TRUE(Has(r.trace, R"("kind":"shot","side":"player")"));
-  EXPECT_TRUE(Has(r.out, "player scores stage 3 of 3")) << r.out;
+  EXPECT_TRUE(Has(r.out, "player scores stage 4 of 4")) << r.out;
   EXPECT_TRUE(Has(r.out, "the player wins level 1")) << r.out;
 }
 

@@ -48,7 +48,7 @@ TEST(LevelRun, ATapScoresTheTutorialsFirstStage) {
   TempDir tmp;
   const LevelResult r = Bendshot(tmp, {"--level", "0"}, std::string("wait 1\n") + kTap + "wait 3\n");
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(Has(r.trace, R"("kind":"level","event":"started","level":0,"stages":3)")) << r.trace;
+  EXPECT_TRUE(Has(r.trace, R"("kind":"level","event":"started","level":0,"stages":4)")) << r.trace;
   EXPECT_TRUE(Has(r.trace, R"("name":"V2_StartLevel_0")"));
   EXPECT_TRUE(Has(r.trace, R"("kind":"shot","side":"player","points":[[-1.0,0.5,2.0],)")) << r.trace;
   EXPECT_TRUE(Has(r.trace, R"("kind":"sound","name":"Goal")"));
@@ -58,13 +58,13 @@ TEST(LevelRun, ATapScoresTheTutorialsFirstStage) {
   EXPECT_EQ(StoredLevel(tmp), 0);
 }
 
-TEST(LevelRun, ThreeTapsWinTheTutorialAndMoveOnALevel) {
+TEST(LevelRun, FourTapsWinTheTutorialAndMoveOnALevel) {
   TempDir tmp;
   std::string script = "wait 1\n";
-  for (int stage = 0; stage < 3; ++stage) script += std::string(kTap) + "wait 3\n";
+  for (int stage = 0; stage < 4; ++stage) script += std::string(kTap) + "wait 3\n";
   const LevelResult r = Bendshot(tmp, {"--level", "0"}, script);
   ASSERT_EQ(r.code, 0) << r.err;
-  for (int stage = 0; stage < 3; ++stage)
+  for (int stage = 0; stage < 4; ++stage)
     EXPECT_TRUE(Has(r.trace, R"("event":"goal","side":"player","stage":)" + std::to_string(stage) + "}")) << stage;
   EXPECT_TRUE(Has(r.trace, R"("kind":"level","event":"ended","level":0,"result":"win")"));
   EXPECT_TRUE(Has(r.trace, R"("name":"V2_Win_0")"));
