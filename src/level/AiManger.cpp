@@ -68,17 +68,7 @@ void AiManger::setStartPostions(Vector3 startPos, Vector3 EndPos) {
   StartSequence(ReenableTrail());
 
   const Vector3 ball = BallObject ? BallObject->transform().position() : startPos;
-  const PlayerInput::CurvePoints rest = PlayerInput::LayCurve(ball, startPos, EndPos, GoalDirction);
-  if (HasMarkers()) {
-    point1->transform().SetPosition(rest.p1);
-    point2->transform().SetPosition(rest.p2);
-    point3->transform().SetPosition(rest.p3);
-    point4->transform().SetPosition(rest.p4);
-  }
-  point1StartPostion = rest.p1;
-  point2StartPostion = rest.p2;
-  point3StartPostion = rest.p3;
-  point4StartPostion = rest.p4;
+  PlayerInput::RestMarkers(*this, PlayerInput::LayCurve(ball, startPos, EndPos, GoalDirction));
 }
 
 engine::Sequence AiManger::ReenableTrail() {

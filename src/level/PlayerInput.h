@@ -58,6 +58,21 @@ class PlayerInput : public engine::Component {
   // normalised shot direction.
   static CurvePoints LayCurve(engine::Vector3 ball, engine::Vector3 startPos, engine::Vector3 EndPos,
                               engine::Vector3& direction);
+  // Puts a side's four markers (when all exist) on the rest points and records those as the
+  // stage's rest positions; both sides have the same fields.
+  template <class Side>
+  static void RestMarkers(Side& side, const CurvePoints& rest) {
+    if (side.point1 && side.point2 && side.point3 && side.point4) {
+      side.point1->transform().SetPosition(rest.p1);
+      side.point2->transform().SetPosition(rest.p2);
+      side.point3->transform().SetPosition(rest.p3);
+      side.point4->transform().SetPosition(rest.p4);
+    }
+    side.point1StartPostion = rest.p1;
+    side.point2StartPostion = rest.p2;
+    side.point3StartPostion = rest.p3;
+    side.point4StartPostion = rest.p4;
+  }
   // Bends the markers for a drag of `s` drag units.
   static void BendPoints(float s, float sens, float midMax, float lastMax, const CurvePoints& rest,
                          engine::Transform& p2, engine::Transform& p3, engine::Transform& p4);
