@@ -25,6 +25,10 @@ std::string ReadAll(std::istream& in) {
 }  // namespace
 
 int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windowed) {
+  // A quieter standard error chosen below lasts for this run only.
+  struct StderrLevelReset {
+    ~StderrLevelReset() { engine::Log::SetStderrLevel(engine::LogLevel::Info); }
+  } stderrLevelReset;
   CLI::App app{"Bendshot: bend the ball into the goal and race the opponent through the stages."};
   app.set_version_flag("--version", engine::Application::productName() + " " + engine::Application::version());
 
@@ -119,8 +123,12 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
     if (level < 0) level = 0;
     options.autoplaySkill = skill;
     options.startAutoplay = [](engine::World& world, float s) { content::StartAutoplay(world, s); };
-    // Plain lines unless standard output already carries the trace.
-    if (trace != "-") options.report = &std::cout;
+    // Plain lines unless standard output already carries the trace; the engine's info lines
+    // would only drown them.
+    if (trace != "-") {
+      options.report = &std::cout;
+      engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+    }
   } else if (app.count("--skill") > 0) {
     std::cerr << "bendshot: --skill needs --autoplay\n";
     return driver::kExitUsage;

@@ -18,6 +18,7 @@ struct LogState {
   std::mutex mutex;  // sinks may be written from a worker thread (e.g. an HTTP callback)
   bool toStderr = true;
   bool capture = true;
+  LogLevel stderrLevel = LogLevel::Info;
   std::deque<LogLine> captured;
   std::FILE* file = nullptr;
 };
@@ -47,7 +48,7 @@ void Log::Write(LogLevel level, std::string_view text) {
   {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.toStderr) fmt::print(stderr, "{}: {}\n", LevelName(level), text);
+    if (s.toStderr && level >= s.stderrLevel) fmt::print(stderr, "{}: {}\n", LevelName(level), text);
     if (s.file) {
       const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
       fmt::print(s.file, "{:%Y-%m-%dT%H:%M:%SZ} {}: {}\n", fmt::gmtime(now), LevelName(level), text);
@@ -60,6 +61,12 @@ void Log::Write(LogLevel level, std::string_view text) {
   }
   // Outside the lock: a listener may log in turn.
   Listeners().Invoke(line);
+}
+
+void Log::SetStderrLevel(LogLevel level) {
+  LogState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.stderrLevel = level;
 }
 
 void Log::SetStderr(bool enabled) {

@@ -34,6 +34,8 @@ class Log {
   static std::string_view LevelName(LogLevel level);
 
   static void SetStderr(bool enabled);
+  // Lines below `level` stay off standard error (the file, the capture and listeners get all).
+  static void SetStderrLevel(LogLevel level);
 
   // Appends to `path` (created if missing). On failure the other sinks get a warning and
   // false is returned; a file already open stays open.

@@ -112,6 +112,15 @@ TEST_F(LogTest, StderrGetsOnePlainLinePerMessageAndCanBeSilenced) {
   Log::Error("broken");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "info: hello\nwarning: careful\nerror: broken\n");
 
+  Log::SetStderrLevel(LogLevel::Warning);
+  ::testing::internal::CaptureStderr();
+  Log::ClearCapture();
+  Log::Info("chatter");
+  Log::Warning("careful");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: careful\n");
+  EXPECT_EQ(Log::Captured().size(), 2u) << "the threshold is for standard error only";
+  Log::SetStderrLevel(LogLevel::Info);
+
   Log::SetStderr(false);
   ::testing::internal::CaptureStderr();
   Log::Warning("quiet");
