@@ -6,6 +6,7 @@
 #include "level/GameManger.h"
 #include "level/LevelEvents.h"
 #include "level/ShotCurve.h"
+#include "level/ShotFlight.h"
 #include "level/SoundManger.h"
 #include "platform/Camera.h"
 #include "platform/Input.h"
@@ -187,22 +188,11 @@ engine::Sequence PlayerInput::ShotBall(Vector3 _point1, Vector3 _point2, Vector3
 
   if (SoundManger::instance) SoundManger::instance->PlaySound(MetaData::Enumrations::SoundsEnum::ShotBall);
   startRotate = true;
-  float timer = 0;
-  float t = 0;
-  bool reported = false;
-  for (;;) {
-    if (stopMove) break;
-    // Reported when the ball really starts moving: a flight stopped before its first step is none.
-    if (!reported) {
-      reported = true;
-      LevelEvents::OnShot().Invoke({LevelEvents::Side::Player, {_point1, _point2, _point3, _point4}});
-    }
-    timer += engine::Time::deltaTime();
-    t = timer / shotTime;
-    // Not clamped: the last place written lies a little past the curve's end.
-    if (BallObject) BallObject->transform().SetPosition(ShotCurve::Point(_point1, _point2, _point3, _point4, t));
+  ShotFlight flight(LevelEvents::Side::Player, {_point1, _point2, _point3, _point4});
+  while (!stopMove) {
+    const bool more = flight.Step(BallObject.Get(), shotTime);
     co_await engine::EndOfFrame();
-    if (!(t <= 1)) break;
+    if (!more) break;
   }
   if (!stopMove) isShooting = false;  // aiming resumes; the next shot starts from the stage's start
   startRotate = false;

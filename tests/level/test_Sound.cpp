@@ -53,6 +53,19 @@ struct SoundFixture {
     source->clip = name + ".ogg";
     return source;
   }
+  // The music player with its looping track, made as a scene makes it.
+  MusicControl* Music() {
+    MusicControl* music = nullptr;
+    world.Build([&] {
+      engine::GameObject* o = world.CreateObject("Music");
+      music = o->AddComponent<MusicControl>();
+      auto* source = o->AddComponent<engine::AudioSource>();
+      source->clip = "theme.ogg";
+      source->loop = true;
+      music->audiosource = source;
+    });
+    return music;
+  }
   // The manager with its sources under it, in this order; started by one frame.
   SoundManger* Manager(const std::vector<std::string>& names) {
     engine::GameObject* root = world.CreateObject("SoundManger");
@@ -150,15 +163,7 @@ TEST_P(MusicControlCheck, FollowsTheMusicSetting) {
   const MusicCase& c = GetParam();
   SoundFixture f;
   f.store->SetInt(kMusicKey, 1);  // whatever the case, the music starts with the game
-  MusicControl* music = nullptr;
-  f.world.Build([&] {
-    engine::GameObject* o = f.world.CreateObject("Music");
-    music = o->AddComponent<MusicControl>();
-    auto* source = o->AddComponent<engine::AudioSource>();
-    source->clip = "theme.ogg";
-    source->loop = true;
-    music->audiosource = source;
-  });
+  MusicControl* music = f.Music();
   ASSERT_TRUE(music->audiosource->isPlaying()) << "started at creation";
   if (!c.playingBefore) music->audiosource->Stop();
   f.started.clear();
@@ -182,15 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MusicControlCheck,
 
 TEST(MusicControl, FreshInstallPlaysMusicButNoEffects) {
   SoundFixture f;
-  MusicControl* music = nullptr;
-  f.world.Build([&] {
-    engine::GameObject* o = f.world.CreateObject("Music");
-    music = o->AddComponent<MusicControl>();
-    auto* source = o->AddComponent<engine::AudioSource>();
-    source->clip = "theme.ogg";
-    source->loop = true;
-    music->audiosource = source;
-  });
+  MusicControl* music = f.Music();
   SoundManger* sounds = f.Manager({"Button"});
   sounds->PlaySound(Sound::Button);
   EXPECT_EQ(MusicControl::instance, music);
