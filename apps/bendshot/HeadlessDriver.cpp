@@ -102,6 +102,11 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
     if (n.delay) fields["delay"] = *n.delay;
     trace_->Write("ad", fields);
   });
+  pushToken_ = kits_->pushKit().Notices().Add([this](const engine::PushNotice& n) {
+    ordered_json fields{{"what", n.what}};
+    if (n.allowed) fields["allowed"] = *n.allowed;
+    trace_->Write("push", fields);
+  });
   world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
   soundToken_ = engine::AudioSource::Events().Add([this](const engine::AudioSource& source, bool started) {
     const bool music = MusicControl::instance && MusicControl::instance->audiosource.Get() == &source;
@@ -155,6 +160,7 @@ HeadlessDriver::~HeadlessDriver() {
   LevelEvents::OnEnded().Remove(endedToken_);
   LevelEvents::OnShot().Remove(shotToken_);
   AdKitBridge::Notices().Remove(adToken_);
+  kits_->pushKit().Notices().Remove(pushToken_);
   engine::ServiceKits::SetCurrent(nullptr);
   Log::Listeners().Remove(logToken_);
   if (store_) store_->Changes().Remove(prefsToken_);
@@ -255,6 +261,28 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       return s;
     }
     case CommandKind::Screen: input.SetScreenSize(static_cast<int>(c.x), static_cast<int>(c.y)); return Step::Continue;
+    case CommandKind::AdFill: kits_->adKit().SetFillProbability(c.count ? 1.0 : 0.0); return Step::Continue;
+    case CommandKind::AdClose: {
+      engine::AdKit& kit = kits_->adKit();
+      if (!kit.IsShowing()) return Fail(c, "ad close: no advertisement is showing");
+      // A player waits for the close button: an interstitial cannot be closed in its first second.
+      if (Step s = RunUntil([&] { return !kit.IsShowing() || kit.CurrentShowing()->Closable(); }, kDefaultUntilSeconds, c);
+          s != Step::Continue)
+        return s;
+      if (kit.IsShowing()) kit.Close();
+      return Step::Continue;
+    }
+    case CommandKind::AdFinish:
+      if (!kits_->adKit().Finish()) return Fail(c, "ad finish: no advertisement is showing");
+      return Step::Continue;
+    case CommandKind::PushAnswer: {
+      engine::PushKit& kit = kits_->pushKit();
+      if (!kit.PromptPending() && kit.RememberedAnswer())
+        return Fail(c, "push: the permission was already answered (it is asked once per installation)");
+      if (Step s = RunUntil([&] { return kit.PromptPending(); }, kDefaultUntilSeconds, c); s != Step::Continue) return s;
+      kit.Answer(c.count != 0);
+      return Step::Continue;
+    }
     case CommandKind::Quit: return Step::Stop;
   }
   return Step::Continue;
