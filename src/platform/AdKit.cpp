@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 
+#include <fmt/format.h>
+
 #include "platform/Log.h"
 #include "platform/Settings.h"
 
@@ -29,8 +31,8 @@ void ReadNumber(const Settings& settings, const char* name, double min, double m
   const char* end = text->data() + text->size();
   const auto [stop, error] = std::from_chars(text->data(), end, v);
   if (error != std::errc() || stop != end || !std::isfinite(v) || v < min || v > max) {
-    Log::Error(std::string("setting ") + name + ": \"" + *text + "\" is not a number from " + std::to_string(min) +
-               " to " + std::to_string(max) + "; the default " + std::to_string(out) + " is used");
+    Log::Error(fmt::format("setting {}: \"{}\" is not a number from {:g} to {:g}; the default {:g} is used", name, *text,
+                           min, max, out));
     return;
   }
   out = v;
