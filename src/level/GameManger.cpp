@@ -240,7 +240,10 @@ void GameManger::ShowGift() {
 }
 
 void GameManger::PlayerWin() {
-  if (PlayerMovingToNextPoint) return;
+  // A ball can still touch a goal once the level is over (a bounce rolling in, a ball left
+  // resting in its last goal): the race is decided, so that goal neither counts nor names a
+  // stage past the level's last.
+  if (GameEnd || PlayerMovingToNextPoint) return;
   PlayerMovingToNextPoint = true;
   ++playerScore;
   countFailedShot = 0;
@@ -251,7 +254,7 @@ void GameManger::PlayerWin() {
 }
 
 void GameManger::AiWin() {
-  if (AiMovingToNextPoint) return;
+  if (GameEnd || AiMovingToNextPoint) return;
   AiMovingToNextPoint = true;
   ++AiScore;
   LevelEvents::OnGoal().Invoke(LevelEvents::Goal{LevelEvents::Side::Ai, AiScore - 1});
