@@ -15,6 +15,7 @@
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
 #include "platform/ServiceKits.h"
+#include "platform/UiPanel.h"
 #include "services/VandrelAnalyticsHelper.h"
 #include "platform/World.h"
 
@@ -92,6 +93,9 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   kitToken_ = kits_->publisherKit().Calls().Add(
       [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
   world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
+  uiToken_ = engine::UiPanel::Changes().Add([this](const engine::UiPanel::Change& c) {
+    trace_->Write("ui", {{"name", c.name}, {"shown", c.shown}});
+  });
   soundToken_ = engine::AudioSource::Events().Add([this](const engine::AudioSource& source, bool started) {
     const bool music = MusicControl::instance && MusicControl::instance->audiosource.Get() == &source;
     if (music)
@@ -139,6 +143,7 @@ HeadlessDriver::~HeadlessDriver() {
   // The world's end still runs OnDestroy hooks, which may log and write the store.
   world_.reset();
   engine::AudioSource::Events().Remove(soundToken_);
+  engine::UiPanel::Changes().Remove(uiToken_);
   LevelEvents::OnStarted().Remove(startedToken_);
   LevelEvents::OnGoal().Remove(goalToken_);
   LevelEvents::OnEnded().Remove(endedToken_);
@@ -213,7 +218,10 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       return RunFrames(1);
     }
     case CommandKind::Press: {
-      engine::GameObject* o = world_->FindAny(c.text);
+      // A shown button first: hidden panels may carry one of the same name (both end panels
+      // have the way to the menu).
+      engine::GameObject* o = world_->Find(c.text);
+      if (!o) o = world_->FindAny(c.text);
       engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
       if (!button) return Fail(c, "no button named \"" + c.text + "\"");
       if (!button->Press()) return Fail(c, "button \"" + c.text + "\" is not active and interactable");

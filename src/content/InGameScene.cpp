@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/GameContent.h"
+#include "content/OfferScreens.h"
 #include "content/Widgets.h"
 #include "level/AiManger.h"
 #include "level/BalloonInGameManager.h"
@@ -15,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/MeshRenderer.h"
 #include "platform/RectTransform.h"
+#include "platform/UiPanel.h"
 #include "platform/World.h"
 
 namespace content {
@@ -39,6 +41,7 @@ void Points(engine::World& world, GameObject& owner, const char* prefix, engine:
 GameObject* Panel(engine::World& world, const char* name, engine::Transform& canvas, engine::Color colour) {
   GameObject* panel = Widget(world, name, canvas, {0, 0}, {1080, 1920});
   panel->AddComponent<engine::Image>()->color = colour;
+  panel->AddComponent<engine::UiPanel>();
   return panel;
 }
 
@@ -83,6 +86,8 @@ void BuildLevelScreen(engine::World& world, GameManger& level) {
   GameObject* lose = Panel(world, "LosePanel", root, {0, 0, 0, 0.55f});
   level.LosePanel = lose;
   Label(world, "LoseTitle", lose->transform(), {0, 520}, 110, "YOU LOSE")->color = engine::Color::White();
+
+  BuildOfferScreens(world, root, level, *balloons);
 }
 
 void BuildScene(engine::World& world, const GameContent& content) {
