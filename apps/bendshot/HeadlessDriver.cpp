@@ -15,9 +15,11 @@
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
 #include "platform/ServiceKits.h"
+#include "platform/Settings.h"
 #include "platform/UiPanel.h"
-#include "services/VandrelAnalyticsHelper.h"
 #include "platform/World.h"
+#include "services/AdKitBridge.h"
+#include "services/VandrelAnalyticsHelper.h"
 
 namespace driver {
 
@@ -92,6 +94,15 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   event2Token_ = kits_->eventAnalytics().Events().Add(traceEvent);
   kitToken_ = kits_->publisherKit().Calls().Add(
       [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
+  kits_->adKit().SetConfig(engine::AdKit::ConfigFromSettings(engine::Settings::Global()));
+  kits_->adKit().SeedRandom(options_.seed);
+  world_->betweenFrames().Add([this] { kits_->Pump(*world_); });
+  adToken_ = AdKitBridge::Notices().Add([this](const AdNotice& n) {
+    ordered_json fields{{"what", n.what}};
+    if (!n.format.empty()) fields["format"] = n.format;
+    if (n.delay) fields["delay"] = *n.delay;
+    trace_->Write("ad", fields);
+  });
   world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
   uiToken_ = engine::UiPanel::Changes().Add([this](const engine::UiPanel::Change& c) {
     trace_->Write("ui", {{"name", c.name}, {"shown", c.shown}});
@@ -148,6 +159,7 @@ HeadlessDriver::~HeadlessDriver() {
   LevelEvents::OnGoal().Remove(goalToken_);
   LevelEvents::OnEnded().Remove(endedToken_);
   LevelEvents::OnShot().Remove(shotToken_);
+  AdKitBridge::Notices().Remove(adToken_);
   engine::ServiceKits::SetCurrent(nullptr);
   Log::Listeners().Remove(logToken_);
   if (store_) store_->Changes().Remove(prefsToken_);

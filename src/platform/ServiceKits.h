@@ -5,11 +5,14 @@
 
 #include <filesystem>
 
+#include "platform/AdKit.h"
 #include "platform/AppAnalytics.h"
 #include "platform/EventAnalytics.h"
 #include "platform/PublisherKit.h"
 
 namespace engine {
+
+class World;
 
 class ServiceKits {
  public:
@@ -22,6 +25,11 @@ class ServiceKits {
   AppAnalytics& appAnalytics() { return appAnalytics_; }
   EventAnalytics& eventAnalytics() { return eventAnalytics_; }
   PublisherKit& publisherKit() { return publisherKit_; }
+  AdKit& adKit() { return adKit_; }
+
+  // Between frames: the kits catch up with the game clock and deliver their callbacks, and the
+  // game's input is blocked while a full-screen advertisement covers it.
+  void Pump(World& world);
 
   // The set the game uses. Not owned. With none set, a set that writes no files is made (with a
   // warning) so that code running before boot, and tests that do not care, still work.
@@ -32,6 +40,7 @@ class ServiceKits {
   AppAnalytics appAnalytics_;
   EventAnalytics eventAnalytics_;
   PublisherKit publisherKit_;
+  AdKit adKit_;
 };
 
 }  // namespace engine
