@@ -250,6 +250,8 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
     case CommandKind::PrefClear: store_->DeleteAll(); return Step::Continue;
     case CommandKind::UntilScene:
       return RunUntil([&] { return world_->activeSceneName() == c.text; }, c.number, c);
+    case CommandKind::UntilShown:
+      return RunUntil([&] { return world_->Find(c.text) != nullptr; }, c.number, c);
     case CommandKind::UntilLog: {
       // Lines logged since the last `until log` count, so a line that came during an earlier
       // command is not waited for in vain.

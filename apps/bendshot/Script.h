@@ -26,6 +26,7 @@ enum class CommandKind {
   PrefClear,
   UntilScene,   // text: scene name, number: limit seconds
   UntilLog,     // text: log text, number: limit seconds
+  UntilShown,   // text: object name (a panel, a dialog, a button), number: limit seconds
   Screen,       // x, y: width, height
   Quit,
 };

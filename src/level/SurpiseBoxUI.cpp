@@ -64,6 +64,8 @@ void SurpiseBoxUI::CalclateSlider() {
   };
 
   const bool gift = g != 0 && (L + 1) % g == 0;
+  engine::Log::Info("Surprise box: " + std::to_string(Percent(Fraction(L, g))) + " % -> " +
+                    std::to_string(gift ? 100 : Percent(Fraction(L + 1, g))) + " %");
   if (!gift) {
     if (sliderImage) engine::TweenFill(*sliderImage, Fraction(L + 1, g), kFillSeconds).SetEase(engine::Ease::Linear).SetUpdate(true);
     counterTo(Percent(Fraction(L + 1, g)));
