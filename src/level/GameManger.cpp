@@ -425,6 +425,8 @@ bool RewardedReady() { return Ads() && Ads()->IsRewardedAdReady(); }
 
 int Balloons() { return BalloonInGameManager::instance ? BalloonInGameManager::instance->countBalloon : 0; }
 
+// Outside a frame (a scripted press) the load happens at once and destroys the level manager:
+// every caller makes it its last step.
 void LoadMain() { engine::World::Current().LoadScene(std::string(MetaData::Strings::Scenes::Main)); }
 
 // The reward list convention: out first, so the handler is listed once.
@@ -597,8 +599,8 @@ engine::Sequence GameManger::GrantBlueprintPiece() {
 }
 
 void GameManger::UnlockCancel() {
-  LeaveUnlockOffer();
   if (unLuckUI) unLuckUI->Hide();
+  LeaveUnlockOffer();  // last: a scene load outside a frame takes this level down at once
 }
 
 void GameManger::LeaveUnlockOffer() {
