@@ -28,6 +28,7 @@ enum class CommandKind {
   UntilLog,     // text: log text, number: limit seconds
   Screen,       // x, y: width, height
   Quit,
+  UntilEvent,   // text: analytics event name, number: limit seconds
 };
 
 struct Command {

@@ -395,3 +395,10 @@ engine::Transform* GameManger::CameraTransform() const {
   if (engine::Camera* camera = engine::Camera::main()) return &camera->transform();
   return nullptr;
 }
+
+void GameManger::ButtonGoMainMenu() {
+  Play(SoundsEnum::Button);
+  // The menu reads it: the hand hint and the start-game event belong to before the first level.
+  engine::PrefsStore::Current().SetInt(std::string(Keys::ComeFromGame), 1);
+  world().LoadScene(std::string(MetaData::Strings::Scenes::Main));
+}
