@@ -17,8 +17,10 @@
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
 #include "platform/ServiceKits.h"
-#include "services/VandrelAnalyticsHelper.h"
+#include "platform/Settings.h"
 #include "platform/World.h"
+#include "services/AdKitBridge.h"
+#include "services/VandrelAnalyticsHelper.h"
 
 namespace driver {
 
@@ -101,6 +103,20 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   });
   kitToken_ = kits_->publisherKit().Calls().Add(
       [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
+  kits_->adKit().SetConfig(engine::AdKit::ConfigFromSettings(engine::Settings::Global()));
+  kits_->adKit().SeedRandom(options_.seed);
+  world_->betweenFrames().Add([this] { kits_->Pump(*world_); });
+  adToken_ = AdKitBridge::Notices().Add([this](const AdNotice& n) {
+    ordered_json fields{{"what", n.what}};
+    if (!n.format.empty()) fields["format"] = n.format;
+    if (n.delay) fields["delay"] = *n.delay;
+    trace_->Write("ad", fields);
+  });
+  pushToken_ = kits_->pushKit().Notices().Add([this](const engine::PushNotice& n) {
+    ordered_json fields{{"what", n.what}};
+    if (n.allowed) fields["allowed"] = *n.allowed;
+    trace_->Write("push", fields);
+  });
   world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
   soundToken_ = engine::AudioSource::Events().Add([this](const engine::AudioSource& source, bool started) {
     const bool music = MusicControl::instance && MusicControl::instance->audiosource.Get() == &source;
@@ -154,6 +170,8 @@ HeadlessDriver::~HeadlessDriver() {
   LevelEvents::OnGoal().Remove(goalToken_);
   LevelEvents::OnEnded().Remove(endedToken_);
   LevelEvents::OnShot().Remove(shotToken_);
+  AdKitBridge::Notices().Remove(adToken_);
+  kits_->pushKit().Notices().Remove(pushToken_);
   engine::ServiceKits::SetCurrent(nullptr);
   Log::Listeners().Remove(logToken_);
   if (store_) store_->Changes().Remove(prefsToken_);
@@ -262,6 +280,28 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       return s;
     }
     case CommandKind::Screen: input.SetScreenSize(static_cast<int>(c.x), static_cast<int>(c.y)); return Step::Continue;
+    case CommandKind::AdFill: kits_->adKit().SetFillProbability(c.count ? 1.0 : 0.0); return Step::Continue;
+    case CommandKind::AdClose: {
+      engine::AdKit& kit = kits_->adKit();
+      if (!kit.IsShowing()) return Fail(c, "ad close: no advertisement is showing");
+      // A player waits for the close button: an interstitial cannot be closed in its first second.
+      if (Step s = RunUntil([&] { return !kit.IsShowing() || kit.CurrentShowing()->Closable(); }, kDefaultUntilSeconds, c);
+          s != Step::Continue)
+        return s;
+      if (kit.IsShowing()) kit.Close();
+      return Step::Continue;
+    }
+    case CommandKind::AdFinish:
+      if (!kits_->adKit().Finish()) return Fail(c, "ad finish: no advertisement is showing");
+      return Step::Continue;
+    case CommandKind::PushAnswer: {
+      engine::PushKit& kit = kits_->pushKit();
+      if (!kit.PromptPending() && kit.RememberedAnswer())
+        return Fail(c, "push: the permission was already answered (it is asked once per installation)");
+      if (Step s = RunUntil([&] { return kit.PromptPending(); }, kDefaultUntilSeconds, c); s != Step::Continue) return s;
+      kit.Answer(c.count != 0);
+      return Step::Continue;
+    }
     case CommandKind::Quit: return Step::Stop;
   }
   return Step::Continue;

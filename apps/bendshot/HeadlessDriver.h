@@ -104,7 +104,7 @@ class HeadlessDriver {
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<Trace> trace_;
   engine::CallbackToken logToken_, prefsToken_, event1Token_, event2Token_, kitToken_;
-  engine::CallbackToken soundToken_, startedToken_, goalToken_, endedToken_, shotToken_;
+  engine::CallbackToken adToken_, pushToken_, soundToken_, startedToken_, goalToken_, endedToken_, shotToken_;
   void Report(const std::string& line);
   std::vector<std::string> recentLog_;
   LevelOutcome outcome_;
