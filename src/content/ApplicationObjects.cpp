@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "platform/World.h"
 #include "services/AdKitBridge.h"
+#include "services/PushManager.h"
 #include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
 
@@ -75,6 +76,12 @@ engine::GameObject* CreateApplicationObjects(engine::World& world) {
     ImageContainer::FillWithItemPictures(*pictures);
     manager->ImageContainer = pictures;
     world.CreateObject("Analytics", &app->transform())->AddComponent<VandrelAnalyticsHelper>();
+    // Registers once per start; a malformed application id leaves push off, the game runs on.
+    auto* push = world.CreateObject("PushManager", &app->transform())->AddComponent<PushManager>();
+    if (const std::string problem = push->ApplySettings(engine::Settings::Global()); !problem.empty()) {
+      engine::Log::Error(problem + "; push notifications are off");
+      push->SetEnabled(false);
+    }
     // These keep themselves across scene loads.
     AddAds(world);
     AddSounds(world);

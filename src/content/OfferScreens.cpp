@@ -9,7 +9,7 @@
 #include "level/ScalebigbongScript.h"
 #include "level/SurpiseBoxUI.h"
 #include "level/UnluckUIScript.h"
-#include "platform/UiPanel.h"
+#include "platform/Panel.h"
 #include "platform/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
@@ -27,9 +27,7 @@ const Color kInk{0.12f, 0.14f, 0.24f, 1};
 
 // A full-screen panel, reported as it shows and hides, starting hidden.
 GameObject* Overlay(engine::World& world, const char* name, engine::Transform& canvas, Color colour = kDim) {
-  GameObject* panel = Widget(world, name, canvas, {0, 0}, {1080, 1920});
-  panel->AddComponent<engine::Image>()->color = colour;
-  panel->AddComponent<engine::UiPanel>();
+  GameObject* panel = ScreenPanel(world, name, canvas, colour);
   panel->SetActive(false);
   return panel;
 }
@@ -165,10 +163,6 @@ void BuildOfferScreens(engine::World& world, engine::Transform& canvas, GameMang
   auto* controller = world.CreateObject("RewardController")->AddComponent<VandrelRewardController>();
   controller->slotCount = kChestSlots;
 
-  if (level.WinPanel) {
-    engine::Button* menu = TextButton(world, "ButtonGoMainMenu", level.WinPanel->transform(), {0, -620}, {560, 150}, "CONTINUE");
-    menu->onClick.Add<&GameManger::ButtonGoMainMenu>(&level);
-  }
   if (level.LosePanel) {
     engine::Button* skip = TextButton(world, "ButtonSkipLevel", level.LosePanel->transform(), {0, -460}, {560, 150}, "SKIP LEVEL (VIDEO)");
     skip->onClick.Add<&GameManger::ButtonSkipLevel>(&level);

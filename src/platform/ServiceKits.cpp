@@ -25,6 +25,7 @@ ServiceKits& ServiceKits::Current() {
 void ServiceKits::Pump(World& world) {
   // Real seconds: an advertisement runs its time even if the game slows its own clock.
   adKit_.Pump(world.time().unscaledTime);
+  pushKit_.Pump();
   world.input().SetBlocked(adKit_.IsShowing());
 }
 

@@ -9,6 +9,7 @@
 #include "platform/AppAnalytics.h"
 #include "platform/EventAnalytics.h"
 #include "platform/PublisherKit.h"
+#include "platform/PushKit.h"
 
 namespace engine {
 
@@ -16,9 +17,9 @@ class World;
 
 class ServiceKits {
  public:
-  // The analytics files go into `dataFolder`; an empty path writes no files.
+  // The analytics files and the push permission go into `dataFolder`; an empty path writes no files.
   explicit ServiceKits(const std::filesystem::path& dataFolder)
-      : appAnalytics_(dataFolder), eventAnalytics_(dataFolder) {}
+      : appAnalytics_(dataFolder), eventAnalytics_(dataFolder), pushKit_(dataFolder) {}
   ServiceKits(const ServiceKits&) = delete;
   ServiceKits& operator=(const ServiceKits&) = delete;
 
@@ -26,6 +27,7 @@ class ServiceKits {
   EventAnalytics& eventAnalytics() { return eventAnalytics_; }
   PublisherKit& publisherKit() { return publisherKit_; }
   AdKit& adKit() { return adKit_; }
+  PushKit& pushKit() { return pushKit_; }
 
   // Between frames: the kits catch up with the game clock and deliver their callbacks, and the
   // game's input is blocked while a full-screen advertisement covers it.
@@ -41,6 +43,7 @@ class ServiceKits {
   EventAnalytics eventAnalytics_;
   PublisherKit publisherKit_;
   AdKit adKit_;
+  PushKit pushKit_;
 };
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -42,12 +44,16 @@ class OfferRun {
     const int code = driver_->Prepare();
     EXPECT_EQ(code, 0);
     logToken_ = engine::Log::Listeners().Add([this](const engine::LogLine& l) { log.push_back(l.text); });
+    prefsToken_ = store().Changes().Add([this](const engine::PrefsChange& c) {
+      if (c.value && std::holds_alternative<int>(*c.value)) writes.push_back(c.key + "=" + std::to_string(std::get<int>(*c.value)));
+    });
     eventsToken_ = engine::ServiceKits::Current().appAnalytics().Events().Add(
         [this](const engine::AnalyticsEvent& e) { events.push_back(e.name); });
   }
   ~OfferRun() {
     engine::ServiceKits::Current().appAnalytics().Events().Remove(eventsToken_);
     engine::Log::Listeners().Remove(logToken_);
+    store().Changes().Remove(prefsToken_);
     driver_.reset();
   }
 
@@ -97,11 +103,16 @@ class OfferRun {
 
   std::vector<std::string> events;  // analytics events by name, the first service only
   std::vector<std::string> log;
+  std::vector<std::string> writes;  // integer writes to the store, "KEY=N", in order
+  bool Wrote(const std::string& keyValue) const { return std::find(writes.begin(), writes.end(), keyValue) != writes.end(); }
+  bool WroteKey(const std::string& key) const {
+    return std::any_of(writes.begin(), writes.end(), [&](const std::string& w) { return w.rfind(key + "=", 0) == 0; });
+  }
 
  private:
   testing_support::TempDir tmp_;
   std::unique_ptr<driver::HeadlessDriver> driver_;
-  engine::CallbackToken eventsToken_, logToken_;
+  engine::CallbackToken eventsToken_, logToken_, prefsToken_;
 };
 
 }  // namespace scenario

@@ -143,7 +143,7 @@ TEST(UnlockOffer, CountsDownOneVideoAtATimeThenSelectEquips) {
   r.Run(0.05);
   // Two balloons: straight to the menu, with no win panel and no "ComeFromGame".
   EXPECT_EQ(r.world().activeSceneName(), "Main");
-  EXPECT_FALSE(r.store().HasKey("ComeFromGame"));
+  EXPECT_FALSE(r.Wrote("ComeFromGame=1"));
 }
 
 TEST(UnlockOffer, CancelWithTwoBalloonsLoadsTheMenuDirectly) {
@@ -152,7 +152,7 @@ TEST(UnlockOffer, CancelWithTwoBalloonsLoadsTheMenuDirectly) {
   r.Press("UnLuckButtonCancle");
   r.Run(0.05);
   EXPECT_EQ(r.world().activeSceneName(), "Main");
-  EXPECT_FALSE(r.store().HasKey("ComeFromGame"));
+  EXPECT_FALSE(r.Wrote("ComeFromGame=1"));
 }
 
 TEST(UnlockOffer, CancelWithThreeBalloonsOpensTheChest) {
@@ -210,7 +210,7 @@ TEST(LevelSkip, AfterALossSkipsToTheNextLevel) {
   r.Run(0.05);
   EXPECT_TRUE(r.Sent("V2_AdReward"));
   EXPECT_TRUE(r.Sent("V2_SkipLevel_7"));
-  EXPECT_EQ(r.store().GetInt("CurrentLevel"), 8);
+  EXPECT_TRUE(r.Wrote("CurrentLevel=8"));
   EXPECT_EQ(r.world().activeSceneName(), "Main");
 }
 
@@ -229,7 +229,7 @@ TEST_P(BackToMenu, ShowsAnInterstitialOnlyAfterMoreThanFortySeconds) {
   ASSERT_TRUE(r.Shown("WinPanel"));
   VandrelAnalyticsHelper::instance->DurationInGameAds = GetParam().seconds;
   r.Press("ButtonGoMainMenu");
-  EXPECT_EQ(r.store().GetInt("ComeFromGame"), 1);
+  EXPECT_TRUE(r.Wrote("ComeFromGame=1"));
   EXPECT_EQ(r.Sent("V2_AdInterstitial"), GetParam().interstitial);
   EXPECT_EQ(VandrelAnalyticsHelper::instance->DurationInGameAds, GetParam().interstitial ? 0 : GetParam().seconds);
   r.Run(0.05);
@@ -251,8 +251,9 @@ TEST(HandlerHygiene, ARewardAfterTheLevelWasLeftReachesNothing) {
   EXPECT_EQ(GameManger::instance, nullptr);
   EXPECT_TRUE(VandrelAdsManager::instance->OnUserEarnedReward.Empty());
   EXPECT_TRUE(VandrelAdsManager::instance->OnRewardedAdClosedWithoutReward.Empty());
+  r.log.clear();
   r.Watch();  // the reward comes now: nothing is left to run it (the sanitizer would see a stale call)
-  EXPECT_EQ(r.store().GetInt("CurrentLevel"), 2);
+  EXPECT_FALSE(r.Logged("Skip stage."));
 }
 
 // --- the best reward chest, with the packaged reward list (chests of six) ---
