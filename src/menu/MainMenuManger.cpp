@@ -249,6 +249,9 @@ void MainMenuManger::ButtonOpenShop() {
 void MainMenuManger::OpenShopPanel() {
   currentSubPanel = 0;
   if (ShopPanel) ShopPanel->SetActive(true);
+  // Drawn from the owned flags at once: left to the first arrow press or draw, the shelf would
+  // show every item as still to win.
+  SellectSubPanel();
 }
 
 void MainMenuManger::ButtonCloseShop() {
