@@ -60,19 +60,20 @@ GameObject* Dialog(engine::World& world, const char* name, Transform& canvas, Ve
   return panel;
 }
 
+// The bottom row stays clear of the banner strip (the lowest 150 units of the 1920-unit layout).
 void BuildStartPanel(engine::World& world, Transform& canvas, Menu& menu) {
   GameObject* start = ScreenPanel(world, "StartPanel", canvas, Color::Clear());
   Transform& root = start->transform();
   menu.StartPanel = start;
   menu.CurrentLevelText = Title(world, "CurrentLevelText", root, {0, 600}, 96, "Level 1");
-  MenuButton<&Menu::ButtonStartTheGame>(world, "ButtonStartTheGame", root, {0, -520}, {600, 190}, "PLAY", menu, kPlay);
-  MenuButton<&Menu::ButtonOpenShop>(world, "ButtonOpenShop", root, {-350, -790}, {300, 140}, "SHOP", menu, kBlue);
-  menu.promoCodeButton = TextButton(world, "PromoCodeButton", root, {0, -790}, {300, 140}, "PROMO");
-  MenuButton<&Menu::ButtonAddReward>(world, "ButtonAddReward", root, {350, -790}, {300, 140}, "+1500", menu, kGold);
+  MenuButton<&Menu::ButtonStartTheGame>(world, "ButtonStartTheGame", root, {0, -480}, {600, 190}, "PLAY", menu, kPlay);
+  MenuButton<&Menu::ButtonOpenShop>(world, "ButtonOpenShop", root, {-350, -700}, {300, 140}, "SHOP", menu, kBlue);
+  menu.promoCodeButton = TextButton(world, "PromoCodeButton", root, {0, -700}, {300, 140}, "PROMO");
+  MenuButton<&Menu::ButtonAddReward>(world, "ButtonAddReward", root, {350, -700}, {300, 140}, "+1500", menu, kGold);
   MenuButton<&Menu::ButtonOpenSettings>(world, "ButtonOpenSettings", root, {400, 700}, {220, 110}, "SETTINGS", menu);
 
   // The pointing hand bobs beside the play button until the first level has been played.
-  engine::Image* hand = Picture(world, "HandShow", root, {250, -640}, {150, 150}, "hand");
+  engine::Image* hand = Picture(world, "HandShow", root, {250, -600}, {150, 150}, "hand");
   engine::TweenScale(hand->transform(), {1.15f, 1.15f, 1}, 0.6f).SetLoops(-1, engine::LoopType::Yoyo);
   menu.HandShow = &hand->gameObject();
   // The menu shows it when it starts, after hiding every panel.
@@ -181,7 +182,7 @@ void BuildHeader(engine::World& world, Transform& canvas, Menu& menu) {
 void BuildRewardTrack(engine::World& world, Transform& canvas) {
   auto* controller = world.CreateObject("RewardController")->AddComponent<VandrelRewardController>();
   controller->slotCount = kChestSlots;
-  GameObject* track = Widget(world, "RewardUIView", canvas, {0, -300}, {700, 200});
+  GameObject* track = Widget(world, "RewardUIView", canvas, {0, -260}, {700, 200});
   Transform& t = track->transform();
   Picture(world, "RewardTrackBack", t, {-60, 0}, {480, 44}, "", {0.1f, 0.12f, 0.2f, 1});
   engine::Image* fill = Picture(world, "FillAmountImage", t, {-60, 0}, {480, 44}, "", {0.98f, 0.76f, 0.18f, 1});
