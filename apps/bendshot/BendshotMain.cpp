@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -103,7 +104,7 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       useWindow = true;
   }
   if (!windowSize.empty() && !(windowed && windowed->parseSize(windowSize, window.width, window.height))) {
-    std::cerr << "bendshot: --window " << windowSize << ": expected WxH, such as 540x960\n";
+    std::cerr << "bendshot: --window " << engine::EscapeUnprintable(windowSize) << ": expected WxH, such as 540x960\n";
     return driver::kExitUsage;
   }
   if (!window.screenshotPath.empty() && !useWindow) {
@@ -129,11 +130,11 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
         return driver::kExitUsage;
       }
       std::ifstream in(script, std::ios::binary);
-      if (in) text = ReadAll(in);
-      if (!in || in.bad()) {
+      if (!in) {
         std::cerr << options.scriptName << ":0: cannot read the script\n";
         return driver::kExitUsage;
       }
+      text = ReadAll(in);
     }
     try {
       options.script = driver::ParseScript(text);
