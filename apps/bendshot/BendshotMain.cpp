@@ -1,6 +1,11 @@
 // The bendshot command line: the window by default, --headless for the driver.
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,6 +18,7 @@
 #include "content/Scenes.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
+#include "platform/TextEscape.h"
 
 namespace {
 
@@ -21,6 +27,24 @@ std::string ReadAll(std::istream& in) {
   s << in.rdbuf();
   return s.str();
 }
+
+// A finite number from `low` to `high`. CLI11's own range lets "nan" through, as every
+// comparison with it is false.
+CLI::Validator FiniteRange(double low, double high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(v))
+          return fmt::format("\"{}\" is not a number", engine::EscapeUnprintable(text));
+        if (v < low || v > high) return fmt::format("{} is not from {} to {}", engine::EscapeUnprintable(text), low, high);
+        return {};
+      },
+      fmt::format("NUMBER from {} to {}", low, high));
+}
+
+// Far beyond any level a person reaches, and far from where the level number could overflow.
+constexpr int kMaxLevelOption = 1'000'000;
 
 }  // namespace
 
@@ -43,16 +67,16 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   app.add_option("--script", script, "Script of player actions, one command a line ('-' reads standard input)");
   app.add_option("--trace", trace, "Write the trace as JSON lines to FILE ('-' is standard output)");
   app.add_option("--seconds", seconds, "Stop after S seconds of game time (default: when the script ends)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(FiniteRange(0, driver::kMaxScriptSeconds));
   app.add_option("--level", level, "Play level N (0-based) at once, in place of the start-up")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, kMaxLevelOption));
   app.add_option("--fps", options.fps, "Frames per game second of the headless clock")
       ->default_val(60)
       ->check(CLI::Range(1, 1000));
   bool autoplay = false;
   float skill = 0.8f;
   app.add_flag("--autoplay", autoplay, "The bot plays the player's side through the touch input; the run ends with the level");
-  app.add_option("--skill", skill, "How well the bot aims, 0 (wild) to 1 (exact); default 0.8")->check(CLI::Range(0.0f, 1.0f));
+  app.add_option("--skill", skill, "How well the bot aims, 0 (wild) to 1 (exact); default 0.8")->check(FiniteRange(0, 1));
   WindowRequest window;
   std::string windowSize;
   app.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
@@ -80,7 +104,12 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       useWindow = true;
   }
   if (!windowSize.empty() && !(windowed && windowed->parseSize(windowSize, window.width, window.height))) {
-    std::cerr << "bendshot: --window " << windowSize << ": expected WxH, such as 540x960\n";
+    std::cerr << "bendshot: --window " << engine::EscapeUnprintable(windowSize) << ": expected WxH, such as 540x960\n";
+    return driver::kExitUsage;
+  }
+  if (!window.screenshotPath.empty() && !useWindow) {
+    std::cerr << "bendshot: --screenshot needs a window, and "
+              << (headless ? "--headless runs without one" : "there is no display here (see above)") << '\n';
     return driver::kExitUsage;
   }
   if (!window.screenshotPath.empty() && seconds <= 0) {
@@ -94,13 +123,18 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       text = ReadAll(std::cin);
       options.scriptName = "<stdin>";
     } else {
+      options.scriptName = engine::EscapeUnprintable(script);
+      std::error_code ec;
+      if (std::filesystem::is_directory(script, ec)) {
+        std::cerr << options.scriptName << ":0: is a folder, not a script\n";
+        return driver::kExitUsage;
+      }
       std::ifstream in(script, std::ios::binary);
       if (!in) {
-        std::cerr << script << ":0: cannot read the script\n";
+        std::cerr << options.scriptName << ":0: cannot read the script\n";
         return driver::kExitUsage;
       }
       text = ReadAll(in);
-      options.scriptName = script;
     }
     try {
       options.script = driver::ParseScript(text);
@@ -152,6 +186,9 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
     }
     driver::HeadlessDriver game(std::move(options));
     return game.Run();
+  } catch (const driver::UsageError& e) {
+    std::cerr << "bendshot: " << e.what() << '\n';
+    return driver::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "bendshot: " << e.what() << '\n';
     return 1;

@@ -1,8 +1,10 @@
 #include "HeadlessDriver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "level/LevelEvents.h"
@@ -18,6 +20,7 @@
 #include "platform/Random.h"
 #include "platform/ServiceKits.h"
 #include "platform/Settings.h"
+#include "platform/TextEscape.h"
 #include "platform/World.h"
 #include "services/AdKitBridge.h"
 #include "services/VandrelAnalyticsHelper.h"
@@ -57,8 +60,15 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
     if (*options_.tracePath == "-") {
       traceStream_ = &std::cout;
     } else {
+      std::error_code ec;
+      if (std::filesystem::is_directory(*options_.tracePath, ec))
+        throw UsageError("--trace " + engine::EscapeUnprintable(options_.tracePath->string()) + ": is a folder, not a file");
       traceFile_.open(*options_.tracePath, std::ios::binary | std::ios::trunc);
-      if (!traceFile_) throw std::runtime_error("cannot write the trace file " + options_.tracePath->string());
+      if (!traceFile_) {
+        const int err = errno;
+        throw UsageError("--trace " + engine::EscapeUnprintable(options_.tracePath->string()) +
+                         ": cannot write the trace file: " + std::strerror(err));
+      }
       traceStream_ = &traceFile_;
     }
   }
@@ -212,8 +222,10 @@ HeadlessDriver::Step HeadlessDriver::RunUntil(const std::function<bool()>& done,
   return Step::Continue;
 }
 
-HeadlessDriver::Step HeadlessDriver::Fail(const Command& c, const std::string& message) {
-  const std::string where = options_.scriptName + ":" + std::to_string(c.line);
+HeadlessDriver::Step HeadlessDriver::Fail(const Command& c, const std::string& raw) {
+  // The message may quote the script (a button name), so it is escaped like a parse error.
+  const std::string message = engine::EscapeUnprintable(raw);
+  const std::string where = engine::EscapeUnprintable(options_.scriptName) + ":" + std::to_string(c.line);
   trace_->Write("error", {{"line", c.line}, {"text", message}});
   std::cerr << where << ": " << message << '\n';
   return Step::Fail;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,13 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitScriptFailed = 3;
 inline constexpr int kExitLevelFailed = 4;
+
+// A run that cannot start as asked (a trace file that cannot be written): the program exits
+// with kExitUsage.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class HeadlessDriver {
  public:

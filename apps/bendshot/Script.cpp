@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+
+#include "platform/TextEscape.h"
 
 namespace driver {
 
@@ -40,7 +43,8 @@ class LineParser {
  public:
   LineParser(int line, std::vector<std::string_view> words) : line_(line), words_(std::move(words)) {}
 
-  [[noreturn]] void Fail(const std::string& message) const { throw ScriptError(line_, message); }
+  // Messages quote the script's words, which may hold any byte.
+  [[noreturn]] void Fail(const std::string& message) const { throw ScriptError(line_, engine::EscapeUnprintable(message)); }
 
   void Count(std::size_t min, std::size_t max, const char* usage) const {
     const std::size_t args = words_.size() - 1;
@@ -54,6 +58,18 @@ class LineParser {
     if (ec != std::errc{} || p != w.data() + w.size() || !std::isfinite(v))
       Fail(std::string(what) + " must be a number, not \"" + std::string(w) + "\"");
     if (!allowNegative && v < 0) Fail(std::string(what) + " must not be negative");
+    return v;
+  }
+
+  double Seconds(std::size_t i) const { return InRange(Number(i, "SECONDS"), kMaxScriptSeconds, "SECONDS", " s"); }
+  double Pixels(std::size_t i, const char* what) const { return InRange(Number(i, what, true), kMaxScriptPixels, what, " pixels"); }
+
+  double InRange(double v, double limit, const char* what, const char* unit) const {
+    if (std::fabs(v) > limit) {
+      char text[64];
+      std::snprintf(text, sizeof text, " must be %s%.0f%s", v < 0 ? "at least -" : "at most ", limit, unit);
+      Fail(std::string(what) + text);
+    }
     return v;
   }
 
@@ -84,19 +100,20 @@ Command ParseLine(int lineNo, std::string_view line) {
   if (verb == "wait") {
     p.Count(1, 1, "wait SECONDS");
     c.kind = CommandKind::Wait;
-    c.number = p.Number(1, "SECONDS");
+    c.number = p.Seconds(1);
   } else if (verb == "frames") {
     p.Count(1, 1, "frames N");
     c.kind = CommandKind::Frames;
     c.count = p.Integer(1, "N");
+    if (c.count > kMaxScriptFrames) p.Fail("N must be at most " + std::to_string(kMaxScriptFrames));
   } else if (verb == "touch") {
     if (p.Size() < 2) p.Fail("usage: touch down X Y | touch move X Y | touch up | touch cancel");
     const std::string_view what = p.Word(1);
     if (what == "down" || what == "move") {
       if (p.Size() != 4) p.Fail(std::string("usage: touch ") + std::string(what) + " X Y");
       c.kind = what == "down" ? CommandKind::TouchDown : CommandKind::TouchMove;
-      c.x = p.Number(2, "X", true);
-      c.y = p.Number(3, "Y", true);
+      c.x = p.Pixels(2, "X");
+      c.y = p.Pixels(3, "Y");
     } else if (what == "up" || what == "cancel") {
       if (p.Size() != 2) p.Fail(std::string("usage: touch ") + std::string(what));
       c.kind = what == "up" ? CommandKind::TouchUp : CommandKind::TouchCancel;
@@ -106,8 +123,8 @@ Command ParseLine(int lineNo, std::string_view line) {
   } else if (verb == "drag") {
     p.Count(2, 2, "drag DX SECONDS");
     c.kind = CommandKind::Drag;
-    c.x = p.Number(1, "DX", true);
-    c.number = p.Number(2, "SECONDS");
+    c.x = p.Pixels(1, "DX");
+    c.number = p.Seconds(2);
   } else if (verb == "press") {
     p.Count(1, 1, "press NAME");
     c.kind = CommandKind::Press;
@@ -149,12 +166,12 @@ Command ParseLine(int lineNo, std::string_view line) {
       p.Count(2, 3, "until scene NAME [SECONDS]");
       c.kind = CommandKind::UntilScene;
       c.text = std::string(p.Word(2));
-      c.number = p.Size() == 4 ? p.Number(3, "SECONDS") : kDefaultUntilSeconds;
+      c.number = p.Size() == 4 ? p.Seconds(3) : kDefaultUntilSeconds;
     } else if (what == "shown") {
       p.Count(2, 3, "until shown NAME [SECONDS]");
       c.kind = CommandKind::UntilShown;
       c.text = std::string(p.Word(2));
-      c.number = p.Size() == 4 ? p.Number(3, "SECONDS") : kDefaultUntilSeconds;
+      c.number = p.Size() == 4 ? p.Seconds(3) : kDefaultUntilSeconds;
     } else if (what == "log") {
       // The text is every word but a trailing number, which is the limit.
       c.kind = CommandKind::UntilLog;
@@ -163,9 +180,9 @@ Command ParseLine(int lineNo, std::string_view line) {
       const std::string_view last = p.Word(p.Size() - 1);
       double limit = 0;
       const auto [ptr, ec] = std::from_chars(last.data(), last.data() + last.size(), limit);
-      if (p.Size() > 3 && ec == std::errc{} && ptr == last.data() + last.size()) {
-        if (limit < 0) p.Fail("SECONDS must not be negative");
-        c.number = limit;
+      // Anything that reads as a number is the limit, so "1e99" or "nan" is refused, not waited for.
+      if (p.Size() > 3 && ptr == last.data() + last.size() && ec != std::errc::invalid_argument) {
+        c.number = p.Seconds(p.Size() - 1);
         text = Trim(text.substr(0, text.size() - last.size()));
       }
       c.text = std::string(text);
@@ -173,7 +190,7 @@ Command ParseLine(int lineNo, std::string_view line) {
       p.Count(2, 3, "until event NAME [SECONDS]");
       c.kind = CommandKind::UntilEvent;
       c.text = std::string(p.Word(2));
-      c.number = p.Size() == 4 ? p.Number(3, "SECONDS") : kDefaultUntilSeconds;
+      c.number = p.Size() == 4 ? p.Seconds(3) : kDefaultUntilSeconds;
     } else {
       p.Fail("unknown until condition \"" + std::string(what) + "\" (scene, shown, log, event)");
     }
@@ -216,6 +233,8 @@ Command ParseLine(int lineNo, std::string_view line) {
 }  // namespace
 
 std::vector<Command> ParseScript(std::string_view text) {
+  // Some editors start a UTF-8 file with a byte-order mark; it is not part of the first command.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<Command> out;
   int lineNo = 0;
   std::size_t pos = 0;

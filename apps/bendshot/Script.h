@@ -54,8 +54,14 @@ class ScriptError : public std::runtime_error {
 
 // Default limit of the `until` commands, in game seconds.
 inline constexpr double kDefaultUntilSeconds = 60;
+// The largest values a script may give: beyond them a number is a typo, and frame counts and
+// pixel positions derived from it would overflow.
+inline constexpr double kMaxScriptSeconds = 1e7;
+inline constexpr double kMaxScriptPixels = 1e6;
+inline constexpr long long kMaxScriptFrames = 1'000'000'000;
 
-// Throws ScriptError naming the line.
+// Throws ScriptError naming the line; its message has unprintable bytes escaped. A UTF-8
+// byte-order mark at the start is skipped.
 std::vector<Command> ParseScript(std::string_view text);
 
 }  // namespace driver

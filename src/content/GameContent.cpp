@@ -74,6 +74,14 @@ float Rate(const AssetReader& r, std::string_view key, float fallback) {
   return v;
 }
 
+// A bend sensitivity: 0 would leave the ball straight whatever the drag, 1 or more bends it
+// further than the drag asks.
+float Sensitivity(const AssetReader& r, std::string_view key, float fallback) {
+  const float v = r.Float(key, fallback);
+  if (!(v > 0 && v < 1)) r.Field(key).Fail("must be above 0 and below 1");
+  return v;
+}
+
 float Above0(const AssetReader& r, std::string_view key, float fallback) {
   const float v = r.Float(key, fallback);
   if (v <= 0) r.Field(key).Fail("must be above 0");
@@ -102,16 +110,17 @@ LevelSceneValues LoadScene(const fs::path& path) {
   v.shotTime = Above0(player, "shotTime", v.shotTime);
   v.MidPointsMaxDistance = player.Float("MidPointsMaxDistance", v.MidPointsMaxDistance);
   v.LastPointsMaxDistance = player.Float("LastPointsMaxDistance", v.LastPointsMaxDistance);
-  v.Sens = Rate(player, "Sens", v.Sens);
+  v.Sens = Sensitivity(player, "Sens", v.Sens);
   v.pointsCount = player.Int("pointsCount", v.pointsCount);
-  if (v.pointsCount < 2) player.Field("pointsCount").Fail("must be 2 or more");
+  // Each point is drawn and checked every frame of a drag.
+  if (v.pointsCount < 2 || v.pointsCount > 1000) player.Field("pointsCount").Fail("must be from 2 to 1000");
 
   const AssetReader ai = r.Field("opponent");
   ai.ExpectObject({"shotTime", "MidPointsMaxDistance", "LastPointsMaxDistance", "Sens", "LoopRoadAddition"});
   v.aiShotTime = Above0(ai, "shotTime", v.aiShotTime);
   v.aiMidPointsMaxDistance = ai.Float("MidPointsMaxDistance", v.aiMidPointsMaxDistance);
   v.aiLastPointsMaxDistance = ai.Float("LastPointsMaxDistance", v.aiLastPointsMaxDistance);
-  v.aiSens = Rate(ai, "Sens", v.aiSens);
+  v.aiSens = Sensitivity(ai, "Sens", v.aiSens);
   v.LoopRoadAddition = Above0(ai, "LoopRoadAddition", v.LoopRoadAddition);
 
   const AssetReader pickups = r.Field("pickups");

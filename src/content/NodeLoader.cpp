@@ -183,8 +183,9 @@ Apply ParseCanvas(const AssetReader& v, ParseState&) {
 
 Apply ParseText(const AssetReader& v, ParseState&) {
   v.ExpectObject({"text", "fontSize", "colour"});
-  const std::string text = v.Has("text") ? v.Field("text").json().get<std::string>() : std::string();
+  // Unlike other strings, the text may be empty.
   if (v.Has("text") && !v.Field("text").json().is_string()) v.Field("text").Fail("expected a string");
+  const std::string text = v.Has("text") ? v.Field("text").json().get<std::string>() : std::string();
   const int fontSize = v.Int("fontSize", 40);
   const engine::Color colour = v.Has("colour") ? v.Field("colour").Colour() : engine::Color::Black();
   return [=](GameObject& o, const Index&) {
@@ -404,7 +405,10 @@ Apply ParseMesh(const AssetReader& m, const ParseState& state) {
   };
 }
 
-Node ParseNode(const AssetReader& r, ParseState& state, bool root) {
+Node ParseNode(const AssetReader& r, ParseState& state, int depth) {
+  const bool root = depth == 0;
+  if (depth >= NodeLoader::kMaxDepth)
+    r.Fail("nodes nested deeper than " + std::to_string(NodeLoader::kMaxDepth) + " levels");
   r.ExpectObject({"name", "tag", "position", "rotation", "scale", "active", "collider", "mesh", "components", "children"});
   Node n;
   n.name = r.Field("name").String();
@@ -442,7 +446,7 @@ Node ParseNode(const AssetReader& r, ParseState& state, bool root) {
   for (auto& a : others) n.applies.push_back(std::move(a));
 
   if (auto children = r.OptionalField("children"))
-    for (const AssetReader& child : children->Elements()) n.children.push_back(ParseNode(child, state, false));
+    for (const AssetReader& child : children->Elements()) n.children.push_back(ParseNode(child, state, depth + 1));
   return n;
 }
 
@@ -475,7 +479,7 @@ void CreateTree(const Node& n, GameObject& self, std::vector<std::pair<const Nod
 engine::Template NodeLoader::Load(const AssetReader& node, const MaterialNames* materials) {
   ParseState state;
   state.materials = materials;
-  auto root = std::make_shared<const Node>(ParseNode(node, state, true));
+  auto root = std::make_shared<const Node>(ParseNode(node, state, 0));
   CheckReferences(state);
   engine::Template t;
   t.name = root->name;

@@ -25,6 +25,10 @@ using MaterialNames = std::set<std::string, std::less<>>;
 
 class NodeLoader {
  public:
+  // A tree deeper than this is refused: no designed object needs it, and building, drawing and
+  // destroying walk the tree recursively.
+  static constexpr int kMaxDepth = 64;
+
   // `materials`: the names a mesh may use (null accepts any). The root's name is the template's;
   // its position and rotation are left to whoever instantiates it, so the root may not set them.
   static engine::Template Load(const AssetReader& node, const MaterialNames* materials);

@@ -1,6 +1,7 @@
 #include "core/MetaData.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <stdexcept>
 
@@ -175,7 +176,10 @@ const Json& Member(const Json& object, std::string_view record, std::string_view
 float ReadFloat(const Json& object, std::string_view record, std::string_view key) {
   const Json& value = Member(object, record, "", key);
   if (!value.is_number()) Fail(record, key, "must be a number");
-  return value.get<float>();
+  // Beyond a float's range the value would become infinite.
+  const float number = static_cast<float>(value.get<double>());
+  if (!std::isfinite(number)) Fail(record, key, "is out of range");
+  return number;
 }
 
 int32_t ReadInt32(const Json& object, std::string_view record, std::string_view key) {

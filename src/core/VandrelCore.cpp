@@ -81,7 +81,10 @@ void ReadFloat(const Json& object, const Context& at, std::string_view key, floa
   const Json* value = Find(object, key);
   if (!value) return;
   if (!value->is_number()) at.Fail(at.Member(key), "must be a number");
-  field = value->get<float>();
+  // Beyond a float's range the value would become infinite.
+  const float number = static_cast<float>(value->get<double>());
+  if (!std::isfinite(number)) at.Fail(at.Member(key), "is out of range");
+  field = number;
 }
 
 template <class T, class ReadOne>
@@ -290,10 +293,11 @@ template <class Record>
 Record VandrelCore::FromJsonText(std::string_view text) {
   Json json;
   try {
-    json = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // Only the position: stored texts are the player's data and are not repeated in logs.
-    throw std::invalid_argument(fmt::format("{}: not valid JSON (at byte {})", kRecordName<Record>, e.byte));
+    // Only the position (or the field of a number out of range): stored texts are the
+    // player's data and are not repeated in logs.
+    json = engine::Resources::ParseJson(text, fmt::format("{}: not valid JSON", kRecordName<Record>));
+  } catch (const std::runtime_error& e) {
+    throw std::invalid_argument(e.what());
   }
   return json.get<Record>();
 }

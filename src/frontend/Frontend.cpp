@@ -153,6 +153,13 @@ bool Frontend::RunFrame() {
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) d.closed = true;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSizes();
+    // Minimised or hidden, the player has left the game as a phone's home button would.
+    if (e.type == SDL_WINDOWEVENT) {
+      const auto w = e.window.event;
+      if (w == SDL_WINDOWEVENT_MINIMIZED || w == SDL_WINDOWEVENT_HIDDEN) world_->SetApplicationPaused(true);
+      if (w == SDL_WINDOWEVENT_RESTORED || w == SDL_WINDOWEVENT_SHOWN || w == SDL_WINDOWEVENT_MAXIMIZED)
+        world_->SetApplicationPaused(false);
+    }
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
       d.fullscreen = !d.fullscreen;
       SDL_SetWindowFullscreen(d.window, d.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -16,14 +16,15 @@ namespace {
 using Keys = MetaData::Strings::Keys;
 using Tags = MetaData::Strings::Tags;
 
-// Board b of designed level a.
-using BoardRef = std::pair<int, int>;
+}  // namespace
 
-// "S/a/b/a/b..." with exactly S pairs, S >= 1, each naming an existing stage. Anything else is
-// refused whole: half a recipe would give a level other than the one stored.
-std::optional<std::vector<BoardRef>> ParseRecipe(std::string_view text, const LevelContinarSettings& levels) {
+// Anything but a whole recipe is refused: half a recipe would give a level other than the one stored.
+std::optional<std::vector<LevelBuilder::BoardRef>> LevelBuilder::ParseRecipe(std::string_view text,
+                                                                            const LevelContinarSettings& levels) {
   std::vector<int> numbers;
   while (true) {
+    // A damaged text may be long; no recipe the game accepts has more numbers than this.
+    if (numbers.size() > 1 + 2 * static_cast<std::size_t>(kMaxRecipeStages)) return std::nullopt;
     const std::size_t slash = text.find('/');
     const std::string_view field = text.substr(0, slash);
     int value = 0;
@@ -34,7 +35,7 @@ std::optional<std::vector<BoardRef>> ParseRecipe(std::string_view text, const Le
     text.remove_prefix(slash + 1);
   }
   const int count = numbers[0];
-  if (count < 1 || numbers.size() != 1 + 2 * static_cast<std::size_t>(count)) return std::nullopt;
+  if (count < 1 || count > kMaxRecipeStages || numbers.size() != 1 + 2 * static_cast<std::size_t>(count)) return std::nullopt;
   std::vector<BoardRef> refs;
   const int c = static_cast<int>(levels.LevelsContainer.size());
   for (int i = 0; i < count; ++i) {
@@ -45,8 +46,6 @@ std::optional<std::vector<BoardRef>> ParseRecipe(std::string_view text, const Le
   }
   return refs;
 }
-
-}  // namespace
 
 std::string LevelBuilder::DrawRecipe() const {
   auto& random = engine::Random::Global();
@@ -99,8 +98,12 @@ void LevelBuilder::Build(int n, LevelHolder& holder) const {
       // A lost or damaged recipe would leave the level without stages; draw a new one the way
       // the first run does and keep it, so the level stays the same from now on.
       const std::string fresh = DrawRecipe();
+      // A damaged text may be any length; the start is enough to recognise it.
+      const std::string shown = stored.size() > 120 ? stored.substr(0, 120) + "..." : stored;
       engine::Log::Warning("Level recipe \"" + key + "\" " +
-                           (store.HasKey(key) ? "does not parse (\"" + stored + "\")" : std::string("is missing")) +
+                           (store.HasKey(key) ? "is not a recipe of 1 to " + std::to_string(kMaxRecipeStages) +
+                                                    " stages (\"" + shown + "\")"
+                                              : std::string("is missing")) +
                            "; stored a new one: \"" + fresh + "\"");
       store.SetString(key, fresh);
       refs = ParseRecipe(fresh, levels);

@@ -9,7 +9,11 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "level/LevelAssets.h"
 #include "level/LevelHolder.h"
@@ -26,6 +30,14 @@ struct LevelBuilder {
 
   static constexpr float kBoardSpacing = 18;
   static constexpr int kRecipeCount = 1000;
+  // A stored recipe with more stages is taken for damaged: drawn recipes have 3.
+  static constexpr int kMaxRecipeStages = 50;
+
+  // Board b of designed level a.
+  using BoardRef = std::pair<int, int>;
+  // "S/a/b/a/b..." with exactly S pairs, 1 <= S <= kMaxRecipeStages, each naming an existing
+  // stage of `levels`; nullopt for anything else.
+  static std::optional<std::vector<BoardRef>> ParseRecipe(std::string_view text, const LevelContinarSettings& levels);
 
   // Clears the holder and fills it with the boards of level n.
   void Build(int n, LevelHolder& holder) const;

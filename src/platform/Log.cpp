@@ -11,6 +11,8 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "platform/TextEscape.h"
+
 namespace engine {
 namespace {
 
@@ -43,8 +45,10 @@ void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-void Log::Write(LogLevel level, std::string_view text) {
-  LogLine line{level, std::string(text)};
+void Log::Write(LogLevel level, std::string_view raw) {
+  // Lines often quote stored or outside text; every sink gets valid UTF-8.
+  LogLine line{level, EscapeInvalidUtf8(raw)};
+  const std::string_view text = line.text;
   {
     LogState& s = State();
     std::lock_guard lock(s.mutex);

@@ -28,6 +28,7 @@ class Log {
   static void Info(std::string_view text);
   static void Warning(std::string_view text);
   static void Error(std::string_view text);
+  // Bytes that are not UTF-8 are written as "\xNN" (see TextEscape.h).
   static void Write(LogLevel level, std::string_view text);
 
   // "info", "warning", "error": the prefix used on standard error and in the file.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -68,8 +69,44 @@ std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file
 }
 
 nlohmann::ordered_json Resources::ParseJson(std::string_view text, const std::string& origin) {
+  // Where the parser is, kept up to date from its events, so that a number too large for a
+  // double (which the library reports without a position) still names its field.
+  struct Level {
+    bool array = false;
+    std::size_t index = 0;  // elements of an array completed so far
+    std::string key;        // the member being read in an object
+  };
+  std::vector<Level> path;
+  const auto where = [&path] {
+    std::string out;
+    for (const Level& level : path) {
+      if (level.array)
+        out += fmt::format("[{}]", level.index);
+      else if (!level.key.empty())
+        out += (out.empty() ? "" : ".") + level.key;
+    }
+    return out;
+  };
+  const auto elementDone = [&path] {
+    if (!path.empty() && path.back().array) ++path.back().index;
+  };
+  using Event = nlohmann::ordered_json::parse_event_t;
+  const nlohmann::ordered_json::parser_callback_t track = [&](int, Event event, nlohmann::ordered_json& parsed) {
+    switch (event) {
+      case Event::object_start: path.push_back({false, 0, {}}); break;
+      case Event::array_start: path.push_back({true, 0, {}}); break;
+      case Event::key: path.back().key = parsed.get<std::string>(); break;
+      case Event::object_end:
+      case Event::array_end:
+        path.pop_back();
+        elementDone();
+        break;
+      case Event::value: elementDone(); break;
+    }
+    return true;
+  };
   try {
-    return nlohmann::ordered_json::parse(text);
+    return nlohmann::ordered_json::parse(text, track);
   } catch (const nlohmann::json::parse_error& e) {
     // what() is "[json.exception.parse_error.101] parse error at line 2, column 5: <reason>;
     // last read: '<text>'": keep the position and the reason, drop the tag and the text.
@@ -78,6 +115,11 @@ nlohmann::ordered_json Resources::ParseJson(std::string_view text, const std::st
     if (const auto lastRead = message.find("; last read:"); lastRead != std::string_view::npos)
       message = message.substr(0, lastRead);
     throw std::runtime_error(fmt::format("{}: {}", origin, message));
+  } catch (const nlohmann::json::out_of_range&) {
+    // The only one the parser raises: a number beyond a double's range ("1e400").
+    const std::string field = where();
+    throw std::runtime_error(field.empty() ? fmt::format("{}: number out of range", origin)
+                                           : fmt::format("{}: {}: number out of range", origin, field));
   }
 }
 

@@ -40,7 +40,9 @@ Settings Settings::Parse(std::string_view text, const std::string& origin) {
   const nlohmann::ordered_json root = Resources::ParseJson(text, origin);
   if (!root.is_object()) throw std::runtime_error(fmt::format("{}: the settings must be a JSON object", origin));
   Settings settings;
-  for (const auto& [name, body] : root.items()) {
+  for (const auto& item : root.items()) {
+    const std::string& name = item.key();  // a plain reference, as lambdas below capture it
+    const nlohmann::ordered_json& body = item.value();
     // Values are never quoted in these messages: the entry may be a secret.
     auto bad = [&](std::string_view what) {
       return std::runtime_error(fmt::format("{}: setting \"{}\": {}", origin, name, what));

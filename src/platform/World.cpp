@@ -234,6 +234,12 @@ void World::RegisterScene(std::string name, SceneBuilder builder) { scenes_[std:
 
 bool World::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
+void World::SetApplicationPaused(bool paused) {
+  if (paused == applicationPaused_) return;
+  applicationPaused_ = paused;
+  applicationPauseChanged_.Invoke(paused);
+}
+
 void World::LoadScene(std::string name) {
   if (!HasScene(name)) {
     Log::Error("Scene \"" + name + "\" is not registered");

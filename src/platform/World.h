@@ -120,6 +120,13 @@ class World {
   int targetFrameRate() const { return targetFrameRate_; }
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
+  // --- the application ---
+  // The program says when the player leaves the game (a window minimised or hidden) and comes
+  // back; listeners hear each change once, with true for paused. Game time runs on regardless.
+  void SetApplicationPaused(bool paused);
+  bool applicationPaused() const { return applicationPaused_; }
+  CallbackList<bool>& applicationPauseChanged() { return applicationPauseChanged_; }
+
   // --- frame ---
   void Frame();
   bool inFrame() const { return inFrame_; }
@@ -183,6 +190,8 @@ class World {
   CallbackList<const std::string&> sceneLoaded_;
   CallbackList<> betweenFrames_;
   int targetFrameRate_ = -1;
+  bool applicationPaused_ = false;
+  CallbackList<bool> applicationPauseChanged_;
 
   FixedStepper* stepper_ = nullptr;
   double fixedAccumulator_ = 0;

@@ -49,11 +49,15 @@ void VandrelAnalyticsHelper::Awake() {
 
 void VandrelAnalyticsHelper::Start() {
   world().sceneLoaded().Add<&VandrelAnalyticsHelper::OnSceneLoaded>(this);
+  world().applicationPauseChanged().Add<&VandrelAnalyticsHelper::OnPauseChanged>(this);
   subscribed_ = true;
 }
 
 void VandrelAnalyticsHelper::OnDestroy() {
-  if (subscribed_) world().sceneLoaded().Remove<&VandrelAnalyticsHelper::OnSceneLoaded>(this);
+  if (subscribed_) {
+    world().sceneLoaded().Remove<&VandrelAnalyticsHelper::OnSceneLoaded>(this);
+    world().applicationPauseChanged().Remove<&VandrelAnalyticsHelper::OnPauseChanged>(this);
+  }
   subscribed_ = false;
   if (instance == this) instance = nullptr;
 }
@@ -82,6 +86,10 @@ void VandrelAnalyticsHelper::GameStart(int level) { publisherKit->GameStarted(le
 void VandrelAnalyticsHelper::GameFinish(bool win, int level) { publisherKit->GameFinished(win, level); }
 
 void VandrelAnalyticsHelper::OnApplicationPause() { engine::Log::Info("IsPause"); }
+
+void VandrelAnalyticsHelper::OnPauseChanged(bool paused) {
+  if (paused) OnApplicationPause();
+}
 
 void VandrelAnalyticsHelper::OnApplicationQuit() {
   engine::Log::Info("IsQuit");

@@ -31,7 +31,8 @@ class VandrelAnalyticsHelper : public engine::Component {
   void GameStart(int level);
   void GameFinish(bool win, int level);
 
-  // Called by the program's main loop when the application is paused or quits.
+  // The application is paused (the world says so, see World::SetApplicationPaused) or quits
+  // (the program's main loop calls it).
   void OnApplicationPause();
   void OnApplicationQuit();
 
@@ -42,6 +43,7 @@ class VandrelAnalyticsHelper : public engine::Component {
 
  private:
   void OnSceneLoaded(const std::string& sceneName);
+  void OnPauseChanged(bool paused);
   void SendToBoth(const std::string& Key, const std::string& Value);
 
   engine::AppAnalytics* appAnalytics_ = nullptr;

@@ -198,6 +198,18 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
       {"two player markers", [](ordered_json& j) { j["children"][0]["children"][1]["tag"] = "BallPostionPlayer"; },
        "children[0].children[1]: a second child tagged \"BallPostionPlayer\""},
       {"placed root", [](ordered_json& j) { j["position"] = {0, 0, 3}; }, "position: the root is placed"},
+      {"text not a string", [](ordered_json& j) { j["children"][1]["components"] = {{"Text", {{"text", 5}}}}; },
+       "children[1].components.Text.text: expected a string"},
+      {"nested too deep",
+       [](ordered_json& j) {
+         // children[1] is the second level; 63 more make 65.
+         ordered_json* node = &j["children"][1];
+         for (int k = 0; k < 63; ++k) {
+           (*node)["children"] = ordered_json::array({{{"name", "Deep" + std::to_string(k)}}});
+           node = &(*node)["children"][0];
+         }
+       },
+       "children[0].children[0]: nodes nested deeper than 64 levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,9 +221,49 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
     EXPECT_EQ(message.rfind(file.string() + ": ", 0), 0u) << message;
     EXPECT_NE(message.find(c.field), std::string::npos) << message;
   }
-  // Not JSON at all.
+  // Not JSON at all, or a number no double holds.
   std::ofstream(tmp / "Broken.json") << "{ \"name\": ";
   EXPECT_NE(LoadError([&] { GameContent::LoadBoard(tmp / "Broken.json", &materials); }).find("Broken.json"), std::string::npos);
+  std::ofstream(tmp / "Huge.json") << R"({ "name": "Huge", "scale": [1, 1e400, 1] })";
+  EXPECT_EQ(LoadError([&] { GameContent::LoadBoard(tmp / "Huge.json", &materials); }),
+            (tmp / "Huge.json").string() + ": scale[1]: number out of range");
+
+  // 64 levels are still a board the loader takes.
+  ordered_json deepest = good;
+  ordered_json* node = &deepest["children"][1];
+  for (int k = 0; k < 62; ++k) {
+    (*node)["children"] = ordered_json::array({{{"name", "Deep" + std::to_string(k)}}});
+    node = &(*node)["children"][0];
+  }
+  Write(tmp / "Slider.json", deepest);
+  EXPECT_EQ(LoadError([&] { GameContent::LoadBoard(tmp / "Slider.json", &materials); }), "(loaded without complaint)");
+}
+
+TEST(SceneLoader, SensitivitiesAndPointCountsMustBeInRange) {
+  TempDir tmp;
+  std::filesystem::copy(engine::Resources::AssetsDir(), tmp.Path(), std::filesystem::copy_options::recursive);
+  const auto file = tmp / "level_scene.json";
+  const ordered_json good = ReadJson(file);
+  const std::vector<std::pair<std::function<void(ordered_json&)>, std::string>> cases = {
+      {[](ordered_json& j) { j["player"]["Sens"] = 0; }, "player.Sens: must be above 0 and below 1"},
+      {[](ordered_json& j) { j["player"]["Sens"] = 1; }, "player.Sens: must be above 0 and below 1"},
+      {[](ordered_json& j) { j["opponent"]["Sens"] = 0; }, "opponent.Sens: must be above 0 and below 1"},
+      {[](ordered_json& j) { j["player"]["pointsCount"] = 1; }, "player.pointsCount: must be from 2 to 1000"},
+      {[](ordered_json& j) { j["player"]["pointsCount"] = 1001; }, "player.pointsCount: must be from 2 to 1000"},
+  };
+  for (const auto& [breakIt, field] : cases) {
+    ordered_json j = good;
+    breakIt(j);
+    Write(file, j);
+    const std::string message = LoadError([&] { GameContent::Load(tmp.Path()); });
+    EXPECT_EQ(message, file.string() + ": " + field);
+  }
+  ordered_json edge = good;
+  edge["player"]["pointsCount"] = 1000;
+  edge["player"]["Sens"] = 0.999;
+  edge["opponent"]["Sens"] = 0.001;
+  Write(file, edge);
+  EXPECT_EQ(GameContent::Load(tmp.Path()).scene.pointsCount, 1000);
 }
 
 TEST(AiLoader, RefusesRecordsThatWouldFreezeOrOutOfRangeRates) {

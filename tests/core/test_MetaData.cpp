@@ -234,6 +234,8 @@ TEST(MetaDataRecords, MalformedAiDataNamesTheField) {
        R"(AiData: "GoodShotPercentageRate" must be a number)"},
       {R"({"waitTime":2,"MistakePercentageRate":0,"GoodShotPercentageRate":1})",
        R"(AiData: "ShotSensitivity" is missing)"},
+      {R"({"waitTime":2,"MistakePercentageRate":0,"GoodShotPercentageRate":1,"ShotSensitivity":-1e39})",
+       R"(AiData: "ShotSensitivity" is out of range)"},
   };
   for (const auto& c : cases) ExpectRejected(c, before);
 }

@@ -143,6 +143,11 @@ TEST(VandrelCoreJson, AMistypedMemberIsAnErrorNamingIt) {
       {"[]", Parse<VandrelCore::VirtualItem>, "VirtualItem: must be a JSON object"},
       {R"({"list":[)", Parse<VandrelCore::ItemPlayerList>, "ItemPlayerList: not valid JSON"},
       {"", Parse<VandrelCore::PlayerItem>, "PlayerItem: not valid JSON"},
+      // Numbers too large for their field are damage too, named like any other.
+      {R"({"list":[{"Amount":1e400}]})", Parse<VandrelCore::ItemPlayerList>,
+       "ItemPlayerList: not valid JSON: list[0].Amount: number out of range"},
+      {R"({"VI":[{"Upgrade":[{"Price":1e39}]}]})", Parse<VandrelCore::VandrelIAPManagerRun>,
+       R"("VI[0].Upgrade[0].Price" is out of range)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -203,6 +203,28 @@ TEST_F(WindowTest, AClickOnTheButtonRunsItsHandlerAndInactiveButtonsIgnoreClicks
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(WindowTest, MinimisingOrHidingTheWindowPausesTheApplicationOnce) {
+  std::vector<bool> changes;
+  world.applicationPauseChanged().Add([&](bool paused) { changes.push_back(paused); });
+  const auto send = [&](SDL_WindowEventID event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  };
+  Frames(1);
+  send(SDL_WINDOWEVENT_MINIMIZED);
+  send(SDL_WINDOWEVENT_HIDDEN);  // both come when a window is minimised: one pause
+  Frames(1);
+  EXPECT_TRUE(world.applicationPaused());
+  send(SDL_WINDOWEVENT_RESTORED);
+  Frames(1);
+  EXPECT_FALSE(world.applicationPaused());
+  send(SDL_WINDOWEVENT_HIDDEN);
+  Frames(1);
+  EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(WindowTest, TheMouseIsTheFirstTouchForTheGame) {
   Frames(1);
   SDL_Event e{};

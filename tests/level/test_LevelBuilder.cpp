@@ -102,9 +102,14 @@ TEST_F(BuilderFixture, LevelsPickTheirBoards) {
 }
 
 TEST_F(BuilderFixture, ABrokenRecipeIsDrawnAgainAndStored) {
-  const char* broken[] = {nullptr, "", "3/0/0", "x/0/0", "1/2", "1/9/0", "1/0/5", "0", "1/0/0/", "2/0/0/1/-1"};
+  // More than 50 stages is damage too, however well formed: drawn recipes have 3.
+  std::string tooLong = "51";
+  for (int i = 0; i < 51; ++i) tooLong += "/0/0";
+  const std::string longNoise = "1/0/0" + std::string(100000, '/');
+  const char* broken[] = {nullptr, "", "3/0/0", "x/0/0", "1/2", "1/9/0", "1/0/5", "0", "1/0/0/", "2/0/0/1/-1",
+                          tooLong.c_str(), longNoise.c_str()};
   for (const char* text : broken) {
-    SCOPED_TRACE(text ? text : "<missing>");
+    SCOPED_TRACE(text ? std::string(text).substr(0, 40) : "<missing>");
     if (text)
       store->SetString("Level5", text);
     else
@@ -126,6 +131,15 @@ TEST_F(BuilderFixture, ABrokenRecipeIsDrawnAgainAndStored) {
     EXPECT_EQ(Names(), first);
     EXPECT_EQ(store->GetString("Level5"), stored);
   }
+}
+
+TEST_F(BuilderFixture, ARecipeOfFiftyStagesIsPlayed) {
+  std::string recipe = "50";
+  for (int i = 0; i < 50; ++i) recipe += "/0/0";
+  store->SetString("Level5", recipe);
+  builder.Build(3 + 5, *holder);
+  EXPECT_EQ(holder->StagesList.size(), 50u);
+  EXPECT_EQ(store->GetString("Level5"), recipe);
 }
 
 TEST_F(BuilderFixture, WrittenRecipesHaveThreeStagesAndNeverTheLastDesignedLevel) {

@@ -176,3 +176,22 @@ TEST_F(LogTest, UnopenableFileIsReportedAndLeavesTheOtherSinksWorking) {
 }
 
 }  // namespace
+
+TEST_F(LogTest, BytesThatAreNotUtf8ReachEverySinkEscaped) {
+  TempDir dir;
+  const auto file = dir / "game.log";
+  ASSERT_TRUE(Log::OpenFile(file));
+  std::vector<std::string> heard;
+  const auto token = Log::Listeners().Add([&](const LogLine& line) { heard.push_back(line.text); });
+  Log::Warning("stored \"\xFF\xFE\" for caf\xC3\xA9");
+  Log::Listeners().Remove(token);
+  Log::CloseFile();
+
+  const std::string escaped = "stored \"\\xFF\\xFE\" for caf\xC3\xA9";
+  ASSERT_EQ(Log::Captured().size(), 1u);
+  EXPECT_EQ(Log::Captured()[0].text, escaped);
+  EXPECT_EQ(heard, std::vector<std::string>{escaped});
+  const auto lines = Lines(file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with("warning: " + escaped)) << lines[0];
+}

@@ -105,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"bad_env", R"({ "k": { "value": "TOPSECRET", "env": "NOT A NAME" } })", "setting \"k\": \"env\""},
         Malformed{"secret_text", R"({ "k": { "value": "TOPSECRET", "secret": "yes" } })", "setting \"k\": \"secret\""},
         Malformed{"misspelt_secret", R"({ "k": { "value": "TOPSECRET", "secrte": true } })",
-                  "setting \"k\": unknown field \"secrte\""}),
+                  "setting \"k\": unknown field \"secrte\""},
+        Malformed{"number_overflow", R"({ "k": { "value": "TOPSECRET", "secret": 1e400 } })",
+                  "assets/settings.json: k.secret: number out of range"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 TEST(SettingsTest, LoadNamesAMissingFile) {
@@ -194,6 +196,26 @@ TEST_F(ResourcesTest, JsonKeepsMemberOrderAndReportsWhereItBroke) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("\"missing\" not found"), std::string::npos) << e.what();
   }
+}
+
+TEST(ResourcesJson, ANumberBeyondADoubleIsAParseErrorNamingTheField) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1e400", "f.json: number out of range"},
+      {R"({"a": -1e400})", "f.json: a: number out of range"},
+      {R"({"a": {"b": [1, 2, 1E+999]}})", "f.json: a.b[2]: number out of range"},
+      {R"([{"x": 1}, [3, {"y": 2}], {"z": 1e400}])", "f.json: [2].z: number out of range"},
+      {R"({"done": {"c": [1]}, "next": 9e999})", "f.json: next: number out of range"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      Resources::ParseJson(text, "f.json");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), message) << text;
+    }
+  }
+  // The largest finite doubles are numbers like any other.
+  EXPECT_DOUBLE_EQ(Resources::ParseJson(R"({"a": 1.7e308})", "f.json")["a"].get<double>(), 1.7e308);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "RunBendshot.h"
 #include "Script.h"
 #include "platform/PrefsStore.h"
@@ -46,15 +48,43 @@ TEST(DriverCommandLine, HelpListsEveryOption) {
 }
 
 TEST(DriverCommandLine, BadOptionsExitWithUsageCode) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--headless", "--no-such-option"}, {"--headless", "--fps", "0"}, {"--headless", "--seconds", "-1"},
-      {"--headless", "--seed", "pear"},   {"--headless", "--fps"},
+  TempDir tmp;
+  const std::string folder = tmp.Path().string();
+  // The arguments, and what the message must say (empty: anything).
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+      {{"--headless", "--no-such-option"}, ""},
+      {{"--headless", "--fps", "0"}, ""},
+      {{"--headless", "--seconds", "-1"}, "--seconds"},
+      {{"--headless", "--seconds", "nan"}, "\"nan\" is not a number"},
+      {{"--headless", "--seconds", "inf"}, "\"inf\" is not a number"},
+      {{"--headless", "--seconds", "1e18"}, "1e18 is not from 0 to 10000000"},
+      {{"--headless", "--level", "2147483647"}, "--level"},
+      {{"--headless", "--level", "1000001"}, "--level"},
+      {{"--headless", "--level", "-1"}, "--level"},
+      {{"--headless", "--level", "99999999999"}, "--level"},
+      {{"--headless", "--autoplay", "--skill", "nan"}, "--skill"},
+      {{"--headless", "--autoplay", "--skill", "1.5"}, "--skill"},
+      {{"--headless", "--seed", "pear"}, ""},
+      {{"--headless", "--fps"}, ""},
+      {{"--headless", "--script", folder}, folder + ":0: is a folder"},
+      {{"--headless", "--trace", folder, "--seconds", "0"}, "--trace " + folder + ": is a folder"},
+      {{"--headless", "--trace", folder + "/no/such/dir/t.jsonl", "--seconds", "0"}, "cannot write the trace file"},
+      {{"--headless", "--screenshot", folder + "/s.png", "--seconds", "1"}, "--screenshot needs a window"},
+      {{"--screenshot", folder + "/s.png", "--seconds", "1"}, "--screenshot needs a window"},
   };
-  for (const auto& args : bad) {
+  for (const auto& [args, message] : bad) {
     const RunResult r = RunBendshot(args);
-    EXPECT_EQ(r.code, 2) << args.back();
+    EXPECT_EQ(r.code, 2) << args[1] << " " << args.back();
     EXPECT_FALSE(r.err.empty()) << args.back();
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   }
+}
+
+TEST(DriverCommandLine, TheLargestLevelNumberIsAccepted) {
+  TempDir tmp;
+  const RunResult r =
+      RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--level", "1000000", "--seconds", "0.1"});
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST(DriverCommandLine, AMissingScriptFileIsAUsageError) {
@@ -130,6 +160,24 @@ TEST(DriverScript, RuntimeFailuresExitWithCodeThreeAndAreTraced) {
   }
 }
 
+TEST(DriverTrace, BytesThatAreNotUtf8AreEscapedInTheTraceAndTheMessages) {
+  TempDir tmp;
+  WriteFile(tmp / "s.txt", "pref string PlayerName Guest\xFF\xC3(\npress No\x01\xFE\n");
+  const auto trace = tmp / "t.jsonl";
+  const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script", (tmp / "s.txt").string(),
+                                   "--trace", trace.string()});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.err.find("s.txt:2: no button named \"No\\x01\\xFE\""), std::string::npos) << r.err;
+  std::istringstream lines(ReadFile(trace));
+  bool stored = false;
+  for (std::string line; std::getline(lines, line);) {
+    // Every line is strict JSON: a byte that is not UTF-8 would make the parser throw.
+    const auto j = nlohmann::json::parse(line);
+    stored |= j.value("key", "") == "PlayerName" && j.value("value", "") == "Guest\\xFF\\xC3(";
+  }
+  EXPECT_TRUE(stored) << ReadFile(trace);
+}
+
 TEST(DriverScript, UntilSceneSucceedsAndSecondsStopsTheRun) {
   TempDir tmp;
   WriteFile(tmp / "s.txt", "until scene Entry 1\nwait 100\npref int Done 1\n");
@@ -164,6 +212,23 @@ TEST(ScriptParser, BadLinesNameTheirLineAndTheProblem) {
       {"screen 0 100\n", 1, "screen size"},
       {"jump\n", 1, "unknown command \"jump\""},
       {"frames 1.5\n", 1, "whole number"},
+      // Numbers out of any sane range: finite, times at most 10^7 s, pixels within 10^6.
+      {"wait 1e18\n", 1, "SECONDS must be at most 10000000 s"},
+      {"wait nan\n", 1, "SECONDS must be a number, not \"nan\""},
+      {"wait inf\n", 1, "must be a number"},
+      {"wait 1e400\n", 1, "must be a number"},
+      {"frames 2000000000\n", 1, "N must be at most 1000000000"},
+      {"touch down 1e7 0\n", 1, "X must be at most 1000000 pixels"},
+      {"touch move 0 -2e6\n", 1, "Y must be at least -1000000 pixels"},
+      {"drag -1e9 1\n", 1, "DX must be at least -1000000 pixels"},
+      {"drag 10 1e8\n", 1, "SECONDS must be at most"},
+      {"until scene Main 1e8\n", 1, "SECONDS must be at most"},
+      {"until log Loaded 1e99\n", 1, "SECONDS must be at most"},
+      {"until log Loaded nan\n", 1, "SECONDS must be a number"},
+      {"until log Loaded 1e999\n", 1, "SECONDS must be a number"},
+      // What the script holds is quoted with its unprintable bytes escaped.
+      {"jump\x1B[2J\n", 1, "unknown command \"jump\\x1B[2J\""},
+      {"key \xFF\n", 1, "unknown key \"\\xFF\""},
   };
   for (const auto& c : cases) {
     try {
@@ -174,6 +239,20 @@ TEST(ScriptParser, BadLinesNameTheirLineAndTheProblem) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.script << " gave: " << e.what();
     }
   }
+}
+
+TEST(ScriptParser, ABomIsSkippedAndTheLargestValuesAreAccepted) {
+  const auto commands = driver::ParseScript(
+      "\xEF\xBB\xBFwait 10000000\ntouch down -1000000 1000000\nframes 1000000000\nuntil log a b 0\n");
+  ASSERT_EQ(commands.size(), 4u);
+  EXPECT_EQ(commands[0].kind, driver::CommandKind::Wait);
+  EXPECT_DOUBLE_EQ(commands[0].number, 1e7);
+  EXPECT_DOUBLE_EQ(commands[1].x, -1e6);
+  EXPECT_EQ(commands[2].count, 1'000'000'000);
+  EXPECT_EQ(commands[3].text, "a b");
+  EXPECT_DOUBLE_EQ(commands[3].number, 0);
+  // A mark anywhere else is no command.
+  EXPECT_THROW(driver::ParseScript("wait 1\n\xEF\xBB\xBFwait 1\n"), driver::ScriptError);
 }
 
 TEST(ScriptParser, ReadsEveryCommandWithItsArguments) {

@@ -194,8 +194,19 @@ TEST_F(AnalyticsHelperTest, CounterFollowsGameTimeNotRealTime) {
 }
 
 TEST_F(AnalyticsHelperTest, PauseOnlyLogsAndQuitSendsExit) {
-  helper->OnApplicationPause();
-  EXPECT_TRUE(Logged(LogLevel::Info, "IsPause"));
+  const auto pauses = [] {
+    int n = 0;
+    for (const LogLine& line : Log::Captured()) n += line.text == "IsPause";
+    return n;
+  };
+  // The window pauses the world; coming back logs nothing, and a second pause logs again.
+  world.SetApplicationPaused(true);
+  world.SetApplicationPaused(true);
+  EXPECT_EQ(pauses(), 1);
+  world.SetApplicationPaused(false);
+  EXPECT_EQ(pauses(), 1);
+  world.SetApplicationPaused(true);
+  EXPECT_EQ(pauses(), 2);
   EXPECT_TRUE(events.empty());
 
   helper->OnApplicationQuit();
