@@ -18,7 +18,7 @@ class PostgresConnection : public SqlConnection {
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
-  Result Run(std::string_view sql, std::initializer_list<std::string_view> params) override;
+  Result Run(std::string_view sql, std::initializer_list<std::string_view> params = {}) override;
   void Execute(std::string_view sql) override;
   void BeginWrite() override { Execute("BEGIN"); }
   void LockForMigration() override;

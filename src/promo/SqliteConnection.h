@@ -19,7 +19,7 @@ class SqliteConnection : public SqlConnection {
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-  Result Run(std::string_view sql, std::initializer_list<std::string_view> params) override;
+  Result Run(std::string_view sql, std::initializer_list<std::string_view> params = {}) override;
   void Execute(std::string_view sql) override;
   void BeginWrite() override { Execute("BEGIN IMMEDIATE"); }
   void LockForMigration() override {}  // BEGIN IMMEDIATE already excludes other writers
