@@ -31,4 +31,9 @@ bool RateLimiter::Allow(const std::string& address, Clock::time_point now) {
   return true;
 }
 
+std::size_t RateLimiter::Size() {
+  std::lock_guard lock(mutex_);
+  return buckets_.size();
+}
+
 }  // namespace promo

@@ -20,6 +20,8 @@ class RateLimiter {
 
   // True when `address` may go on now (and a token is spent).
   bool Allow(const std::string& address, Clock::time_point now = Clock::now());
+  // Addresses remembered now.
+  std::size_t Size();
 
  private:
   struct Bucket {
