@@ -12,13 +12,13 @@ RecordOutcome RedemptionBatcher::Record(RedemptionToRecord report) {
   mine.report = std::move(report);
   std::unique_lock lock(mutex_);
   waiting_.push_back(&mine);
-  while (!mine.done) {
-    if (writing_) {
-      committed_.wait(lock);
-      continue;
-    }
-    // Nobody is writing: this caller commits everything waiting (up to the batch size).
+  if (writing_)
+    mine.wake.wait(lock, [&] { return mine.done || mine.writesNext; });
+  else
     writing_ = true;
+  // Either done, or this caller writes everything waiting now (up to the batch size), its own
+  // report among it, and then hands the writing on.
+  while (!mine.done) {
     const std::size_t take = std::min(waiting_.size(), maxBatch_);
     std::vector<Pending*> batch(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
@@ -41,9 +41,18 @@ RecordOutcome RedemptionBatcher::Record(RedemptionToRecord report) {
       else
         batch[i]->outcome = outcomes[i];
       batch[i]->done = true;
+      if (batch[i] != &mine) batch[i]->wake.notify_one();
     }
-    writing_ = false;
-    committed_.notify_all();
+    // A batch that could not take this caller's report (more than maxBatch waiting) is
+    // followed by another from this same caller.
+    if (mine.done) {
+      if (waiting_.empty()) {
+        writing_ = false;
+      } else {
+        waiting_.front()->writesNext = true;
+        waiting_.front()->wake.notify_one();
+      }
+    }
   }
   if (mine.error) std::rethrow_exception(mine.error);
   return mine.outcome;

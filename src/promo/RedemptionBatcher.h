@@ -22,17 +22,20 @@ class RedemptionBatcher {
   RecordOutcome Record(RedemptionToRecord report);
 
  private:
+  // Each waiter sleeps on its own condition, so a commit wakes only the callers it finished
+  // and the one that writes next, not every thread waiting.
   struct Pending {
     RedemptionToRecord report;
     RecordOutcome outcome = RecordOutcome::UnknownCode;
     std::exception_ptr error;
     bool done = false;
+    bool writesNext = false;
+    std::condition_variable wake;
   };
 
   PromoStore& store_;
   const std::size_t maxBatch_;
   std::mutex mutex_;
-  std::condition_variable committed_;
   std::vector<Pending*> waiting_;
   bool writing_ = false;
 };
