@@ -1,6 +1,7 @@
 #include "promo/PromoServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,13 +48,28 @@ const char* kPlain = "text/plain; charset=utf-8";
 
 }  // namespace
 
+// cpp-httplib listens with a backlog of 5, fixed when the library was built: a crowd of clients
+// connecting at once (a game update going live) overflows it and waits out SYN retries of 1 s
+// and more. Listening again on the bound socket raises the backlog.
+class PromoServer::Http : public httplib::Server {
+ public:
+  void RaiseBacklog() {
+    const auto sock = svr_sock_.load();
+    if (sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
+  }
+};
+
+namespace {
+
+}  // namespace
+
 PromoServer::PromoServer(PromoStore& store, Options options, AccessLog* log)
     : options_(std::move(options)),
       log_(log),
       service_(store, options_.service,
                log ? PromoService::Pseudonym([log](std::string_view p) { return log->Pseudonym(p); })
                    : PromoService::Pseudonym()),
-      http_(std::make_unique<httplib::Server>()) {
+      http_(std::make_unique<Http>()) {
   Route();
 }
 
@@ -141,6 +157,7 @@ int PromoServer::Bind() {
       throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
     port_ = options_.port;
   }
+  http_->RaiseBacklog();
   return port_;
 }
 

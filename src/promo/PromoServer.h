@@ -23,10 +23,6 @@
 #include "promo/PromoService.h"
 #include "promo/PromoStore.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace promo {
 
 class PromoServer {
@@ -63,12 +59,13 @@ class PromoServer {
   PromoService& Service() { return service_; }
 
  private:
+  class Http;
   void Route();
 
   Options options_;
   AccessLog* log_;
   PromoService service_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<Http> http_;
   std::thread thread_;
   int port_ = 0;
   std::atomic<bool> runEntered_{false};
