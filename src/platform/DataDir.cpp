@@ -32,8 +32,12 @@ std::filesystem::path HomeDir() {
 std::filesystem::path DataDir::Resolve(std::optional<std::filesystem::path> override) {
   if (override && !override->empty()) return *override;
   if (auto dir = Env("BENDSHOT_DATA_DIR")) return *dir;
-  if (auto xdg = Env("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg / "bendshot";
-  return HomeDir() / ".local" / "share" / "bendshot";
+  return XdgDataHome() / "bendshot";
+}
+
+std::filesystem::path DataDir::XdgDataHome() {
+  if (auto xdg = Env("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg;
+  return HomeDir() / ".local" / "share";
 }
 
 bool DataDir::EnsurePrivateFile(const std::filesystem::path& file, std::string& error) {

@@ -14,6 +14,10 @@ class DataDir {
   // relative XDG_DATA_HOME is ignored as the XDG rules ask. Nothing is created here.
   static std::filesystem::path Resolve(std::optional<std::filesystem::path> override = std::nullopt);
 
+  // The user's data home of the XDG rules: an absolute $XDG_DATA_HOME, else
+  // $HOME/.local/share (the password database's home when HOME is unset).
+  static std::filesystem::path XdgDataHome();
+
   // The player's files are theirs alone: creates `file` if missing (contents kept) and sets its
   // mode to 0600. False with the reason in `error` when it cannot be opened for writing.
   static bool EnsurePrivateFile(const std::filesystem::path& file, std::string& error);

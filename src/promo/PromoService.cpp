@@ -1,0 +1,92 @@
+#include "promo/PromoService.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "promo/PromoAnswers.h"
+#include "promo/PromoForm.h"
+
+namespace promo {
+namespace {
+
+std::shared_ptr<const std::string> Shared(std::string_view text) { return std::make_shared<const std::string>(text); }
+
+// The status words are answered thousands of times; one copy of each serves them all.
+const std::shared_ptr<const std::string>& Status(std::string_view word) {
+  static const auto ok = Shared(kSccessfull);
+  static const auto again = Shared(kSccessfullSccessfull);
+  static const auto failed = Shared(kFaildServer);
+  return word == kSccessfull ? ok : word == kSccessfullSccessfull ? again : failed;
+}
+
+ServiceAnswer BadForm(const std::string& error) { return {400, Shared("bad form: " + error + "\n"), "bad form"}; }
+
+ServiceAnswer StoreDown(const PromoStoreError& e, std::string note) {
+  engine::Log::Error(std::string("promo store: ") + e.what());
+  return {503, Status(kFaildServer), std::move(note) + " store failed"};
+}
+
+}  // namespace
+
+PromoService::PromoService(PromoStore& store, Options options, Pseudonym pseudonym)
+    : store_(store),
+      cache_(store, options.cacheRecheck),
+      limiter_(options.reportsPerSecond, options.reportBurst),
+      batcher_(store),
+      pseudonym_(std::move(pseudonym)) {}
+
+std::string PromoService::Who(const std::string& game, const std::string& player) const {
+  return "game=" + game + " player=" + (pseudonym_ ? pseudonym_(player) : std::string("-"));
+}
+
+ServiceAnswer PromoService::CodeTable(std::string_view body) {
+  auto form = ReadCodeTableQuery(body);
+  if (!form.request) return BadForm(form.error);
+  const std::string& game = form.request->game;
+  try {
+    return {200, cache_.Answer(game), "game=" + game + " code table"};
+  } catch (const PromoStoreError& e) {
+    return StoreDown(e, "game=" + game + " code table");
+  }
+}
+
+ServiceAnswer PromoService::PlayerRedemptions(std::string_view body) {
+  auto form = ReadPlayerQuery(body);
+  if (!form.request) return BadForm(form.error);
+  const PlayerQuery& q = *form.request;
+  std::string note = Who(q.game, q.player) + " redemptions";
+  try {
+    std::vector<Redemption> records;
+    if (q.count > 0) {
+      records = store_.Redemptions(q.game, q.player, q.count);
+      std::reverse(records.begin(), records.end());  // oldest first reads naturally
+    }
+    note += " " + std::to_string(records.size());
+    return {200, Shared(PlayerListAnswer(records)), std::move(note)};
+  } catch (const PromoStoreError& e) {
+    return StoreDown(e, std::move(note));
+  }
+}
+
+ServiceAnswer PromoService::ReportRedemption(std::string_view body, const std::string& address) {
+  auto form = ReadRedemptionReport(body);
+  if (!form.request) return BadForm(form.error);
+  RedemptionReport& r = *form.request;
+  std::string note = Who(r.game, r.player) + " code=" + std::to_string(r.codeId);
+  if (!limiter_.Allow(address)) return {429, Status(kFaildServer), std::move(note) + " rate limited"};
+  try {
+    switch (batcher_.Record({r.game, r.player, r.codeId, UtcNow()})) {
+      case RecordOutcome::Recorded:
+        return {200, Status(kSccessfull), std::move(note) + " recorded"};
+      case RecordOutcome::Repeated:
+        return {200, Status(kSccessfullSccessfull), std::move(note) + " repeated"};
+      case RecordOutcome::UnknownCode:
+        break;
+    }
+    return {200, Status(kFaildServer), std::move(note) + " unknown code"};
+  } catch (const PromoStoreError& e) {
+    return StoreDown(e, std::move(note));
+  }
+}
+
+}  // namespace promo

@@ -1,0 +1,61 @@
+#include "promo/RedemptionBatcher.h"
+
+#include <algorithm>
+
+namespace promo {
+
+RedemptionBatcher::RedemptionBatcher(PromoStore& store, std::size_t maxBatch)
+    : store_(store), maxBatch_(std::max<std::size_t>(maxBatch, 1)) {}
+
+RecordOutcome RedemptionBatcher::Record(RedemptionToRecord report) {
+  Pending mine;
+  mine.report = std::move(report);
+  std::unique_lock lock(mutex_);
+  waiting_.push_back(&mine);
+  if (writing_)
+    mine.wake.wait(lock, [&] { return mine.done || mine.writesNext; });
+  else
+    writing_ = true;
+  // Either done, or this caller writes everything waiting now (up to the batch size), its own
+  // report among it, and then hands the writing on.
+  while (!mine.done) {
+    const std::size_t take = std::min(waiting_.size(), maxBatch_);
+    std::vector<Pending*> batch(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
+    lock.unlock();
+    std::vector<RedemptionToRecord> rows;
+    rows.reserve(batch.size());
+    for (const Pending* p : batch) rows.push_back(p->report);
+    std::vector<RecordOutcome> outcomes;
+    std::exception_ptr error;
+    try {
+      outcomes = store_.RecordRedemptions(rows);
+      if (outcomes.size() != rows.size()) throw PromoStoreError("the store answered a batch with the wrong count");
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (error)
+        batch[i]->error = error;
+      else
+        batch[i]->outcome = outcomes[i];
+      batch[i]->done = true;
+      if (batch[i] != &mine) batch[i]->wake.notify_one();
+    }
+    // A batch that could not take this caller's report (more than maxBatch waiting) is
+    // followed by another from this same caller.
+    if (mine.done) {
+      if (waiting_.empty()) {
+        writing_ = false;
+      } else {
+        waiting_.front()->writesNext = true;
+        waiting_.front()->wake.notify_one();
+      }
+    }
+  }
+  if (mine.error) std::rethrow_exception(mine.error);
+  return mine.outcome;
+}
+
+}  // namespace promo

@@ -1,0 +1,45 @@
+#pragma once
+// The little a promo store needs from a database: prepared statements with text parameters and
+// text results, write transactions, and a lock for migrating. SqliteConnection and
+// PostgresConnection provide it, so the store's logic is written once (SqlPromoStore).
+// Not thread-safe: the store serialises its calls. Failures raise PromoStoreError.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace promo {
+
+class SqlConnection {
+ public:
+  using Row = std::vector<std::optional<std::string>>;  // nothing for NULL
+  struct Result {
+    std::vector<Row> rows;
+    int64_t changes = 0;  // rows written by an INSERT/UPDATE/DELETE
+  };
+
+  virtual ~SqlConnection() = default;
+
+  // Runs one statement of promo/PromoSql.h, prepared once per connection and reused.
+  // `sql` must outlive the connection (the statements are constants).
+  virtual Result Run(std::string_view sql, std::initializer_list<std::string_view> params = {}) = 0;
+  // A fixed statement without parameters (schema, transaction control).
+  virtual void Execute(std::string_view sql) = 0;
+
+  // A transaction that writes: SQLite takes the write lock at once so two processes never
+  // deadlock upgrading; PostgreSQL starts a plain one.
+  virtual void BeginWrite() = 0;
+  void Commit() { Execute("COMMIT"); }
+  void Rollback() { Execute("ROLLBACK"); }
+  // Inside a write transaction: only one process migrates at a time.
+  virtual void LockForMigration() = 0;
+
+  // Reconnects a connection that was lost (the database restarted); a no-op when healthy.
+  virtual void EnsureOpen() = 0;
+  virtual std::string Describe() const = 0;
+};
+
+}  // namespace promo

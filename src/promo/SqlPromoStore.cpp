@@ -1,0 +1,178 @@
+#include "promo/SqlPromoStore.h"
+
+#include <charconv>
+#include <type_traits>
+
+#include "promo/PromoAnswers.h"
+#include "promo/PromoSql.h"
+
+namespace promo {
+namespace {
+
+int64_t ToInt(const std::optional<std::string>& text, std::string_view what) {
+  int64_t value = 0;
+  if (!text) throw PromoStoreError(std::string(what) + " is NULL");
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (ec != std::errc() || end != text->data() + text->size())
+    throw PromoStoreError(std::string(what) + " is not a number: " + *text);
+  return value;
+}
+
+std::string Text(const std::optional<std::string>& text) { return text.value_or(""); }
+
+std::vector<Redemption> ToRedemptions(const SqlConnection::Result& result) {
+  std::vector<Redemption> out;
+  out.reserve(result.rows.size());
+  for (const auto& row : result.rows)
+    out.push_back({Text(row[0]), static_cast<int32_t>(ToInt(row[1], "redemption code id")), Text(row[2])});
+  return out;
+}
+
+}  // namespace
+
+int SqlPromoStore::CurrentSchemaVersion() { return static_cast<int>(sql::kMigrationEnds.size()); }
+
+SqlPromoStore::SqlPromoStore(std::unique_ptr<SqlConnection> connection) : db_(std::move(connection)) {
+  std::lock_guard lock(mutex_);
+  Migrate();
+}
+
+template <class Body>
+auto SqlPromoStore::InWriteTransaction(Body&& body) {
+  db_->EnsureOpen();
+  db_->BeginWrite();
+  try {
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      db_->Commit();
+    } else {
+      auto result = body();
+      db_->Commit();
+      return result;
+    }
+  } catch (...) {
+    try {
+      db_->Rollback();
+    } catch (...) {
+      // The connection is gone; the database drops the transaction with it.
+    }
+    throw;
+  }
+}
+
+void SqlPromoStore::Migrate() {
+  InWriteTransaction([&] {
+    db_->LockForMigration();
+    db_->Execute(sql::kCreateMeta);
+    const auto rows = db_->Run(sql::kSchemaVersion).rows;
+    const int version = rows.empty() ? 0 : static_cast<int>(ToInt(rows[0][0], "schema version"));
+    if (version > CurrentSchemaVersion())
+      throw PromoStoreError("the database has schema version " + std::to_string(version) +
+                            ", newer than this service's " + std::to_string(CurrentSchemaVersion()) +
+                            "; run a newer bendshot-promo-server");
+    if (version == CurrentSchemaVersion()) return;
+    const int from = version == 0 ? 0 : sql::kMigrationEnds[version - 1];
+    for (int i = from; i < sql::kMigrationEnds.back(); ++i) db_->Execute(sql::kMigrations[i]);
+    db_->Run(sql::kSetSchemaVersion, {std::to_string(CurrentSchemaVersion())});
+  });
+}
+
+std::vector<int32_t> SqlPromoStore::AddCodes(const std::string& game, const std::vector<std::string>& digests) {
+  std::lock_guard lock(mutex_);
+  return InWriteTransaction([&] {
+    db_->Run(sql::kBumpRevision, {game});
+    const int64_t first = ToInt(db_->Run(sql::kNextCodeId, {game}).rows.at(0)[0], "next code id");
+    if (first + static_cast<int64_t>(digests.size()) > 999'999'999)
+      throw PromoStoreError("code ids would pass 999999999, the largest the game can report");
+    const std::string now = UtcNow();
+    std::vector<int32_t> ids;
+    ids.reserve(digests.size());
+    for (std::size_t i = 0; i < digests.size(); ++i) {
+      const auto id = static_cast<int32_t>(first + static_cast<int64_t>(i));
+      db_->Run(sql::kInsertCode, {game, std::to_string(id), digests[i], now});
+      ids.push_back(id);
+    }
+    return ids;
+  });
+}
+
+std::vector<CodeDigest> SqlPromoStore::Codes(const std::string& game) {
+  std::lock_guard lock(mutex_);
+  db_->EnsureOpen();
+  std::vector<CodeDigest> codes;
+  for (const auto& row : db_->Run(sql::kCodes, {game}).rows)
+    codes.push_back({static_cast<int32_t>(ToInt(row[0], "code id")), Text(row[1])});
+  return codes;
+}
+
+void SqlPromoStore::SetCampaign(const std::string& game, const Campaign& campaign) {
+  std::lock_guard lock(mutex_);
+  InWriteTransaction([&] {
+    db_->Run(sql::kBumpRevision, {game});
+    const int64_t seq = ToInt(db_->Run(sql::kNextCampaignSeq, {game}).rows.at(0)[0], "campaign number");
+    db_->Run(sql::kInsertCampaign,
+             {game, std::to_string(seq), campaign.keyDigest, campaign.dateTime, RewardListJson(campaign.rewards)});
+  });
+}
+
+std::optional<Campaign> SqlPromoStore::CurrentCampaign(const std::string& game) {
+  std::lock_guard lock(mutex_);
+  db_->EnsureOpen();
+  const auto rows = db_->Run(sql::kCurrentCampaign, {game}).rows;
+  if (rows.empty()) return std::nullopt;
+  Campaign campaign;
+  campaign.keyDigest = Text(rows[0][0]);
+  campaign.dateTime = Text(rows[0][1]);
+  try {
+    campaign.rewards = ParseRewardListJson(Text(rows[0][2]));
+  } catch (const std::invalid_argument& e) {
+    throw PromoStoreError("the current campaign of " + game + " is damaged: " + e.what());
+  }
+  return campaign;
+}
+
+std::vector<RecordOutcome> SqlPromoStore::RecordRedemptions(const std::vector<RedemptionToRecord>& batch) {
+  std::lock_guard lock(mutex_);
+  if (batch.empty()) return {};
+  return InWriteTransaction([&] {
+    std::vector<RecordOutcome> outcomes;
+    outcomes.reserve(batch.size());
+    for (const RedemptionToRecord& r : batch) {
+      const std::string id = std::to_string(r.codeId);
+      if (db_->Run(sql::kCodeExists, {r.game, id}).rows.empty()) {
+        outcomes.push_back(RecordOutcome::UnknownCode);
+        continue;
+      }
+      const int64_t written = db_->Run(sql::kInsertRedemption, {r.game, r.player, id, r.time}).changes;
+      outcomes.push_back(written > 0 ? RecordOutcome::Recorded : RecordOutcome::Repeated);
+    }
+    return outcomes;
+  });
+}
+
+std::vector<Redemption> SqlPromoStore::Redemptions(const std::string& game, const std::optional<std::string>& player,
+                                                   std::optional<int32_t> limit) {
+  std::lock_guard lock(mutex_);
+  db_->EnsureOpen();
+  if (limit) {
+    const std::string n = std::to_string(*limit < 0 ? 0 : *limit);
+    return ToRedemptions(player ? db_->Run(sql::kNewestRedemptionsOfPlayer, {game, *player, n})
+                                : db_->Run(sql::kNewestRedemptionsOfGame, {game, n}));
+  }
+  return ToRedemptions(player ? db_->Run(sql::kRedemptionsOfPlayer, {game, *player})
+                              : db_->Run(sql::kRedemptionsOfGame, {game}));
+}
+
+int64_t SqlPromoStore::Revision(const std::string& game) {
+  std::lock_guard lock(mutex_);
+  db_->EnsureOpen();
+  const auto rows = db_->Run(sql::kRevision, {game}).rows;
+  return rows.empty() ? 0 : ToInt(rows[0][0], "revision");
+}
+
+std::string SqlPromoStore::Describe() const {
+  std::lock_guard lock(mutex_);
+  return db_->Describe();
+}
+
+}  // namespace promo

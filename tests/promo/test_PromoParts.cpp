@@ -1,0 +1,137 @@
+// The promo service's smaller parts: codes, the rate limit, group commit.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "platform/Crypto.h"
+#include "promo/PromoAnswers.h"
+#include "promo/PromoCodes.h"
+#include "promo/RateLimiter.h"
+#include "promo/RedemptionBatcher.h"
+
+namespace {
+
+TEST(PromoCodes, CodesAreDistinctLongAndFromTheAlphabet) {
+  const auto codes = promo::NewPromoCodes(500);
+  ASSERT_EQ(codes.size(), 500u);
+  std::set<std::string> distinct(codes.begin(), codes.end());
+  EXPECT_EQ(distinct.size(), 500u);
+  std::set<char> seen;
+  for (const auto& code : codes) {
+    EXPECT_EQ(code.size(), promo::kDefaultCodeLength);
+    for (const char c : code) {
+      EXPECT_NE(promo::kCodeAlphabet.find(c), std::string_view::npos) << code;
+      seen.insert(c);
+    }
+  }
+  // 8000 draws leave no letter of 31 unused unless the draw is broken.
+  EXPECT_EQ(seen.size(), promo::kCodeAlphabet.size());
+  EXPECT_EQ(promo::NewPromoCodes(1, 40).at(0).size(), 40u);
+  EXPECT_THROW(promo::NewPromoCodes(1, 4), std::invalid_argument);
+  EXPECT_EQ(promo::PromoCodeDigest("abc"), engine::Md5Hex("abc"));
+}
+
+TEST(PromoRewards, SpecsBecomeTheGamesRewardEntries) {
+  const auto gold = promo::ParseRewardSpec("gold:500");
+  EXPECT_EQ(gold, (promo::PromoReward{MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold,
+                                      MetaData::TypeItem::none, 500}));
+  const auto skin = promo::ParseRewardSpec("item:skin3");
+  EXPECT_EQ(skin, (promo::PromoReward{MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None,
+                                      MetaData::TypeItem::skin3, 1}));
+  for (const char* bad : {"gold", "gold:", "gold:-5", "gold:0", "gold:5x", "item:", "item:none", "item:Skin3",
+                          "gems:5", ""})
+    EXPECT_THROW(promo::ParseRewardSpec(bad), std::invalid_argument) << bad;
+  EXPECT_EQ(promo::ParseRewardListJson(promo::RewardListJson({gold, skin})), (std::vector{gold, skin}));
+  for (const char* bad : {"{}", "[{\"category\":1}]", "[1]", "nonsense"})
+    EXPECT_THROW(promo::ParseRewardListJson(bad), std::invalid_argument) << bad;
+}
+
+TEST(PromoRateLimiter, EachAddressHasItsOwnBucketThatRefills) {
+  using Clock = promo::RateLimiter::Clock;
+  promo::RateLimiter limiter(2.0, 3);  // 3 at once, then 2 a second
+  const Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("10.0.0.1", t0));
+  EXPECT_FALSE(limiter.Allow("10.0.0.1", t0));
+  EXPECT_TRUE(limiter.Allow("10.0.0.2", t0));
+  EXPECT_FALSE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(400)));
+  EXPECT_TRUE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(510)));
+  // A long pause refills to the burst, not beyond.
+  const auto later = t0 + std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("10.0.0.1", later));
+  EXPECT_FALSE(limiter.Allow("10.0.0.1", later));
+}
+
+TEST(PromoRateLimiter, ManyAddressesDoNotGrowTheTableWithoutEnd) {
+  using Clock = promo::RateLimiter::Clock;
+  promo::RateLimiter limiter(1.0, 2);
+  const Clock::time_point t0 = Clock::now();
+  EXPECT_TRUE(limiter.Allow("busy", t0));
+  EXPECT_TRUE(limiter.Allow("busy", t0));
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i < promo::RateLimiter::kMaxAddresses + 10; ++i) {
+    EXPECT_TRUE(limiter.Allow("a" + std::to_string(i), t0 + std::chrono::seconds(10)));
+    if (i % 1024 == 0 || i > promo::RateLimiter::kMaxAddresses - 2) largest = std::max(largest, limiter.Size());
+  }
+  EXPECT_LE(largest, promo::RateLimiter::kMaxAddresses);
+  EXPECT_LE(limiter.Size(), promo::RateLimiter::kMaxAddresses);
+}
+
+// A store that records how the reports arrived and takes as long as a disk flush.
+class SlowStore : public promo::PromoStore {
+ public:
+  std::vector<int32_t> AddCodes(const std::string&, const std::vector<std::string>&) override { return {}; }
+  std::vector<promo::CodeDigest> Codes(const std::string&) override { return {}; }
+  void SetCampaign(const std::string&, const promo::Campaign&) override {}
+  std::optional<promo::Campaign> CurrentCampaign(const std::string&) override { return std::nullopt; }
+  std::vector<promo::RecordOutcome> RecordRedemptions(const std::vector<promo::RedemptionToRecord>& batch) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++batches;
+    if (failNext.exchange(false)) throw promo::PromoStoreError("disk full");
+    std::vector<promo::RecordOutcome> out;
+    for (const auto& r : batch)
+      out.push_back(r.codeId % 2 ? promo::RecordOutcome::Repeated : promo::RecordOutcome::Recorded);
+    return out;
+  }
+  std::vector<promo::Redemption> Redemptions(const std::string&, const std::optional<std::string>&,
+                                             std::optional<int32_t>) override {
+    return {};
+  }
+  int64_t Revision(const std::string&) override { return 0; }
+  std::string Describe() const override { return "slow"; }
+
+  std::atomic<int> batches{0};
+  std::atomic<bool> failNext{false};
+};
+
+TEST(PromoRedemptionBatcher, ConcurrentReportsShareCommitsAndEachGetsItsOwnOutcome) {
+  SlowStore store;
+  promo::RedemptionBatcher batcher(store);
+  constexpr int kThreads = 16, kEach = 20;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const int id = t * kEach + i;
+        const auto outcome = batcher.Record({"G", "p" + std::to_string(t), id, "now"});
+        if (outcome != (id % 2 ? promo::RecordOutcome::Repeated : promo::RecordOutcome::Recorded)) ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  // 320 reports, 16 at a time against a 2 ms commit: one commit each would be 320.
+  EXPECT_LT(store.batches, kThreads * kEach / 2);
+}
+
+TEST(PromoRedemptionBatcher, AFailedCommitFailsOnlyItsBatch) {
+  SlowStore store;
+  promo::RedemptionBatcher batcher(store);
+  store.failNext = true;
+  EXPECT_THROW(batcher.Record({"G", "p", 0, "now"}), promo::PromoStoreError);
+  EXPECT_EQ(batcher.Record({"G", "p", 0, "now"}), promo::RecordOutcome::Recorded);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The promo store on SQLite and on PostgreSQL: the same behaviour from both.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "PromoBackends.h"
+#include "promo/PromoCodes.h"
+#include "promo/SqlConnection.h"
+#include "promo/SqlPromoStore.h"
+#include "promo/SqliteConnection.h"
+
+namespace {
+
+using promo::Campaign;
+using promo::CodeDigest;
+using promo::PromoReward;
+using promo::RecordOutcome;
+using promo::Redemption;
+using promo_test::PromoBackendTest;
+
+class PromoStoreTest : public PromoBackendTest {};
+PROMO_ON_EVERY_BACKEND(PromoStoreTest);
+
+Campaign GoldAndSkin(std::string date = "2024-05-01T12:00:00Z") {
+  return Campaign{"k1", std::move(date),
+                  {PromoReward{MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold,
+                               MetaData::TypeItem::none, 500},
+                   PromoReward{MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None,
+                               MetaData::TypeItem::skin3, 1}}};
+}
+
+// Ids count up from 0 per game across calls; games do not share ids; the digests come back
+// exactly and a restarted store still has them.
+TEST_P(PromoStoreTest, CodesGetTheNextFreeIdsPerGameAndSurviveReopening) {
+  {
+    auto store = OpenStore();
+    EXPECT_EQ(store->AddCodes("Bendshot", {"d0", "d1"}), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(store->AddCodes("Other", {"x0"}), (std::vector<int32_t>{0}));
+    EXPECT_EQ(store->AddCodes("Bendshot", {"d2"}), (std::vector<int32_t>{2}));
+    EXPECT_TRUE(store->AddCodes("Bendshot", {}).empty());
+  }
+  auto reopened = OpenStore();
+  EXPECT_EQ(reopened->Codes("Bendshot"), (std::vector<CodeDigest>{{0, "d0"}, {1, "d1"}, {2, "d2"}}));
+  EXPECT_EQ(reopened->Codes("Other"), (std::vector<CodeDigest>{{0, "x0"}}));
+  EXPECT_TRUE(reopened->Codes("Nobody").empty());
+}
+
+// The newest campaign is the current one; every change of codes or campaign moves the
+// revision the cache watches, and reading does not.
+TEST_P(PromoStoreTest, CampaignReplacesTheCurrentOneAndRevisionsTrackChanges) {
+  auto store = OpenStore();
+  EXPECT_EQ(store->Revision("Bendshot"), 0);
+  EXPECT_FALSE(store->CurrentCampaign("Bendshot"));
+
+  store->SetCampaign("Bendshot", GoldAndSkin());
+  const int64_t afterCampaign = store->Revision("Bendshot");
+  EXPECT_GT(afterCampaign, 0);
+  EXPECT_EQ(store->CurrentCampaign("Bendshot"), GoldAndSkin());
+
+  Campaign second{"k2", "2024-06-01T00:00:00Z", {}};
+  store->SetCampaign("Bendshot", second);
+  EXPECT_EQ(store->CurrentCampaign("Bendshot"), second);
+  const int64_t afterSecond = store->Revision("Bendshot");
+  EXPECT_GT(afterSecond, afterCampaign);
+
+  store->AddCodes("Bendshot", {"d"});
+  EXPECT_GT(store->Revision("Bendshot"), afterSecond);
+  const int64_t settled = store->Revision("Bendshot");
+  store->Codes("Bendshot");
+  store->RecordRedemptions({{"Bendshot", "p", 0, "t"}});
+  EXPECT_EQ(store->Revision("Bendshot"), settled);
+  EXPECT_EQ(store->Revision("Other"), 0);
+}
+
+// One batch: a first report is recorded, the same player and code again is a repeat (also
+// within the batch), another player may report the same code, and a code the game does not
+// have is refused without a trace.
+TEST_P(PromoStoreTest, RecordRedemptionsTellsFirstRepeatedAndUnknownApart) {
+  auto store = OpenStore();
+  store->AddCodes("Bendshot", {"d0", "d1"});
+  store->AddCodes("Other", {"x0", "x1", "x2"});
+  const auto outcomes = store->RecordRedemptions({
+      {"Bendshot", "Guest_a", 1, "2024-05-01T10:00:00Z"},
+      {"Bendshot", "Guest_a", 1, "2024-05-01T10:00:01Z"},
+      {"Bendshot", "Guest_b", 1, "2024-05-01T10:00:02Z"},
+      {"Bendshot", "Guest_a", 2, "2024-05-01T10:00:03Z"},  // Bendshot has ids 0 and 1 only
+      {"Nobody", "Guest_a", 0, "2024-05-01T10:00:04Z"},
+  });
+  EXPECT_EQ(outcomes, (std::vector<RecordOutcome>{RecordOutcome::Recorded, RecordOutcome::Repeated,
+                                                  RecordOutcome::Recorded, RecordOutcome::UnknownCode,
+                                                  RecordOutcome::UnknownCode}));
+  EXPECT_EQ(store->RecordRedemptions({{"Bendshot", "Guest_a", 1, "later"}}),
+            (std::vector<RecordOutcome>{RecordOutcome::Repeated}));
+  // The first report's time stands.
+  EXPECT_EQ(store->Redemptions("Bendshot", std::nullopt, std::nullopt),
+            (std::vector<Redemption>{{"Guest_a", 1, "2024-05-01T10:00:00Z"}, {"Guest_b", 1, "2024-05-01T10:00:02Z"}}));
+  EXPECT_TRUE(store->Redemptions("Other", std::nullopt, std::nullopt).empty());
+}
+
+// All of a game's or one player's records oldest first; with a limit the newest that many.
+// Names are compared exactly, whatever bytes they hold.
+TEST_P(PromoStoreTest, RedemptionsListByPlayerAndNewestFirstWithALimit) {
+  auto store = OpenStore();
+  store->AddCodes("Bendshot", {"a", "b", "c", "d"});
+  const std::string odd = "Jos\xC3\xA9 '; DROP TABLE promo_codes; --";
+  store->RecordRedemptions({{"Bendshot", "Guest_a", 2, "2024-05-01T10:00:02Z"},
+                            {"Bendshot", "Guest_a", 0, "2024-05-01T10:00:00Z"},
+                            {"Bendshot", odd, 1, "2024-05-01T10:00:01Z"},
+                            {"Bendshot", "Guest_a", 3, "2024-05-01T10:00:03Z"},
+                            {"Bendshot", "guest_a", 1, "2024-05-01T10:00:04Z"}});
+  EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), std::nullopt),
+            (std::vector<Redemption>{{"Guest_a", 0, "2024-05-01T10:00:00Z"},
+                                     {"Guest_a", 2, "2024-05-01T10:00:02Z"},
+                                     {"Guest_a", 3, "2024-05-01T10:00:03Z"}}));
+  EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), 2),
+            (std::vector<Redemption>{{"Guest_a", 3, "2024-05-01T10:00:03Z"}, {"Guest_a", 2, "2024-05-01T10:00:02Z"}}));
+  EXPECT_EQ(store->Redemptions("Bendshot", odd, std::nullopt),
+            (std::vector<Redemption>{{odd, 1, "2024-05-01T10:00:01Z"}}));
+  EXPECT_TRUE(store->Redemptions("Bendshot", std::string("Guest_a"), 0).empty());
+  EXPECT_EQ(store->Redemptions("Bendshot", std::nullopt, 1),
+            (std::vector<Redemption>{{"guest_a", 1, "2024-05-01T10:00:04Z"}}));
+  EXPECT_EQ(store->Codes("Bendshot").size(), 4u);
+}
+
+// Opening migrates once; a database written by a newer service is refused with a message
+// instead of being changed under it.
+TEST_P(PromoStoreTest, ReopeningKeepsTheSchemaAndANewerSchemaIsRefused) {
+  OpenStore()->AddCodes("Bendshot", {"d"});
+  OpenStore();  // second migration pass: nothing to do, nothing lost
+  EXPECT_EQ(OpenStore()->Codes("Bendshot").size(), 1u);
+
+  std::unique_ptr<promo::SqlConnection> raw;
+  if (!Location().postgresConninfo.empty())
+    raw = std::make_unique<promo::PostgresConnection>(Location().postgresConninfo);
+  else
+    raw = std::make_unique<promo::SqliteConnection>(Location().sqliteFile);
+  raw->Execute("UPDATE promo_meta SET value = '99' WHERE name = 'schema_version'");
+  raw.reset();
+  try {
+    OpenStore();
+    FAIL() << "a newer schema was accepted";
+  } catch (const promo::PromoStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("schema version 99"), std::string::npos) << e.what();
+  }
+}
+
+// Two processes on one database (the command line beside the service) each see the other's
+// writes at once.
+TEST_P(PromoStoreTest, TwoStoresOnOneDatabaseSeeEachOthersWrites) {
+  auto service = OpenStore();
+  auto commandLine = OpenStore();
+  const int64_t before = service->Revision("Bendshot");
+  commandLine->AddCodes("Bendshot", {"d0"});
+  commandLine->SetCampaign("Bendshot", GoldAndSkin());
+  EXPECT_GT(service->Revision("Bendshot"), before);
+  EXPECT_EQ(service->Codes("Bendshot").size(), 1u);
+  EXPECT_EQ(service->CurrentCampaign("Bendshot"), GoldAndSkin());
+  EXPECT_EQ(service->AddCodes("Bendshot", {"d1"}), (std::vector<int32_t>{1}));
+}
+
+TEST(PromoSqliteStore, FileIsPrivateAndInWalMode) {
+  testing_support::TempDir dir;
+  const auto file = dir / "nested" / "promo.sqlite3";
+  promo::OpenPromoStore({file.string(), ""})->AddCodes("Bendshot", {"d"});
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  promo::SqliteConnection raw(file);
+  EXPECT_EQ(raw.Run("PRAGMA journal_mode").rows.at(0).at(0), "wal");
+}
+
+TEST(PromoSqliteStore, DamagedFileIsAClearError) {
+  testing_support::TempDir dir;
+  const auto file = dir / "promo.sqlite3";
+  std::ofstream(file) << std::string(8192, 'x');
+  try {
+    promo::OpenPromoStore({file.string(), ""});
+    FAIL() << "a damaged file was opened";
+  } catch (const promo::PromoStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+  }
+}
+
+TEST(PromoPostgresStore, UnreachableServerIsAClearError) {
+  try {
+    promo::OpenPromoStore({"", "host=/nonexistent-socket-dir dbname=x connect_timeout=1"});
+    FAIL() << "connected to nothing";
+  } catch (const promo::PromoStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot connect to PostgreSQL"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
