@@ -24,7 +24,6 @@ class JsonLinesFile {
   void Failed(const std::string& reason);
 
   std::filesystem::path path_;
-  bool madePrivate_ = false;   // the mode check runs once per run, not once per line
   bool failureLogged_ = false;
 };
 
