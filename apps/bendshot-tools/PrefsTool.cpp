@@ -1,5 +1,6 @@
 // bendshot-tools prefs: lists a preference store for support, with the deciphered text of the
-// keys the game keeps enciphered. It only reads: a missing store is reported, not created.
+// keys the game keeps enciphered. It only reads: nothing in the data folder is moved, changed or
+// created, and a missing store is reported.
 
 #include <algorithm>
 #include <filesystem>
@@ -65,14 +66,10 @@ int ListStore(const std::string& dataDirOption) {
   const fs::path folder =
       engine::DataDir::Resolve(dataDirOption.empty() ? std::nullopt : std::optional<fs::path>(dataDirOption));
   const fs::path file = folder / engine::PrefsStore::kFileName;
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) {
-    std::cerr << "bendshot-tools prefs: no preference store at " << file.string() << '\n';
-    return 1;
-  }
-  const auto store = engine::PrefsStore::Open(folder);
-  if (!store->IsPersistent()) {
-    std::cerr << "bendshot-tools prefs: cannot open " << file.string() << " (see the log above)\n";
+  std::string error;
+  const auto store = engine::PrefsStore::ReadCopy(file, error);
+  if (!store) {
+    std::cerr << "bendshot-tools prefs: cannot read the preference store " << file.string() << ": " << error << '\n';
     return 1;
   }
 
