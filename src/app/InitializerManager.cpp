@@ -3,6 +3,7 @@
 #include "app/GameManager.h"
 #include "platform/Application.h"
 #include "platform/Image.h"
+#include "platform/PrefsStore.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
@@ -18,7 +19,11 @@ void InitializerManager::Awake() {
   world().SetTargetFrameRate(60);
 }
 
-void InitializerManager::Start() { Initializer(); }
+void InitializerManager::Start() {
+  // The store has logged why already; the player is told once, here, before playing.
+  if (NoticeTxt && !engine::PrefsStore::Current().NotKeptReason().empty()) NoticeTxt->text = kProgressNotKeptText;
+  Initializer();
+}
 
 void InitializerManager::OnDestroy() {
   if (instance == this) instance = nullptr;
@@ -88,6 +93,11 @@ void InitializerManager::FullAmountLoading(float step) {
 void InitializerManager::InitializeIAPManager() {
   InitializeDataScript* data = Data ? Data : InitializeDataScript::instance;
   if (data) data->IAP = VandrelCore::ReadIAP();
+}
+
+void InitializerManager::DataDamaged() {
+  SetStatus(MetaData::InitEnum::NeverComplete);
+  if (NoticeTxt) NoticeTxt->text = kDataDamagedText;
 }
 
 void InitializerManager::GoToSceanMain() { world().LoadScene(std::string(MetaData::Strings::Scenes::Main)); }

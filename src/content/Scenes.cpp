@@ -33,6 +33,7 @@ void BuildEntry(engine::World& world) {
   engine::Transform& root = canvas->transform();
   Label(world, "Title", root, {0, 300}, 120, engine::Application::productName());
   engine::Text* status = Label(world, "ConnectionStatusTxt", root, {0, -420}, 40, "");
+  engine::Text* notice = Label(world, "NoticeTxt", root, {0, -640}, 36, "");
   engine::Text* version = Label(world, "VersionTxt", root, {0, -860}, 32, "");
 
   Widget(world, "LoadingBarBack", root, {0, -520}, {800, 40})->AddComponent<engine::Image>()->color = {0.1f, 0.12f, 0.2f, 1};
@@ -43,6 +44,7 @@ void BuildEntry(engine::World& world) {
 
   auto* init = initializer->AddComponent<InitializerManager>();
   init->ConnectionStatusTxt = status;
+  init->NoticeTxt = notice;
   init->VersionTxt = version;
   init->InitializerLoading = bar;
   init->InitializeCanvas = canvas;

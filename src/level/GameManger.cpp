@@ -15,6 +15,7 @@
 #include "level/SoundManger.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
+#include "platform/Math.h"
 #include "platform/PrefsStore.h"
 #include "platform/Rigidbody.h"
 #include "platform/TrailRenderer.h"
@@ -144,8 +145,8 @@ void GameManger::Initialize() {
 
 void GameManger::InitializeLevel() {
   CurrentLevel = StoredInt(Keys::CurrentLevel);
-  if (LevelText) LevelText->text = std::to_string(CurrentLevel + 1);
-  if (NextLevelText) NextLevelText->text = std::to_string(CurrentLevel + 2);
+  if (LevelText) LevelText->text = std::to_string(static_cast<long long>(CurrentLevel) + 1);
+  if (NextLevelText) NextLevelText->text = std::to_string(static_cast<long long>(CurrentLevel) + 2);
 
   Report(MetaData::Strings::Analytics::StartLevel, CurrentLevel);
   if (VandrelAnalyticsHelper::instance) VandrelAnalyticsHelper::instance->GameStart(CurrentLevel);
@@ -230,10 +231,10 @@ void GameManger::HidePanels() {
 
 void GameManger::ShowGift() {
   CurrentLevel = StoredInt(Keys::CurrentLevel);
-  if (LevelText) LevelText->text = std::to_string(CurrentLevel + 1);
+  if (LevelText) LevelText->text = std::to_string(static_cast<long long>(CurrentLevel) + 1);
   Show(giftIcon, false);
   nextLevelIsGift = false;
-  if (nextGift != 0 && (CurrentLevel + 2) % nextGift == 0) {
+  if (nextGift != 0 && (static_cast<long long>(CurrentLevel) + 2) % nextGift == 0) {
     Show(giftIcon, true);
     nextLevelIsGift = true;
   }
@@ -347,11 +348,18 @@ void GameManger::FinishLevel() {
 
   const engine::Handle<SkinsManger> playerSkins = playerInput ? playerInput->SkinsManger : nullptr;
   const engine::Handle<SkinsManger> aiSkins = hasOpponent ? AiManger->SkinsManger : nullptr;
-  LevelEvents::OnEnded().Invoke(LevelEvents::Ended{CurrentLevel, isPlayerWin});
+  // A win is saved before anything tells of it (the log, the trace, the analytics events): a
+  // game killed in between has the next level to play, never a told win that was not kept.
+  const int playedLevel = CurrentLevel;
+  if (isPlayerWin) {
+    CurrentLevel = engine::SaturatingAdd(CurrentLevel, 1);
+    engine::PrefsStore::Current().SetInt(std::string(Keys::CurrentLevel), CurrentLevel);
+  }
+  LevelEvents::OnEnded().Invoke(LevelEvents::Ended{playedLevel, isPlayerWin});
   if (isPlayerWin) {
     Play(SoundsEnum::Win);
-    Report(MetaData::Strings::Analytics::Win, CurrentLevel);
-    if (VandrelAnalyticsHelper::instance) VandrelAnalyticsHelper::instance->GameFinish(true, CurrentLevel);
+    Report(MetaData::Strings::Analytics::Win, playedLevel);
+    if (VandrelAnalyticsHelper::instance) VandrelAnalyticsHelper::instance->GameFinish(true, playedLevel);
     SetAnimatorBool(playerSkins, "Win");
     SetAnimatorBool(aiSkins, "Lose");
     HidePanels();
@@ -360,8 +368,6 @@ void GameManger::FinishLevel() {
     // win panel, whether or not a key was collected.
     Show(WinPanel, true);
     if (WinImage) engine::TweenScale(WinImage->transform(), engine::Vector3::One(), AnimationTime);
-    ++CurrentLevel;
-    engine::PrefsStore::Current().SetInt(std::string(Keys::CurrentLevel), CurrentLevel);
   } else {
     SetAnimatorBool(playerSkins, "Lose");
     SetAnimatorBool(aiSkins, "Win");

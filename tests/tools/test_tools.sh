@@ -67,7 +67,7 @@ check "the broken store is left where it is" test "$(state "$broken")" = "$befor
 # A balance that is not a number: the load logs, goes on, shows 0 and leaves the text alone.
 damaged="$work/damaged"
 printf 'pref string Gold YWJj\n' >"$work/gold.txt"
-"$game" --headless --data-dir "$damaged" --script "$work/gold.txt" >/dev/null 2>&1
+"$game" --headless --data-dir "$damaged" --script "$work/gold.txt" --seconds 3 >/dev/null 2>&1
 profile=$("$tools" profile --data-dir "$damaged" 2>"$work/damaged.err")
 check "profile exits 0 with a damaged balance" test $? -eq 0
 check "the failed step is logged" grep -q "Error in update data player" "$work/damaged.err"
