@@ -64,7 +64,7 @@ const tools::Registration registration{
           store = engine::PrefsStore::OpenInMemory();
         }
         engine::PrefsStore::SetCurrent(store.get());
-        engine::Application::SetDataDir(folder);
+        engine::Application::SetDataDir({});  // no device-id file is made for a missing identity
         engine::ServiceKits kits{std::filesystem::path()};  // analytics events are not recorded
         engine::ServiceKits::SetCurrent(&kits);
         int code = 0;

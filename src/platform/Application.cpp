@@ -60,6 +60,7 @@ std::string RandomId() {
 }
 
 std::string StoredDeviceId(const std::filesystem::path& dataDir) {
+  if (dataDir.empty()) return RandomId();
   const std::filesystem::path file = dataDir / "device-id";
   if (const auto text = Resources::ReadFile(file)) {
     std::string id = Trimmed(*text);
