@@ -1,6 +1,7 @@
-// check-levels: every designed level, stage by stage: the board's data, a scoring curve found by
-// the opponent's own search from the player's tee, and that curve flown through the board's
-// physics (moving parts at their starting places). Exits 1 naming the file of any fault.
+// check-levels: every designed level, stage by stage: the board's data and, from each side's tee
+// (the player's and the opponent's), a scoring curve found by the opponent's own search and that
+// curve flown by the side's real ball through the board's physics (moving parts at their starting
+// places). Exits 1 naming the file of any fault.
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "Tool.h"
 #include "content/AssetError.h"
@@ -84,26 +87,36 @@ struct Checker {
     });
   }
 
-  // One stage; says whether its board ends with a pick-up spot (where the level's key can go).
-  bool CheckStage(int level, int stage, const std::string& boardName) {
-    const fs::path file = dir / "boards" / (boardName + ".json");
-    const std::string where = "level " + std::to_string(level) + " stage " + std::to_string(stage);
+  // What one side makes of a stage: the bend its search settles on, and what that curve meets
+  // when its own ball flies it.
+  struct SideResult {
+    bool found = false;
+    float bend = 0;
+    std::string flown = "not flown";
+    bool ok() const { return found && flown == "goal"; }
+    std::string Bend() const {
+      char text[16];
+      std::snprintf(text, sizeof text, "%+.2f", bend);
+      return found ? text : "none";
+    }
+  };
+
+  // The opponent's own search (thin rays, no planned miss) from `start`, then the curve flown
+  // as the game flies it: the side's real ball placed along the curve a frame at a time, t a
+  // little past 1, through the board's physics with moving parts at their starting places. The
+  // ball's contacts are those of its sphere swept along the curve, so a curve whose rays slip
+  // past a pillar but whose ball does not is caught here. A fresh world each time: neither
+  // side's ball stands in the other's way.
+  SideResult FlySide(const std::string& boardName, std::string_view startTag, const engine::Template* ballTemplate) {
     engine::PhysicsWorld physics;  // made first so every collider of the board finds it
     engine::World world;
     GameObject* board = world.Instantiate(content.boards.at(boardName), Vector3::Zero(), engine::Quaternion::Identity());
-    const int before = problems;
-    CheckBoardData(*board, file, where);
-    const int children = board->transform().childCount();
-    const bool endsWithSpot =
-        children > 0 && board->transform().GetChild(children - 1)->gameObject().CompareTag(Tags::RewardPostionTag);
-
     Vector3 start, aim;
     for (engine::Transform* m : board->transform().GetChild(0)->children()) {
-      if (m->gameObject().CompareTag(Tags::BallPostionPlayerTag)) start = m->position();
+      if (m->gameObject().CompareTag(startTag)) start = m->position();
       if (m->gameObject().CompareTag(Tags::GoalPostionTag)) aim = m->position();
     }
 
-    // The opponent itself searches, from the player's tee, with no planned miss.
     GameObject* searcher = world.CreateObject("Searcher");
     auto* ai = searcher->AddComponent<AiManger>();
     const auto& v = content.scene;
@@ -119,34 +132,60 @@ struct Checker {
     ai->foundPath = false;
     ai->GetInput();
     ai->MovePoints(ai->AiInput);
+    SideResult r;
+    r.found = ai->foundPath;
+    r.bend = ai->AiInput;
     const Vector3 p1 = ai->point1->transform().position(), p2 = ai->point2->transform().position(),
                   p3 = ai->point3->transform().position(), p4 = ai->point4->transform().position();
+    if (!ballTemplate) return r;
 
-    // Flown as the game flies it: placed along the curve a frame at a time, t a little past 1.
-    std::string flown = "not flown";
-    if (!content.balls.PlayersBallsSkins.empty()) {
-      GameObject* ball = world.Instantiate(content.balls.PlayersBallsSkins.front(), start, engine::Quaternion::Identity());
-      if (auto* manager = ball->GetComponent<BallManger>()) manager->SetEnabled(false);
-      auto* probe = ball->AddComponent<FlightProbe>();
-      const float dt = 1.0f / 60;
-      float t = 0;
-      for (float timer = 0; probe->tag.empty() && t <= 1;) {
-        timer += dt;
-        t = timer / ai->shotTime;
-        ball->transform().SetPosition(ShotCurve::Point(p1, p2, p3, p4, t));
-        physics.FixedStep(dt);
-      }
-      flown = probe->tag.empty() ? "misses" : probe->tag == "Goal" ? "goal" : "hits " + probe->name;
+    GameObject* ball = world.Instantiate(*ballTemplate, start, engine::Quaternion::Identity());
+    if (auto* manager = ball->GetComponent<BallManger>()) manager->SetEnabled(false);
+    auto* probe = ball->AddComponent<FlightProbe>();
+    const float dt = 1.0f / 60;
+    float t = 0;
+    for (float timer = 0; probe->tag.empty() && t <= 1;) {
+      timer += dt;
+      t = timer / ai->shotTime;
+      ball->transform().SetPosition(ShotCurve::Point(p1, p2, p3, p4, t));
+      physics.FixedStep(dt);
+    }
+    r.flown = probe->tag.empty() ? "misses" : probe->tag == "Goal" ? "goal" : "hits " + probe->name;
+    return r;
+  }
+
+  // One stage, from both tees; says whether its board ends with a pick-up spot (where the
+  // level's key can go).
+  bool CheckStage(int level, int stage, const std::string& boardName) {
+    const fs::path file = dir / "boards" / (boardName + ".json");
+    const std::string where = "level " + std::to_string(level) + " stage " + std::to_string(stage);
+    bool endsWithSpot = false;
+    const int before = problems;
+    {
+      engine::PhysicsWorld physics;
+      engine::World world;
+      GameObject* board = world.Instantiate(content.boards.at(boardName), Vector3::Zero(), engine::Quaternion::Identity());
+      CheckBoardData(*board, file, where);
+      const int children = board->transform().childCount();
+      endsWithSpot = children > 0 && board->transform().GetChild(children - 1)->gameObject().CompareTag(Tags::RewardPostionTag);
     }
 
-    char bend[16];
-    std::snprintf(bend, sizeof bend, "%+.2f", ai->AiInput);
-    std::printf("%-6d %-6d %-14s %-8s %-7s %s\n", level, stage, boardName.c_str(), ai->foundPath ? bend : "none",
-                flown.c_str(), problems == before && ai->foundPath && flown == "goal" ? "ok" : "FAIL");
-    if (!ai->foundPath)
-      Fail(file, where + ": the opponent's search finds no curve from the player's tee into the goal");
-    else if (flown != "goal")
-      Fail(file, where + ": the curve found (bend " + std::string(bend) + ") " + flown + " when flown");
+    const auto& balls = content.balls;
+    const SideResult player = FlySide(boardName, Tags::BallPostionPlayerTag,
+                                      balls.PlayersBallsSkins.empty() ? nullptr : &balls.PlayersBallsSkins.front());
+    const SideResult opponent =
+        FlySide(boardName, Tags::BallPostionAiTag, balls.AiBallsSkins.empty() ? nullptr : &balls.AiBallsSkins.front());
+
+    std::printf("%-6d %-6d %-14s %-8s %-20s %-8s %-20s %s\n", level, stage, boardName.c_str(), player.Bend().c_str(),
+                player.flown.c_str(), opponent.Bend().c_str(), opponent.flown.c_str(),
+                problems == before && player.ok() && opponent.ok() ? "ok" : "FAIL");
+    const std::pair<const char*, const SideResult*> sides[] = {{"the player's", &player}, {"the opponent's", &opponent}};
+    for (const auto& [who, r] : sides) {
+      if (!r->found)
+        Fail(file, where + ": the opponent's search finds no curve from " + who + " tee into the goal");
+      else if (!r->ok())
+        Fail(file, where + ": the curve found from " + who + " tee (bend " + r->Bend() + ") " + r->flown + " when flown");
+    }
     return endsWithSpot;
   }
 };
@@ -200,7 +239,8 @@ int Run(const Options& o) {
   auto store = engine::PrefsStore::OpenInMemory();
   engine::PrefsStore::SetCurrent(store.get());
   Checker checker{dir, c};
-  std::printf("%-6s %-6s %-14s %-8s %-7s %s\n", "level", "stage", "board", "bend", "flown", "");
+  std::printf("%-6s %-6s %-14s %-8s %-20s %-8s %-20s %s\n", "level", "stage", "board", "bend", "player's ball", "bend",
+              "opponent's ball", "");
   for (int level = 0; level < count; ++level) {
     if (o.level >= 0 && level != o.level) continue;
     const auto& stages = c.levels.LevelsContainer[level].Level.stages;
@@ -216,7 +256,7 @@ int Run(const Options& o) {
     std::cout << checker.problems << " problem(s)\n";
     return 1;
   }
-  std::cout << "every stage holds a scoring curve\n";
+  std::cout << "every stage holds a scoring curve from both tees\n";
   return 0;
 }
 

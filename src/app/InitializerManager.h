@@ -40,6 +40,12 @@ class InitializerManager : public engine::Component {
       "Your progress cannot be saved on this device this time: it will not be kept.";
   static constexpr const char* kDataDamagedText = "The game's data is damaged. Please reinstall the game.";
 
+  // Scene "Main" is asked for once per start-up, by whichever of the splash and this chain gets
+  // there first: true for the one caller that may load it.
+  bool ClaimMainLoad();
+  // The profile load has run (the menu reads the profile, so "Main" must wait for it).
+  bool ProfileLoaded() const { return profileLoaded_; }
+
  protected:
   void Awake() override;
   void Start() override;
@@ -48,4 +54,5 @@ class InitializerManager : public engine::Component {
  private:
   float Fill() const;
   void SetStatus(MetaData::InitEnum state);
+  bool profileLoaded_ = false;
 };

@@ -14,10 +14,12 @@
 #include "frontend/MaterialTable.h"
 #include "frontend/PngWriter.h"
 #include "frontend/SceneRenderer.h"
+#include "frontend/ServiceOverlay.h"
 #include "frontend/UiLayout.h"
 #include "frontend/UiRenderer.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/ServiceKits.h"
 
 namespace frontend {
 
@@ -64,6 +66,8 @@ struct Frontend::Impl {
   std::unique_ptr<UiRenderer> ui;
   std::unique_ptr<AudioPlayer> audio;
   UiLayout layout;
+  ServiceOverlay overlay;
+  OverlayAction overlayPressed = OverlayAction::None;
   InputBridge input;
   std::int64_t frame = 0;
   std::chrono::steady_clock::time_point nextFrame = std::chrono::steady_clock::now();
@@ -132,7 +136,9 @@ void Frontend::Draw() {
   Impl& d = *impl_;
   d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
   d.layout.Build(*world_, pixelWidth_, pixelHeight_);
-  d.ui->Draw(d.layout, pixelWidth_, pixelHeight_, d.frame);
+  engine::ServiceKits& kits = engine::ServiceKits::Current();
+  d.overlay.Build(kits.adKit(), kits.pushKit(), pixelWidth_, pixelHeight_);
+  d.ui->Draw(d.layout, d.overlay.items(), pixelWidth_, pixelHeight_, d.frame);
   if (captureRequested_) {
     captureRequested_ = false;
     Capture();
@@ -152,7 +158,9 @@ bool Frontend::RunFrame() {
       SDL_SetWindowFullscreen(d.window, d.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       UpdateSizes();
     }
-    // Taps hit the UI as it was last drawn, which is what the player saw.
+    // An advertisement or a system dialog takes the taps first; then the UI as it was last
+    // drawn, which is what the player saw.
+    if (OverlayTap(e)) continue;
     d.input.Handle(e, *world_, d.layout);
   }
   if (d.closed) return false;
@@ -168,6 +176,42 @@ bool Frontend::RunFrame() {
     if (d.nextFrame < end) d.nextFrame = end;
     std::this_thread::sleep_until(d.nextFrame);
   }
+  return true;
+}
+
+bool Frontend::OverlayTap(const SDL_Event& e) {
+  Impl& d = *impl_;
+  const bool down = (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) || e.type == SDL_FINGERDOWN;
+  const bool up = (e.type == SDL_MOUSEBUTTONUP && e.button.which != SDL_TOUCH_MOUSEID) || e.type == SDL_FINGERUP;
+  const bool motion = e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION;
+  if (!down && !up && !motion) return false;
+  if (!d.overlay.modal()) {
+    d.overlayPressed = OverlayAction::None;
+    return false;
+  }
+  if (motion) return true;
+  float x = 0, y = 0;
+  if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(d.window, &ww, &wh);
+    x = e.tfinger.x * static_cast<float>(ww);
+    y = e.tfinger.y * static_cast<float>(wh);
+  } else {
+    x = static_cast<float>(e.button.x);
+    y = static_cast<float>(e.button.y);
+  }
+  const engine::Vector2 p = d.input.ToPixels(x, y);
+  if (down) {
+    d.overlayPressed = d.overlay.HitTest(p);
+    return true;
+  }
+  // A release ends whatever the game had under the finger; the tap itself is the overlay's.
+  d.input.Handle(e, *world_, d.layout);
+  if (d.overlayPressed != OverlayAction::None && d.overlay.HitTest(p) == d.overlayPressed) {
+    engine::ServiceKits& kits = engine::ServiceKits::Current();
+    ServiceOverlay::Apply(d.overlayPressed, kits.adKit(), kits.pushKit());
+  }
+  d.overlayPressed = OverlayAction::None;
   return true;
 }
 

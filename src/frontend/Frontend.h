@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "frontend/FrameStats.h"
+
+union SDL_Event;
 #include "platform/World.h"
 
 namespace frontend {
@@ -71,6 +73,8 @@ class Frontend {
   void Draw();
   void Capture();
   void UpdateSizes();
+  // Gives a tap to the service overlay while it is modal; true when the event was its.
+  bool OverlayTap(const SDL_Event& e);
 
   std::unique_ptr<Impl> impl_;
   engine::World* world_ = nullptr;

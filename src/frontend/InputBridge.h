@@ -21,9 +21,10 @@ class InputBridge {
   void Handle(const SDL_Event& event, engine::World& world, const UiLayout& layout);
   // Game-side key name of an SDL key.
   static std::string KeyName(SDL_Keycode key);
+  // Window coordinates (y down) to drawable pixels (y up, as the game counts).
+  engine::Vector2 ToPixels(float x, float y) const;
 
  private:
-  engine::Vector2 ToPixels(float x, float y) const;
   void Down(engine::Vector2 p, engine::World& world, const UiLayout& layout);
   void Move(engine::Vector2 p, engine::World& world);
   void Up(engine::Vector2 p, engine::World& world, const UiLayout& layout);

@@ -1,25 +1,13 @@
 #include "frontend/PngWriter.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace frontend {
 namespace {
-
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
@@ -30,7 +18,50 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::vecto
   const std::size_t typeAt = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), body.begin(), body.end());
-  PutBe32(out, Crc32(out.data() + typeAt, body.size() + 4));
+  PutBe32(out, static_cast<std::uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(body.size() + 4))));
+}
+
+// PNG's Paeth predictor: whichever of left, up and up-left is nearest to left + up - up-left.
+std::uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+// Filters one row with each of PNG's five filters and keeps the one whose bytes, read as signed
+// values, sum smallest: the usual heuristic, and good enough for screenshots.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t stride,
+               std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& scratch) {
+  constexpr std::size_t kPixel = 4;
+  scratch.resize(stride);
+  long best = -1;
+  std::size_t bestAt = out.size();
+  out.resize(out.size() + 1 + stride);
+  for (std::uint8_t filter = 0; filter <= 4; ++filter) {
+    long cost = 0;
+    for (std::size_t i = 0; i < stride; ++i) {
+      const int left = i >= kPixel ? row[i - kPixel] : 0;
+      const int up = above ? above[i] : 0;
+      const int upLeft = above && i >= kPixel ? above[i - kPixel] : 0;
+      int predicted = 0;
+      switch (filter) {
+        case 1: predicted = left; break;
+        case 2: predicted = up; break;
+        case 3: predicted = (left + up) / 2; break;
+        case 4: predicted = Paeth(left, up, upLeft); break;
+        default: break;
+      }
+      const auto v = static_cast<std::uint8_t>(row[i] - predicted);
+      scratch[i] = v;
+      cost += v < 128 ? v : 256 - v;
+    }
+    if (best < 0 || cost < best) {
+      best = cost;
+      out[bestAt] = filter;
+      std::copy(scratch.begin(), scratch.end(), out.begin() + static_cast<std::ptrdiff_t>(bestAt + 1));
+    }
+  }
 }
 
 }  // namespace
@@ -40,39 +71,21 @@ std::vector<std::uint8_t> PngWriter::Encode(int width, int height, const std::ve
   std::vector<std::uint8_t> header;
   PutBe32(header, static_cast<std::uint32_t>(width));
   PutBe32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
   PutChunk(out, "IHDR", header);
 
-  // Each row is prefixed with filter type 0 (none).
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> raw;
-  raw.reserve((stride + 1) * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> filtered, scratch;
+  filtered.reserve((stride + 1) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    const auto row = rgba.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(y));
-    raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(stride));
+    const std::uint8_t* row = rgba.data() + stride * static_cast<std::size_t>(y);
+    FilterRow(row, y > 0 ? row - stride : nullptr, stride, filtered, scratch);
   }
 
-  // zlib stream: header, stored blocks of at most 65535 bytes, Adler-32 of the raw data.
-  std::vector<std::uint8_t> z = {0x78, 0x01};
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    const bool last = at + n == raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(static_cast<std::uint8_t>(n & 0xFF));
-    z.push_back(static_cast<std::uint8_t>(n >> 8));
-    z.push_back(static_cast<std::uint8_t>(~n & 0xFF));
-    z.push_back(static_cast<std::uint8_t>((~n >> 8) & 0xFF));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    at += n;
-  } while (at < raw.size());
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t v : raw) {
-    a = (a + v) % 65521;
-    b = (b + a) % 65521;
-  }
-  PutBe32(z, (b << 16) | a);
+  uLongf size = compressBound(static_cast<uLong>(filtered.size()));
+  std::vector<std::uint8_t> z(size);
+  if (compress2(z.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), 6) != Z_OK) return {};
+  z.resize(size);
   PutChunk(out, "IDAT", z);
   PutChunk(out, "IEND", {});
   return out;
@@ -86,6 +99,10 @@ bool PngWriter::Write(const std::filesystem::path& file, int width, int height,
     return false;
   }
   const std::vector<std::uint8_t> bytes = Encode(width, height, rgba);
+  if (bytes.empty()) {
+    if (error) *error = "cannot compress the image";
+    return false;
+  }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
     if (error) *error = "cannot open " + file.string() + " for writing";

@@ -1,7 +1,7 @@
 #pragma once
-// Writes 8-bit RGBA images as PNG without a compression library: the image data goes in
-// "stored" deflate blocks. Screenshots are for tests and bug reports, so size matters less
-// than having no extra dependency.
+// Writes 8-bit RGBA images as PNG. Each row gets the filter that makes it smallest and the
+// whole image goes through zlib, so a screenshot of a flat-coloured game screen is a few tens of
+// kilobytes rather than the megabytes of raw pixels.
 
 #include <cstdint>
 #include <filesystem>

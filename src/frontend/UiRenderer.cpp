@@ -114,11 +114,18 @@ void UiRenderer::DrawImage(const UiWidget& w) {
     }
     return;
   }
-  const float width = r.width * (image.fillMethod == engine::Image::FillMethod::Horizontal ? fill : 1.0f);
-  const float uMax = image.fillMethod == engine::Image::FillMethod::Horizontal ? fill : 1.0f;
-  if (sprite.border > 0 && uMax >= 1) {
+  if (image.fillMethod == engine::Image::FillMethod::Horizontal && fill < 1) {
+    Quad(r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill, 1, colour);
+    return;
+  }
+  Rectangle(r, sprite, colour, w.scale);
+}
+
+void UiRenderer::Rectangle(const engine::Rect& r, const Sprite& sprite, const engine::Color& colour, float scale) {
+  Use(sprite.texture);
+  if (sprite.border > 0) {
     // Nine-slice: corners keep their size, edges and the middle stretch.
-    const float b = std::min({static_cast<float>(sprite.border) * w.scale * 0.6f, r.width / 2, r.height / 2});
+    const float b = std::min({static_cast<float>(sprite.border) * scale * 0.6f, r.width / 2, r.height / 2});
     const float bu = static_cast<float>(sprite.border) / static_cast<float>(sprite.width);
     const float xs[4] = {r.x, r.x + b, r.x + r.width - b, r.x + r.width};
     const float ys[4] = {r.y, r.y + b, r.y + r.height - b, r.y + r.height};
@@ -128,7 +135,7 @@ void UiRenderer::DrawImage(const UiWidget& w) {
       for (int i = 0; i < 3; ++i) Quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], colour);
     return;
   }
-  Quad(r.x, r.y, r.x + width, r.y + r.height, 0, 0, uMax, 1, colour);
+  Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, colour);
 }
 
 void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame) {
@@ -137,21 +144,27 @@ void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame) {
   const engine::Rect& r = w.drawRect;
   const float scale = w.scale * (w.hitRect.height > 0 ? r.height / w.hitRect.height : 1.0f);
   const int px = static_cast<int>(std::lround(static_cast<float>(label.fontSize) * scale));
-  const TextTexture* t = text_->Get(label.text, px, label.bold, label.alignment, static_cast<int>(std::ceil(r.width)), frame);
+  engine::Color colour = label.color;
+  if (engine::Button* b = w.object->GetComponentInParent<engine::Button>(); b && !b->interactable) colour.a *= 0.6f;
+  Label(r, label.text, px, label.bold, label.alignment, colour, frame);
+}
+
+void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, bool bold, engine::Text::Alignment alignment,
+                       const engine::Color& colour, std::int64_t frame) {
+  const TextTexture* t = text_->Get(text, px, bold, alignment, static_cast<int>(std::ceil(r.width)), frame);
   if (!t) return;
   const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
   float x = r.x + (r.width - tw) / 2;
-  if (label.alignment == engine::Text::Alignment::Left) x = r.x;
-  if (label.alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw;
+  if (alignment == engine::Text::Alignment::Left) x = r.x;
+  if (alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw;
   const float y = std::round(r.y + (r.height - th) / 2);
   x = std::round(x);
-  engine::Color colour = label.color;
-  if (engine::Button* b = w.object->GetComponentInParent<engine::Button>(); b && !b->interactable) colour.a *= 0.6f;
   Use(t->texture);
   Quad(x, y, x + tw, y + th, 0, 0, 1, 1, colour);
 }
 
-void UiRenderer::Draw(const UiLayout& layout, int width, int height, std::int64_t frame) {
+void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height,
+                      std::int64_t frame) {
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -165,6 +178,13 @@ void UiRenderer::Draw(const UiLayout& layout, int width, int height, std::int64_
   for (const UiWidget& w : layout.widgets()) {
     if (w.image) DrawImage(w);
     if (w.text) DrawText(w, frame);
+  }
+  const float overlayScale = std::min(static_cast<float>(width) / 1080.0f, static_cast<float>(height) / 1920.0f);
+  for (const OverlayItem& item : overlay) {
+    if (item.text.empty())
+      Rectangle(item.rect, SpriteFor(item.sprite), item.colour, overlayScale);
+    else
+      Label(item.rect, item.text, item.fontPx, item.bold, engine::Text::Alignment::Center, item.colour, frame);
   }
   Flush();
   text_->DropUnused(frame);

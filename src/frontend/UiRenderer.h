@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/ServiceOverlay.h"
 #include "frontend/ShaderProgram.h"
 #include "frontend/SpriteFactory.h"
 #include "frontend/StreamBuffer.h"
@@ -22,7 +23,8 @@ class UiRenderer {
   UiRenderer& operator=(const UiRenderer&) = delete;
   ~UiRenderer();
 
-  void Draw(const UiLayout& layout, int width, int height, std::int64_t frame);
+  // The canvases, then the service kits' overlay on top of everything.
+  void Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height, std::int64_t frame);
 
  private:
   struct Sprite {
@@ -35,6 +37,11 @@ class UiRenderer {
   void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const engine::Color& c);
   void DrawImage(const UiWidget& w);
   void DrawText(const UiWidget& w, std::int64_t frame);
+  // A sprite over `r` (nine-sliced when it has a border; `scale` sizes the corners).
+  void Rectangle(const engine::Rect& r, const Sprite& sprite, const engine::Color& colour, float scale);
+  // A label centred vertically in `r`, aligned horizontally, wrapped at its width.
+  void Label(const engine::Rect& r, const std::string& text, int px, bool bold, engine::Text::Alignment alignment,
+             const engine::Color& colour, std::int64_t frame);
 
   ShaderProgram shader_;
   std::unique_ptr<StreamBuffer> stream_;

@@ -76,8 +76,9 @@ TEST_P(ProfileLoadDamaged, ABadValueIsLoggedLeftAsStoredAndTheLoadGoesOn) {
   EXPECT_TRUE(Logged("Error in update data player"));
   EXPECT_TRUE(Logged("\"" + std::string(c.key) + "\" cannot be read")) << "the warning names the key";
   EXPECT_EQ(f.store->GetString(std::string(c.key) + ".damaged"), before) << "kept as stored, in plain";
-  if (c.key != Keys::ItemPlayer)  // the owned list is rewritten at once with the defaults
+  if (c.key != Keys::ItemPlayer) {  // the owned list is rewritten at once with the defaults
     EXPECT_EQ(f.Stored(c.key), before) << "the stored text stays until the game writes the key itself";
+  }
   // Later steps still ran.
   EXPECT_EQ(f.Plain(Keys::CountPlayGame), "0");
   EXPECT_TRUE(f.Player().IsOwned("skin1"));

@@ -182,7 +182,8 @@ TEST_F(WindowTest, DrawsTheSceneAndUiIntoAPortraitScreenshot) {
   testing_support::TempDir dir;
   const std::string file = (dir / "shot.png").string();
   ASSERT_TRUE(frontend.SaveScreenshot(file));
-  EXPECT_GT(std::filesystem::file_size(file), 540u * 960u * 4u) << "stored, uncompressed pixels";
+  EXPECT_GT(std::filesystem::file_size(file), 1000u);
+  EXPECT_LT(std::filesystem::file_size(file), 540u * 960u) << "compressed well below a byte a pixel";
   std::printf("[ stats    ] %s\n", frontend.stats().Report().c_str());
 }
 

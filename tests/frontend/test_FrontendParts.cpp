@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "frontend/AudioPlayer.h"
 #include "frontend/CharacterPose.h"
@@ -25,44 +29,75 @@ std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
 }
 
-// Undoes the stored-block zlib stream of our encoder, so the test sees the pixels come back.
-std::vector<std::uint8_t> InflateStored(const std::vector<std::uint8_t>& z) {
-  std::vector<std::uint8_t> out;
-  std::size_t at = 2;
-  for (;;) {
-    const bool last = z.at(at) & 1;
-    const std::size_t n = z.at(at + 1) | (std::size_t{z.at(at + 2)} << 8);
-    const std::size_t inverse = z.at(at + 3) | (std::size_t{z.at(at + 4)} << 8);
-    EXPECT_EQ(n ^ 0xFFFF, inverse);
-    out.insert(out.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5), z.begin() + static_cast<std::ptrdiff_t>(at + 5 + n));
-    at += 5 + n;
-    if (last) break;
+// Reads our PNG back the way a viewer does: inflate the one IDAT chunk, then undo each row's
+// filter, so the test sees the very pixels come back whatever filters the writer chose.
+std::vector<std::uint8_t> DecodePng(const std::vector<std::uint8_t>& png, int w, int h) {
+  const std::size_t idatLength = Be32(png, 33);
+  EXPECT_EQ(0, std::memcmp(png.data() + 37, "IDAT", 4));
+  const std::size_t stride = static_cast<std::size_t>(w) * 4;
+  std::vector<std::uint8_t> raw((stride + 1) * static_cast<std::size_t>(h));
+  uLongf rawSize = static_cast<uLongf>(raw.size());
+  EXPECT_EQ(Z_OK, uncompress(raw.data(), &rawSize, png.data() + 41, static_cast<uLong>(idatLength)));
+  EXPECT_EQ(rawSize, raw.size());
+  std::vector<std::uint8_t> rgba(stride * static_cast<std::size_t>(h));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y) {
+    const std::uint8_t filter = raw[y * (stride + 1)];
+    EXPECT_LE(filter, 4) << "row " << y;
+    for (std::size_t i = 0; i < stride; ++i) {
+      const int a = i >= 4 ? rgba[y * stride + i - 4] : 0;
+      const int b = y > 0 ? rgba[(y - 1) * stride + i] : 0;
+      const int c = y > 0 && i >= 4 ? rgba[(y - 1) * stride + i - 4] : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const int predicted[] = {0, a, b, (a + b) / 2, paeth};
+      rgba[y * stride + i] = static_cast<std::uint8_t>(raw[y * (stride + 1) + 1 + i] + predicted[filter]);
+    }
   }
-  return out;
+  return rgba;
 }
 
-TEST(PngWriter, EncodesPixelsThatDecodeBackRowByRow) {
-  // Big enough to need more than one stored block (65535 bytes each).
-  const int w = 150, h = 120;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
-  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7 + i / 613);
-  const auto png = PngWriter::Encode(w, h, rgba);
-  ASSERT_GT(png.size(), 33u);
-  EXPECT_EQ(0, std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8));
-  EXPECT_EQ(0, std::memcmp(png.data() + 12, "IHDR", 4));
-  EXPECT_EQ(Be32(png, 16), static_cast<std::uint32_t>(w));
-  EXPECT_EQ(Be32(png, 20), static_cast<std::uint32_t>(h));
-  const std::size_t idatLength = Be32(png, 33);
-  ASSERT_EQ(0, std::memcmp(png.data() + 37, "IDAT", 4));
-  const std::vector<std::uint8_t> z(png.begin() + 41, png.begin() + 41 + static_cast<std::ptrdiff_t>(idatLength));
-  const auto raw = InflateStored(z);
-  ASSERT_EQ(raw.size(), static_cast<std::size_t>((w * 4 + 1) * h));
-  for (int y = 0; y < h; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y * (w * 4 + 1));
-    ASSERT_EQ(raw[row], 0) << "row " << y << " filter";
-    ASSERT_EQ(0, std::memcmp(raw.data() + row + 1, rgba.data() + y * w * 4, static_cast<std::size_t>(w * 4))) << "row " << y;
+TEST(PngWriter, EncodesPixelsThatDecodeBack) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::function<std::uint8_t(std::size_t)> pixel;
+  };
+  const Case cases[] = {
+      {"noise", 150, 120, [](std::size_t i) { return static_cast<std::uint8_t>(i * 7 + i / 613 + (i * i) % 251); }},
+      {"gradient", 64, 48, [](std::size_t i) { return static_cast<std::uint8_t>(i / 4 % 64 + i / 256); }},
+      {"one pixel", 1, 1, [](std::size_t i) { return static_cast<std::uint8_t>(200 + i); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(c.w * c.h * 4));
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = c.pixel(i);
+    const auto png = PngWriter::Encode(c.w, c.h, rgba);
+    ASSERT_GT(png.size(), 33u) << c.name;
+    EXPECT_EQ(0, std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(0, std::memcmp(png.data() + 12, "IHDR", 4));
+    EXPECT_EQ(Be32(png, 16), static_cast<std::uint32_t>(c.w));
+    EXPECT_EQ(Be32(png, 20), static_cast<std::uint32_t>(c.h));
+    EXPECT_EQ(Be32(png, 29), crc32(0, png.data() + 12, 17)) << c.name << ": the header chunk's CRC";
+    EXPECT_EQ(DecodePng(png, c.w, c.h), rgba) << c.name;
+    EXPECT_EQ(0, std::memcmp(png.data() + png.size() - 8, "IEND", 4));
   }
-  EXPECT_EQ(0, std::memcmp(png.data() + png.size() - 8, "IEND", 4));
+}
+
+TEST(PngWriter, AFlatScreenCompressesToAFractionOfItsPixels) {
+  // A game screen is mostly flat colour; a 540x960 shot must be far smaller than its 2 MB.
+  const int w = 540, h = 960;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &rgba[static_cast<std::size_t>((y * w + x) * 4)];
+      const bool panel = x > 100 && x < 440 && y > 300 && y < 700;
+      p[0] = panel ? 250 : static_cast<std::uint8_t>(40 + y / 8);
+      p[1] = panel ? 180 : 90;
+      p[2] = panel ? 30 : static_cast<std::uint8_t>(200 - y / 8);
+      p[3] = 255;
+    }
+  const auto png = PngWriter::Encode(w, h, rgba);
+  EXPECT_LT(png.size(), 40'000u);
+  EXPECT_EQ(DecodePng(png, w, h), rgba);
 }
 
 TEST(PngWriter, RefusesPixelDataOfTheWrongSizeAndUnwritablePaths) {

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "HeadlessDriver.h"
@@ -32,6 +34,13 @@ struct Shot {
   }
 };
 
+// The player answered the notification question on an earlier start, so no system dialog covers
+// the level.
+void PushAnsweredBefore(const std::filesystem::path& dataDir) {
+  std::filesystem::create_directories(dataDir);
+  std::ofstream(dataDir / "push-permission.json") << "{\"allowed\":true}\n";
+}
+
 class LevelWindow : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -46,6 +55,7 @@ TEST_P(LevelWindow, ShowsTheBoardTheBallsAndTheLabels) {
   testing_support::TempDir tmp;
   driver::DriverOptions options;
   options.dataDir = tmp / "data";
+  PushAnsweredBefore(tmp / "data");
   options.level = level;
   options.startLevel = content::PlayLevel;
   options.registerScenes = content::RegisterScenes;
@@ -125,6 +135,7 @@ TEST(LevelWindowPlay, ASidewaysMouseDragBendsTheShot) {
   testing_support::TempDir tmp;
   driver::DriverOptions options;
   options.dataDir = tmp / "data";
+  PushAnsweredBefore(tmp / "data");
   options.level = 0;
   options.startLevel = content::PlayLevel;
   options.registerScenes = content::RegisterScenes;

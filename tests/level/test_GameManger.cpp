@@ -369,6 +369,36 @@ TEST(GameMangerRace, OpponentFinishingFirstWhilePlayerScoresIsALoss) {
   ExpectNear(l.player->SkinObject->transform().position(), l.second->transform().position());
 }
 
+TEST(GameMangerRace, GoalsAfterTheLevelEndedAreNeitherCountedNorReported) {
+  // Either side may end the level; afterwards a ball that still reaches a goal (a bounce
+  // rolling in, a ball resting in its last goal) changes nothing.
+  for (const bool playerFinishes : {true, false}) {
+    SCOPED_TRACE(playerFinishes ? "the player finished" : "the opponent finished");
+    Level l(3, 2);
+    for (int i = 0; i < 2; ++i) {
+      if (playerFinishes) l.gm->PlayerWin(); else l.gm->AiWin();
+      l.UntilMoved(playerFinishes);
+    }
+    ASSERT_TRUE(l.gm->GameEnd);
+    const int playerScore = l.gm->playerScore, aiScore = l.gm->AiScore;
+    const std::size_t goals = l.goals.size();
+    const int goalSounds = l.Count("Goal");
+    for (int i = 0; i < 3; ++i) {
+      l.gm->PlayerWin();
+      l.gm->AiWin();
+      l.Frames(70);  // past any goal effect
+    }
+    EXPECT_EQ(l.gm->playerScore, playerScore);
+    EXPECT_EQ(l.gm->AiScore, aiScore);
+    EXPECT_EQ(l.goals.size(), goals);
+    EXPECT_EQ(l.Count("Goal"), goalSounds);
+    EXPECT_FALSE(l.Effect(1, 0)->activeSelf());
+    for (const auto& g : l.goals) EXPECT_LT(g.stage, l.gm->levelLength);
+    ASSERT_EQ(l.ends.size(), 1u);
+    EXPECT_EQ(l.ends[0].win, playerFinishes);
+  }
+}
+
 TEST(GameMangerDoneBar, RisesBy003AFrameToEachStageTarget) {
   Level l(1, 3);
   EXPECT_EQ(l.gm->LevelBar->fillAmount(), 0.0f);

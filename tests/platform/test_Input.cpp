@@ -83,3 +83,26 @@ TEST(InputScreen, SizeIsWhatTheDriverSets) {
   EXPECT_EQ(Input::screenWidth(), 540);
   EXPECT_EQ(Input::screenHeight(), 960);
 }
+
+TEST(InputBlocked, DropsQueuedEventsAndCancelsAFingerThatWasDown) {
+  Input in;
+  in.QueueTouchDown({5, 5});
+  in.Sample();
+  ASSERT_EQ(in.CurrentTouch()->phase, TouchPhase::Began);
+  in.SetBlocked(true);
+  in.QueueTouchMove({50, 5});
+  in.QueueKeyDown("back");
+  in.Sample();
+  ASSERT_TRUE(in.CurrentTouch());
+  EXPECT_EQ(in.CurrentTouch()->phase, TouchPhase::Canceled);
+  in.Sample();
+  EXPECT_EQ(in.TouchCount(), 0);
+  EXPECT_FALSE(in.KeyDown("back"));
+  in.SetBlocked(false);
+  in.Sample();
+  EXPECT_EQ(in.TouchCount(), 0) << "what came while blocked is gone";
+  EXPECT_FALSE(in.KeyDown("back"));
+  in.QueueTouchDown({7, 7});
+  in.Sample();
+  EXPECT_EQ(in.CurrentTouch()->phase, TouchPhase::Began);
+}

@@ -290,6 +290,7 @@ TEST(WorldFrame, StepsRunInTheDocumentedOrder) {
   PhysicsProbe physics(j);
   world.SetFixedStepper(&physics);
   world.SetDrawHook([&] { j.Add("7.draw"); });
+  world.betweenFrames().Add([&] { j.Add("0.between-frames"); });
   world.RegisterScene("first", [&](World& w) {
     w.CreateObject("probe")->AddComponent<FrameOrderProbe>(j);
     w.CreateObject("doomed")->AddComponent<Recorder>(j, "doomed");
@@ -303,7 +304,8 @@ TEST(WorldFrame, StepsRunInTheDocumentedOrder) {
   j.Clear();
   world.Frame();
   // 1/60 s frames against 0.02 s physics steps: the second frame has exactly one step due.
-  const Lines expected{"2.physics",
+  const Lines expected{"0.between-frames",
+                       "2.physics",
                        "4.update",
                        "doomed.Update",
                        "5.sequence-next-frame",

@@ -10,7 +10,7 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
 out="$("$tools" check-levels 2>&1)" || fail "shipped assets: exit $? $out"
-echo "$out" | grep -q "^0 *0 *Straight .*goal *ok" || fail "no row for level 0 stage 0: $out"
+echo "$out" | grep -q "^0 *0 *Straight .*goal .*goal *ok" || fail "no row for level 0 stage 0 from both tees: $out"
 
 out="$("$tools" check-levels --level 0 2>&1)" || fail "--level 0: exit $?"
 echo "$out" | grep -q "^1 " && fail "--level 0 printed level 1: $out"
@@ -28,4 +28,17 @@ for fault in missing_marker unreachable_goal; do
 done
 out="$(BENDSHOT_ASSETS_DIR="$tmp/assets" "$tools" check-levels 2>&1)"
 echo "$out" | grep -q "no curve from the player's tee" || fail "unreachable goal: not said why: $out"
+
+# A pillar the opponent's thin rays slip past but its ball does not: the player's side scores,
+# the opponent's would stall there for good. Given with --assets, as a designer would.
+rm -rf "$tmp/assets"
+cp -r "$assets" "$tmp/assets"
+cp "$fixtures/opponent_blocked/boards/TwinPillars.json" "$tmp/assets/boards/"
+out="$(env -u BENDSHOT_ASSETS_DIR "$tools" check-levels --assets "$tmp/assets" 2>&1)"
+code=$?
+[ $code -eq 1 ] || fail "opponent blocked: exit $code, expected 1: $out"
+echo "$out" | grep -q "FAIL .*boards/TwinPillars.json: .*from the opponent's tee .* hits PillarRight" ||
+  fail "opponent blocked: the board and the reason are not named: $out"
+echo "$out" | grep -q "from the player's tee" && fail "opponent blocked: the player's side was failed too: $out"
+echo "$out" | grep -Eq "^2 +1 +TwinPillars +[-+0-9.]+ +goal " || fail "opponent blocked: the player's side does not score: $out"
 echo ok
