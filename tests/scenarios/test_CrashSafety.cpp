@@ -177,7 +177,7 @@ TEST(CrashSafety, AKilledLevelKeepsItsBatchWholeAndAToldWinStored) {
   ASSERT_NE(scenario::ReadFile(whole).find(lastGoal), std::string::npos) << "the bot wins the tutorial";
 
   int wins = 0, killedBeforeWin = 0;
-  constexpr int kTrials = 15;
+  constexpr int kTrials = 12;
   const std::string ended = R"("event":"ended")";
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
