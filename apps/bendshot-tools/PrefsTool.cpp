@@ -1,7 +1,8 @@
 // bendshot-tools prefs: lists a preference store for support, with the deciphered text of the
-// keys the game keeps enciphered. Listing only reads: a missing store is reported, not created.
-// `--reset` erases every key (the next start writes the first-run defaults again); it asks on a
-// terminal and needs `--yes` otherwise, so a stray script cannot wipe a player's progress.
+// keys the game keeps enciphered. Listing only reads: nothing in the data folder is moved, changed
+// or created, and a missing store is reported. `--reset` erases every key (the next start writes
+// the first-run defaults again); it asks on a terminal and needs `--yes` otherwise, so a stray
+// script cannot wipe a player's progress.
 
 #include <algorithm>
 #include <filesystem>
@@ -65,8 +66,9 @@ std::string Deciphered(const ScurityCore& core, MetaData::ScurityType mode, cons
   }
 }
 
-// The store of the data folder, or null (reported) when there is none to open.
-std::unique_ptr<engine::PrefsStore> OpenExisting(const std::string& dataDirOption, fs::path& file) {
+// The store of the data folder, or null (reported) when there is none to open. Only a reset
+// opens it for writing.
+std::unique_ptr<engine::PrefsStore> OpenExisting(const std::string& dataDirOption, fs::path& file, bool forWriting) {
   const fs::path folder =
       engine::DataDir::Resolve(dataDirOption.empty() ? std::nullopt : std::optional<fs::path>(dataDirOption));
   file = folder / engine::PrefsStore::kFileName;
@@ -75,9 +77,16 @@ std::unique_ptr<engine::PrefsStore> OpenExisting(const std::string& dataDirOptio
     std::cerr << "bendshot-tools prefs: no preference store at " << file.string() << '\n';
     return nullptr;
   }
+  if (!forWriting) {
+    // A private copy: SQLite would otherwise make its side files beside the player's store.
+    std::string error;
+    auto copy = engine::PrefsStore::ReadCopy(file, error);
+    if (!copy) std::cerr << "bendshot-tools prefs: cannot read the preference store " << file.string() << ": " << error << '\n';
+    return copy;
+  }
   auto store = engine::PrefsStore::Open(folder);
   if (!store->IsPersistent()) {
-    std::cerr << "bendshot-tools prefs: cannot open " << file.string() << " (see the log above)\n";
+    std::cerr << "bendshot-tools prefs: cannot open " << file.string() << " for writing (see the log above)\n";
     return nullptr;
   }
   return store;
@@ -85,7 +94,7 @@ std::unique_ptr<engine::PrefsStore> OpenExisting(const std::string& dataDirOptio
 
 int ResetStore(const std::string& dataDirOption, bool yes) {
   fs::path file;
-  const auto store = OpenExisting(dataDirOption, file);
+  const auto store = OpenExisting(dataDirOption, file, true);
   if (!store) return 1;
   const std::size_t count = store->Keys().size();
   if (!yes) {
@@ -110,7 +119,7 @@ int ResetStore(const std::string& dataDirOption, bool yes) {
 
 int ListStore(const std::string& dataDirOption) {
   fs::path file;
-  const auto store = OpenExisting(dataDirOption, file);
+  const auto store = OpenExisting(dataDirOption, file, false);
   if (!store) return 1;
 
   const MetaData::ScurityType mode = CipherSettings::Get().TypeScurity;

@@ -1,4 +1,6 @@
-// bendshot-tools profile: runs start-up's profile load against a store and prints the profile.
+// bendshot-tools profile: runs start-up's profile load against a copy of a store in memory and
+// prints the profile. Nothing in the data folder is moved, changed or created: what the load
+// writes (defaults, the guest name) stays in the copy.
 
 #include <iostream>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "app/InitializeDataScript.h"
 #include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"
+#include "platform/Application.h"
 #include "platform/DataDir.h"
 #include "platform/PrefsStore.h"
 #include "platform/ServiceKits.h"
@@ -40,15 +43,29 @@ nlohmann::ordered_json ProfileJson(const MinePlayer& p, const GameManager& m) {
 }
 
 const tools::Registration registration{
-    "profile", "Runs the profile load against a store, as start-up does (it may write what start-up writes), and prints the profile as JSON",
+    "profile", "Runs the profile load against a store, as start-up does but in memory (the store is only read), and prints the profile as JSON",
     [](CLI::App& cmd) {
       auto dataDir = std::make_shared<std::string>();
       cmd.add_option("--data-dir", *dataDir, "The game's data folder (default: the player's)");
       return [dataDir]() {
         const auto folder = engine::DataDir::Resolve(dataDir->empty() ? std::nullopt : std::optional<std::filesystem::path>(*dataDir));
-        auto store = engine::PrefsStore::Open(folder);
+        const std::filesystem::path file = folder / engine::PrefsStore::kFileName;
+        std::unique_ptr<engine::PrefsStore> store;
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+          std::string error;
+          store = engine::PrefsStore::ReadCopy(file, error);
+          if (!store) {
+            std::cerr << "profile: cannot read the preference store " << file.string() << ": " << error << '\n';
+            return 1;
+          }
+        } else {
+          std::cerr << "profile: no preference store at " << file.string() << "; showing a fresh profile\n";
+          store = engine::PrefsStore::OpenInMemory();
+        }
         engine::PrefsStore::SetCurrent(store.get());
-        engine::ServiceKits kits(store->IsPersistent() ? folder : std::filesystem::path());
+        engine::Application::SetDataDir({});  // no device-id file is made for a missing identity
+        engine::ServiceKits kits{std::filesystem::path()};  // analytics events are not recorded
         engine::ServiceKits::SetCurrent(&kits);
         int code = 0;
         {

@@ -88,8 +88,10 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
 
   engine::Random::Global().Seed(options_.seed);
   const std::filesystem::path dataDir = engine::DataDir::Resolve(options_.dataDir);
-  engine::Application::SetDataDir(dataDir);
   store_ = options_.inMemoryStore ? engine::PrefsStore::OpenInMemory() : engine::PrefsStore::Open(dataDir);
+  // A run whose progress is not kept leaves the data folder as it found it: no log, no
+  // analytics files, no device id.
+  engine::Application::SetDataDir(store_->IsPersistent() ? dataDir : std::filesystem::path());
   engine::PrefsStore::SetCurrent(store_.get());
   if (store_->IsPersistent()) Log::OpenFile(dataDir / "bendshot.log");
   prefsToken_ = store_->Changes().Add([this](const engine::PrefsChange& change) {

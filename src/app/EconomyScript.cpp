@@ -1,10 +1,16 @@
 #include "app/EconomyScript.h"
 
+#include <climits>
+
+#include <fmt/format.h>
+
 #include "app/Catalog.h"
 #include "app/DecimalText.h"
 #include "app/MinePlayer.h"
 #include "core/CipherSettings.h"
 #include "persistence/ScurityCore.h"
+#include "platform/Log.h"
+#include "platform/Math.h"
 
 namespace {
 
@@ -56,19 +62,37 @@ void EconomyScript::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
+std::optional<int> EconomyScript::CheckedAmount(long long amount, std::string_view origin) {
+  if (amount >= 0 && amount <= INT_MAX) return static_cast<int>(amount);
+  engine::Log::Warning(fmt::format("{}: a gold amount of {} is refused (it must be 0 to {})", origin, amount, INT_MAX));
+  return std::nullopt;
+}
+
+std::optional<int> EconomyScript::CheckedAmount(std::string_view text, std::string_view origin) {
+  try {
+    return CheckedAmount(ParseDecimal(text), origin);
+  } catch (const std::exception& e) {
+    engine::Log::Warning(fmt::format("{}: a gold amount that is not a whole number is refused ({})", origin, e.what()));
+    return std::nullopt;
+  }
+}
+
 void EconomyScript::GiveGold(int Amount, bool) {
+  if (!CheckedAmount(Amount, "GiveGold")) return;
   const bool stored = Store().Checking(std::string(Keys::Gold), true);
   const int balance = stored ? StoredGold() : 0;
   MinePlayer& p = Profile();
-  p.Gold = balance + Amount;
+  p.Gold = engine::SaturatingAdd(balance, Amount);
   Store().Writing(std::string(Keys::Gold), DecimalText(p.Gold));
   EconomyChanged.Invoke();
 }
 
 bool EconomyScript::TakeGold(int Amount, bool, bool) {
+  if (!CheckedAmount(Amount, "TakeGold")) return false;
   if (!Store().Checking(std::string(Keys::Gold), true)) return false;
   const int balance = StoredGold();
-  if (balance - Amount < 0) return false;
+  // In 64 bits: a (damaged) balance near the smallest int must not wrap round to a fortune.
+  if (static_cast<long long>(balance) - Amount < 0) return false;
   MinePlayer& p = Profile();
   p.Gold = balance - Amount;
   Store().Writing(std::string(Keys::Gold), DecimalText(p.Gold));

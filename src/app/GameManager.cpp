@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/DamagedValue.h"
 #include "app/DecimalText.h"
 #include "app/InitializeDataScript.h"
 #include "app/InitializerManager.h"
@@ -33,9 +34,14 @@ void Step(const std::function<void()>& step) {
 int CounterOrZero(std::string_view key) {
   ScurityCore& s = GameManager::Scurity();
   const std::string k(key);
-  if (s.Checking(k, true)) return ParseDecimal(s.Reading(k));
+  if (s.Checking(k, true)) return ParseStoredDecimal(k);
   s.Writing(k, "0");
   return 0;
+}
+
+template <class List>
+List StoredList(std::string_view key) {
+  return ParseStored(std::string(key), [](const std::string& t) { return VandrelCore::FromJsonText<List>(t); });
 }
 
 }  // namespace
@@ -108,18 +114,25 @@ void GameManager::GetUserData() {
   });
   Step([&] {
     if (!s.Checking(std::string(Keys::ItemPlayer), true)) return;
-    auto list = VandrelCore::FromJsonText<VandrelCore::ItemPlayerList>(s.Reading(std::string(Keys::ItemPlayer)));
+    auto list = StoredList<VandrelCore::ItemPlayerList>(Keys::ItemPlayer);
     p.Items.insert(p.Items.end(), list.list.begin(), list.list.end());
   });
   Step([&] {
     if (!s.Checking(std::string(Keys::ItemBlueprint), true)) return;
-    auto list = VandrelCore::FromJsonText<VandrelCore::ItemBlueprintList>(s.Reading(std::string(Keys::ItemBlueprint)));
+    auto list = StoredList<VandrelCore::ItemBlueprintList>(Keys::ItemBlueprint);
     p.blueprint.insert(p.blueprint.end(), list.list.begin(), list.list.end());
   });
+  // Without its catalog the game cannot go on: selecting, granting and every screen after need
+  // it. The load stops here, the loading screen says why, and nothing more is written.
+  if (!data || !data->IAP) {
+    engine::Log::Error("Error in update data player (the game's catalog failed its check)");
+    if (InitializerManager::instance) InitializerManager::instance->DataDamaged();
+    return;
+  }
   Step([&] { p.GetCurrantPlayerOrDefault(); });
   Step([&] { p.GetCurrantShieldOrDefault(); });
   Step([&] {
-    if (s.Checking(std::string(Keys::Gold), true)) p.Gold = ParseDecimal(s.Reading(std::string(Keys::Gold)));
+    if (s.Checking(std::string(Keys::Gold), true)) p.Gold = ParseStoredDecimal(std::string(Keys::Gold));
   });
   Step([&] { p.Point = CounterOrZero(Keys::TotalPoint); });
   Step([&] { CountMission = CounterOrZero(Keys::CountAdsAfterMission); });
@@ -137,7 +150,7 @@ void GameManager::GetUserData() {
 void GameManager::GetContinue() {
   ScurityCore& s = Scurity();
   const std::string key(Keys::CounterContinue);
-  CounterContinue = s.Checking(key, true) ? ParseDecimal(s.Reading(key)) : 0;
+  CounterContinue = s.Checking(key, true) ? ParseStoredDecimal(key) : 0;
 }
 
 void GameManager::IncreaseContinue() {

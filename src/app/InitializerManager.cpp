@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/PrefsStore.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
@@ -21,7 +22,11 @@ void InitializerManager::Awake() {
   world().SetTargetFrameRate(60);
 }
 
-void InitializerManager::Start() { Initializer(); }
+void InitializerManager::Start() {
+  // The store has logged why already; the player is told once, here, before playing.
+  if (NoticeTxt && !engine::PrefsStore::Current().NotKeptReason().empty()) NoticeTxt->text = kProgressNotKeptText;
+  Initializer();
+}
 
 void InitializerManager::OnDestroy() {
   if (instance == this) instance = nullptr;
@@ -94,6 +99,12 @@ void InitializerManager::FullAmountLoading(float step) {
 void InitializerManager::InitializeIAPManager() {
   InitializeDataScript* data = Data ? Data : InitializeDataScript::instance;
   if (data) data->IAP = VandrelCore::ReadIAP();
+}
+
+void InitializerManager::DataDamaged() {
+  LoadScenesOnce = true;  // neither this chain nor the splash may go on to "Main"
+  SetStatus(MetaData::InitEnum::NeverComplete);
+  if (NoticeTxt) NoticeTxt->text = kDataDamagedText;
 }
 
 bool InitializerManager::ClaimMainLoad() {

@@ -21,6 +21,9 @@ class InitializerManager : public engine::Component {
   engine::Handle<engine::Image> InitializerLoading;  // the loading bar, fill 0..1
   engine::Handle<engine::Text> VersionTxt;
   engine::Handle<engine::GameObject> InitializeCanvas;
+  // What the player must know before playing: that progress will not be kept, or that the
+  // game's data is damaged and start-up cannot go on.
+  engine::Handle<engine::Text> NoticeTxt;
   MetaData::InitEnum InitializeEnum = MetaData::InitEnum::ConnectionByServer;
   bool LoadScenesOnce = false;
   InitializeDataScript* Data = nullptr;
@@ -29,6 +32,14 @@ class InitializerManager : public engine::Component {
   void FullAmountLoading(float step);
   void InitializeIAPManager();
   void GoToSceanMain();
+  // The game's own data (its catalog) failed its check: the chain stops for good and the loading
+  // screen says so.
+  void DataDamaged();
+
+  static constexpr const char* kProgressNotKeptText =
+      "Your progress cannot be saved on this device this time: it will not be kept.";
+  static constexpr const char* kDataDamagedText = "The game's data is damaged. Please reinstall the game.";
+
   // Scene "Main" is asked for once per start-up, by whichever of the splash and this chain gets
   // there first: true for the one caller that may load it.
   bool ClaimMainLoad();

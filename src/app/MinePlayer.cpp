@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/Catalog.h"
+#include "app/DamagedValue.h"
 #include "app/DecimalText.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
@@ -40,9 +41,11 @@ VandrelCore::VirtualItem SelectOrDefault(std::string_view key, MetaData::TypeIte
         selected = *item;
         return *item;
       }
-      // The catalog lost the item: start-up must not stop for ever, so select the default.
+      // The catalog lost the item: start-up must not stop for ever, so select the default, and
+      // keep what was selected in case a later catalog brings the item back.
       engine::Log::Warning("Stored selection \"" + stored + "\" under " + k + " is not in the catalog; selecting " +
                            fallback->ItemID);
+      KeepDamagedValue(k, "not in the catalog");
     }
   }
   Grant(*fallback);
@@ -127,12 +130,12 @@ void MinePlayer::GetCurrentScore() {
   if (!Store().Checking(key, true))
     UpdateCurrentScore(0);
   else
-    CurrentScore = ParseDecimal(Store().Reading(key));
+    CurrentScore = ParseStoredDecimal(key);
 }
 
 void MinePlayer::GetBestScore() {
   const std::string key(Keys::BestScore);
-  if (Store().Checking(key, true)) BestScore = ParseDecimal(Store().Reading(key));
+  if (Store().Checking(key, true)) BestScore = ParseStoredDecimal(key);
 }
 
 void MinePlayer::RestData() {

@@ -24,8 +24,9 @@ std::string PlayLevel(engine::World& world, int level) {
   if (!InitializeDataScript::instance || !GameManager::instance || !LevelHolder::instance)
     return "the application objects are missing";
 
+  // As start-up: a game without its catalog does not start (the log names the file).
   InitializeDataScript::instance->IAP = VandrelCore::ReadIAP();
-  if (!InitializeDataScript::instance->IAP) engine::Log::Warning("PlayLevel: the packaged catalog failed its check");
+  if (!InitializeDataScript::instance->IAP) return "the game's data is damaged: its catalog failed its check (see the log)";
   GameManager::instance->GetUserData();
 
   auto& store = engine::PrefsStore::Current();

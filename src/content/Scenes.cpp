@@ -41,6 +41,8 @@ void BuildEntry(engine::World& world) {
   title->bold = true;
   engine::Text* status = Label(world, "ConnectionStatusTxt", root, {0, -420}, 40, "");
   status->color = {0.8f, 0.84f, 0.95f, 1};
+  engine::Text* notice = Label(world, "NoticeTxt", root, {0, -640}, 36, "");
+  notice->color = {1.0f, 0.86f, 0.45f, 1};
   engine::Text* version = Label(world, "VersionTxt", root, {0, -860}, 32, "");
   version->color = {0.6f, 0.64f, 0.75f, 1};
 
@@ -52,6 +54,7 @@ void BuildEntry(engine::World& world) {
 
   auto* init = initializer->AddComponent<InitializerManager>();
   init->ConnectionStatusTxt = status;
+  init->NoticeTxt = notice;
   init->VersionTxt = version;
   init->InitializerLoading = bar;
   init->InitializeCanvas = canvas;

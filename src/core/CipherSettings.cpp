@@ -45,10 +45,13 @@ CipherSettings CipherSettings::From(const engine::Settings& settings) {
   s.RsaPrivateKey = Required(settings, "rsa_private_key");
   s.CatalogHash = Required(settings, "catalog_hash");
 
-  const std::string mode = Required(settings, "scurity_type");
-  if (auto parsed = MetaData::FromName<MetaData::ScurityType>(mode)) {
+  // Left unset or empty, the store keeps values in plain; the shipped settings say DES3.
+  const std::string mode = settings.Get("scurity_type").value_or("");
+  if (mode.empty()) {
+    s.TypeScurity = MetaData::ScurityType::None;
+  } else if (auto parsed = MetaData::FromName<MetaData::ScurityType>(mode)) {
     s.TypeScurity = *parsed;
-  } else if (!mode.empty()) {
+  } else {
     // The mode is not secret, so the rejected text may be shown.
     WarnOnce(fmt::format("setting \"scurity_type\" is \"{}\"; expected None, DES or DES3; using DES3", mode));
   }

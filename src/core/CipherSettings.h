@@ -24,8 +24,9 @@ struct CipherSettings {
   std::string RsaPublicKey;        // "rsa_public_key", XML key-value text
   std::string RsaPrivateKey;       // "rsa_private_key", XML key-value text
   std::string CatalogHash;         // "catalog_hash", digest of the packaged catalog asset
-  // "scurity_type": "None", "DES" or "DES3". Any other text keeps DES3, the mode that ships,
-  // so a mistyped setting cannot silently store the profile in another form.
+  // "scurity_type": "None", "DES" or "DES3"; unset or empty means None. Any other text keeps
+  // DES3, the mode that ships, so a mistyped setting cannot silently store the profile in
+  // another form.
   MetaData::ScurityType TypeScurity = MetaData::ScurityType::DES3;
 
   // Read afresh from engine::Settings::Global() on every call, so replaced settings apply at once.

@@ -329,12 +329,22 @@ void VandrelCore::Logger::LogWarning(std::string_view PrintLog) {
 // ---- Catalog asset ------------------------------------------------------------------------
 
 std::optional<VandrelCore::VandrelIAPManagerRun> VandrelCore::ReadIAP() {
-  const std::optional<std::string> text = engine::Resources::LoadText(kCatalogResource);
+  // The file is named in every message: whoever reads the log must know what to restore.
+  const std::optional<std::filesystem::path> file = engine::Resources::Locate(kCatalogResource);
+  const std::optional<std::string> text = file ? engine::Resources::ReadFile(*file) : std::nullopt;
   if (!text) {
-    Logger::LogError("catalog asset \"IAP\" is missing");
+    Logger::LogError(fmt::format("catalog asset \"IAP\" is missing or unreadable (looked for {} in {})",
+                                 kCatalogResource, (engine::Resources::AssetsDir() / "resources").string()));
     return std::nullopt;
   }
-  return ReadIAP(*text, CipherSettings::Get().CatalogHash);
+  try {
+    const auto run = ReadIAP(*text, CipherSettings::Get().CatalogHash);
+    if (!run) Logger::LogError(fmt::format("the catalog file {} is damaged", file->string()));
+    return run;
+  } catch (const std::exception& e) {
+    Logger::LogError(fmt::format("the catalog file {} is damaged: {}", file->string(), e.what()));
+    return std::nullopt;
+  }
 }
 
 std::optional<VandrelCore::VandrelIAPManagerRun> VandrelCore::ReadIAP(std::string_view assetText,

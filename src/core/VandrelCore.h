@@ -122,7 +122,8 @@ struct VandrelCore {
   template <class Record>
   static Record FromJsonText(std::string_view text);
 
-  // Loads the text resource "IAP" and checks it against the configured catalog digest.
+  // Loads the text resource "IAP" and checks it against the configured catalog digest. Nothing,
+  // with an error line naming the file, when it is missing, changed or cannot be read.
   static std::optional<VandrelIAPManagerRun> ReadIAP();
   // Nothing when the MD5 of `assetText` is not exactly `digest` (a changed or damaged asset).
   // A text that matches but is not Base64 or not catalog JSON is a broken build: throws

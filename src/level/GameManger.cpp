@@ -19,6 +19,7 @@
 #include "level/SoundManger.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
+#include "platform/Math.h"
 #include "platform/PrefsStore.h"
 #include "platform/Rigidbody.h"
 #include "platform/TrailRenderer.h"
@@ -158,8 +159,8 @@ void GameManger::Initialize() {
 
 void GameManger::InitializeLevel() {
   CurrentLevel = StoredInt(Keys::CurrentLevel);
-  if (LevelText) LevelText->text = std::to_string(CurrentLevel + 1);
-  if (NextLevelText) NextLevelText->text = std::to_string(CurrentLevel + 2);
+  if (LevelText) LevelText->text = std::to_string(static_cast<long long>(CurrentLevel) + 1);
+  if (NextLevelText) NextLevelText->text = std::to_string(static_cast<long long>(CurrentLevel) + 2);
 
   Report(MetaData::Strings::Analytics::StartLevel, CurrentLevel);
   if (VandrelAnalyticsHelper::instance) VandrelAnalyticsHelper::instance->GameStart(CurrentLevel);
@@ -244,10 +245,10 @@ void GameManger::HidePanels() {
 
 void GameManger::ShowGift() {
   CurrentLevel = StoredInt(Keys::CurrentLevel);
-  if (LevelText) LevelText->text = std::to_string(CurrentLevel + 1);
+  if (LevelText) LevelText->text = std::to_string(static_cast<long long>(CurrentLevel) + 1);
   Show(giftIcon, false);
   nextLevelIsGift = false;
-  if (nextGift != 0 && (CurrentLevel + 2) % nextGift == 0) {
+  if (nextGift != 0 && (static_cast<long long>(CurrentLevel) + 2) % nextGift == 0) {
     Show(giftIcon, true);
     nextLevelIsGift = true;
   }
@@ -364,19 +365,24 @@ void GameManger::FinishLevel() {
 
   const engine::Handle<SkinsManger> playerSkins = playerInput ? playerInput->SkinsManger : nullptr;
   const engine::Handle<SkinsManger> aiSkins = hasOpponent ? AiManger->SkinsManger : nullptr;
-  LevelEvents::OnEnded().Invoke(LevelEvents::Ended{CurrentLevel, isPlayerWin});
+  // A win is saved before anything tells of it (the log, the trace, the analytics events): a
+  // game killed in between has the next level to play, never a told win that was not kept.
+  const int playedLevel = CurrentLevel;
+  if (isPlayerWin) {
+    CurrentLevel = engine::SaturatingAdd(CurrentLevel, 1);
+    engine::PrefsStore::Current().SetInt(std::string(Keys::CurrentLevel), CurrentLevel);
+  }
+  LevelEvents::OnEnded().Invoke(LevelEvents::Ended{playedLevel, isPlayerWin});
   if (isPlayerWin) {
     Play(SoundsEnum::Win);
-    Report(MetaData::Strings::Analytics::Win, CurrentLevel);
-    if (VandrelAnalyticsHelper::instance) VandrelAnalyticsHelper::instance->GameFinish(true, CurrentLevel);
+    Report(MetaData::Strings::Analytics::Win, playedLevel);
+    if (VandrelAnalyticsHelper::instance) VandrelAnalyticsHelper::instance->GameFinish(true, playedLevel);
     SetAnimatorBool(playerSkins, "Win");
     SetAnimatorBool(aiSkins, "Lose");
     HidePanels();
     ShowButton(skipButton, false);
-    // The level number moves on before the offers open: the surprise box reads it as the level
-    // the player has now reached. The win panel comes when the offers are done.
-    ++CurrentLevel;
-    engine::PrefsStore::Current().SetInt(std::string(Keys::CurrentLevel), CurrentLevel);
+    // The level number has moved on (above) before the offers open: the surprise box reads it
+    // as the level the player has now reached. The win panel comes when the offers are done.
     if (isCollectKey)
       ShowSurpriseBox();
     else
@@ -667,7 +673,7 @@ void GameManger::SkipLevelReward() {
   if (VandrelAnalyticsHelper::instance)
     VandrelAnalyticsHelper::instance->ReportEvent(std::string(MetaData::Strings::Analytics::AdReward), "1");
   Report(MetaData::Strings::Analytics::SkipLevel, CurrentLevel);
-  ++CurrentLevel;
+  CurrentLevel = engine::SaturatingAdd(CurrentLevel, 1);
   engine::PrefsStore::Current().SetInt(std::string(Keys::CurrentLevel), CurrentLevel);
   LoadMain();
 }

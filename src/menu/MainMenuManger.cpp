@@ -114,7 +114,7 @@ void MainMenuManger::Initialize() {
   rateUsLevel = GetInt(Keys::RateUsAfter);
   rateUsShowes = GetInt(Keys::RateUsShowed);
 
-  if (CurrentLevelText) CurrentLevelText->text = "Level " + std::to_string(CurrentLevel + 1);
+  if (CurrentLevelText) CurrentLevelText->text = "Level " + std::to_string(static_cast<long long>(CurrentLevel) + 1);
   if (GetInt(Keys::ComeFromGame) != 1) {
     Event(Events::StartGame);
     if (HandShow) HandShow->SetActive(true);

@@ -3,13 +3,13 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -60,6 +60,7 @@ std::string RandomId() {
 }
 
 std::string StoredDeviceId(const std::filesystem::path& dataDir) {
+  if (dataDir.empty()) return RandomId();
   const std::filesystem::path file = dataDir / "device-id";
   if (const auto text = Resources::ReadFile(file)) {
     std::string id = Trimmed(*text);
@@ -67,18 +68,17 @@ std::string StoredDeviceId(const std::filesystem::path& dataDir) {
     Log::Warning(fmt::format("{} is malformed; making a new device id", file.string()));
   }
   std::string id = RandomId();
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
   std::string error;
-  if (ec || !DataDir::EnsurePrivateFile(file, error)) {
-    Log::Warning(fmt::format("cannot keep the device id in {} ({}); it will change next run", file.string(),
-                             ec ? ec.message() : error));
+  int fd = -1;
+  if (DataDir::CreateFolder(dataDir, error)) fd = DataDir::OpenPrivateFile(file, O_WRONLY | O_CREAT | O_TRUNC, error);
+  if (fd < 0) {
+    Log::Warning(fmt::format("cannot keep the device id in {} ({}); it will change next run", file.string(), error));
     return id;
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << id << '\n';
-  if (!out.flush())
-    Log::Warning(fmt::format("cannot write the device id to {}; it will change next run", file.string()));
+  const std::string line = id + '\n';
+  const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  if (!written) Log::Warning(fmt::format("cannot write the device id to {}; it will change next run", file.string()));
   return id;
 }
 

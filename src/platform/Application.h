@@ -19,7 +19,9 @@ class Application {
   // 40 hex digits, so the raw machine id never leaves the machine. Without a machine id, a random
   // id kept in "device-id" in the data folder. Computed once per run.
   static std::string deviceUniqueIdentifier();
-  // Where "device-id" lives; DataDir::Resolve() until set. Clears the computed identifier.
+  // Where "device-id" lives; DataDir::Resolve() until set. An empty path keeps no file: a run
+  // whose progress is not kept writes nothing in the data folder, and its id is made afresh.
+  // Clears the computed identifier.
   static void SetDataDir(std::filesystem::path dataDir);
   // The identifier from the first readable, non-empty file of `machineIdFiles`, else from
   // dataDir/"device-id" (made if missing or malformed). Not cached.

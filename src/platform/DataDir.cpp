@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -40,18 +42,63 @@ std::filesystem::path DataDir::XdgDataHome() {
   return HomeDir() / ".local" / "share";
 }
 
-bool DataDir::EnsurePrivateFile(const std::filesystem::path& file, std::string& error) {
-  // O_CREAT with 0600 leaves no moment where the new file is readable by others; fchmod fixes
-  // a file that was already there with a looser mode.
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = std::strerror(errno);
+bool DataDir::CreateFolder(const std::filesystem::path& dir, std::string& error) {
+  // Missing folders from the top down; mkdir's mode is cut by the umask, so chmod follows.
+  std::vector<std::filesystem::path> missing;
+  std::error_code ec;
+  for (std::filesystem::path p = dir; !p.empty() && !std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+       p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+      error = std::strerror(errno);
+      return false;
+    }
+    ::chmod(it->c_str(), 0700);
+  }
+  if (!std::filesystem::is_directory(dir, ec)) {
+    error = "not a folder";
     return false;
   }
-  const bool ok = ::fchmod(fd, 0600) == 0;
-  if (!ok) error = std::strerror(errno);
+  return true;
+}
+
+int DataDir::OpenPrivateFile(const std::filesystem::path& file, int flags, std::string& error) {
+  // O_CREAT with 0600 leaves no moment where a new file is readable by others; fchmod fixes a
+  // file that was already there with a looser mode. O_NONBLOCK keeps a planted FIFO from
+  // hanging the open; it changes nothing for a regular file.
+  const int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    error = errno == ELOOP ? "it is a symbolic link, and the game does not follow links in its data folder"
+                           : std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "it is not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  if (::fchmod(fd, 0600) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool DataDir::EnsurePrivateFile(const std::filesystem::path& file, std::string& error) {
+  const int fd = OpenPrivateFile(file, O_RDWR | O_CREAT, error);
+  if (fd < 0) return false;
   ::close(fd);
-  return ok;
+  return true;
+}
+
+bool DataDir::IsSymlink(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace engine

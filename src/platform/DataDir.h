@@ -1,5 +1,7 @@
 #pragma once
-// Where the player's data lives (preference store, device id, analytics files).
+// Where the player's data lives (preference store, device id, log, analytics files), and how
+// files are made there: private to the player, and never through a symbolic link, so nobody who
+// can plant a link in the folder can make the game write (or chmod) some other file.
 
 #include <filesystem>
 #include <optional>
@@ -18,9 +20,22 @@ class DataDir {
   // $HOME/.local/share (the password database's home when HOME is unset).
   static std::filesystem::path XdgDataHome();
 
+  // Creates `dir` and any missing parents with mode 0700, whatever the umask. Folders that are
+  // already there keep their mode. False with the reason in `error`.
+  static bool CreateFolder(const std::filesystem::path& dir, std::string& error);
+
+  // Opens `file` with `flags` (O_WRONLY, O_RDWR, plus O_APPEND/O_CREAT as wanted) without
+  // following a symbolic link in its place, and sets its mode to 0600 whatever the umask or the
+  // mode it was found with. Only regular files are opened. Returns the descriptor (close-on-exec),
+  // or -1 with the reason in `error`; a link is refused as such.
+  static int OpenPrivateFile(const std::filesystem::path& file, int flags, std::string& error);
+
   // The player's files are theirs alone: creates `file` if missing (contents kept) and sets its
   // mode to 0600. False with the reason in `error` when it cannot be opened for writing.
   static bool EnsurePrivateFile(const std::filesystem::path& file, std::string& error);
+
+  // True when `path` itself is a symbolic link (a missing path is not).
+  static bool IsSymlink(const std::filesystem::path& path);
 };
 
 }  // namespace engine

@@ -35,23 +35,15 @@ std::string UtcNow() {
 bool JsonLinesFile::Append(const nlohmann::ordered_json& fields) {
   if (path_.empty()) return false;
 
-  if (!madePrivate_) {
-    std::string error;
-    if (!DataDir::EnsurePrivateFile(path_, error)) {
-      Failed(error);
-      return false;
-    }
-    madePrivate_ = true;
-  }
-
   nlohmann::ordered_json line;
   line["time"] = UtcNow();
   for (const auto& [key, value] : fields.items()) line[key] = value;
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
 
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  std::string error;
+  const int fd = DataDir::OpenPrivateFile(path_, O_WRONLY | O_APPEND | O_CREAT, error);
   if (fd < 0) {
-    Failed(std::strerror(errno));
+    Failed(error);
     return false;
   }
   const ssize_t written = ::write(fd, text.data(), text.size());

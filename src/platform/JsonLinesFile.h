@@ -1,7 +1,8 @@
 #pragma once
 // An append-only file of JSON lines in the player's data folder (the simulated analytics sinks).
-// Each line is written with one call, so a crash leaves whole lines behind. A write that fails is
-// logged once (until a later write succeeds again) and never stops the game.
+// Each line is written with one call, so a crash leaves whole lines behind. The file is kept 0600
+// and never written through a symbolic link. A write that fails is logged once (until a later
+// write succeeds again) and never stops the game.
 
 #include <filesystem>
 #include <string>
@@ -24,7 +25,6 @@ class JsonLinesFile {
   void Failed(const std::string& reason);
 
   std::filesystem::path path_;
-  bool madePrivate_ = false;   // the mode check runs once per run, not once per line
   bool failureLogged_ = false;
 };
 

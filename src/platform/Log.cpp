@@ -1,5 +1,8 @@
 #include "platform/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "platform/DataDir.h"
 #include "platform/TextEscape.h"
 
 namespace engine {
@@ -80,10 +84,16 @@ void Log::SetStderr(bool enabled) {
 }
 
 bool Log::OpenFile(const std::filesystem::path& path) {
-  std::FILE* opened = std::fopen(path.c_str(), "a");
+  // Private and never through a link: the log may say more about the player than they want shown.
+  std::string error;
+  const int fd = DataDir::OpenPrivateFile(path, O_WRONLY | O_APPEND | O_CREAT, error);
+  std::FILE* opened = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
   if (!opened) {
-    const int err = errno;
-    Warning(fmt::format("cannot open log file {}: {}", path.string(), std::strerror(err)));
+    if (fd >= 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+    }
+    Warning(fmt::format("cannot open log file {}: {}", path.string(), error));
     return false;
   }
   std::FILE* previous = nullptr;

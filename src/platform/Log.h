@@ -38,7 +38,8 @@ class Log {
   // Lines below `level` stay off standard error (the file, the capture and listeners get all).
   static void SetStderrLevel(LogLevel level);
 
-  // Appends to `path` (created if missing). On failure the other sinks get a warning and
+  // Appends to `path` (created if missing, mode 0600; a symbolic link in its place is refused).
+  // On failure the other sinks get a warning and
   // false is returned; a file already open stays open.
   static bool OpenFile(const std::filesystem::path& path);
   static void CloseFile();

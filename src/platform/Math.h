@@ -2,9 +2,17 @@
 // Small value types for positions, rotations and colours. World units, y up; shots run along z.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace engine {
+
+// a + b held at the ends of int instead of wrapping round: a balance or a level number that
+// reaches the largest int stays there.
+constexpr int SaturatingAdd(int a, int b) {
+  const long long sum = static_cast<long long>(a) + b;
+  return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+}
 
 struct Vector2 {
   float x = 0, y = 0;

@@ -1,13 +1,16 @@
 #include "platform/PrefsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
@@ -52,23 +55,17 @@ constexpr StmtInfo kStmts[] = {
     {"ROLLBACK", "roll back a batch"},
 };
 
-// Whether an error means the file is damaged. Some say the file is fine but cannot be used right
-// now (another copy of the game holds it, the disk is full, the folder is read-only): moving it
-// aside then would throw progress away.
+// Whether an error means the file itself is damaged. Only SQLite's own verdict counts: any other
+// failure (another copy of the game holds it, the disk is full, the file or folder may not be
+// written, a table of another shape) leaves a file that may well hold progress, and moving it
+// aside would throw that away.
 bool IsDamage(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-    case SQLITE_FULL:
-    case SQLITE_NOMEM:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-      return false;
-    default:
-      return true;
-  }
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
+
+// SQLite's files beside the store; a link in place of any of them would send its writes elsewhere.
+constexpr const char* kSideFiles[] = {"-wal", "-shm", "-journal"};
 
 std::string UtcStamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -85,8 +82,48 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
 // and its -wal and -shm files copy the mode of the main file.
 bool EnsurePrivateFile(const fs::path& file, std::string& error) {
   if (!DataDir::EnsurePrivateFile(file, error)) return false;
-  for (const char* side : {"-wal", "-shm"}) ::chmod(WithSuffix(file, side).c_str(), 0600);
+  for (const char* side : {"-wal", "-shm"}) {
+    std::string ignored;  // missing is fine; one SQLite cannot use shows when the store opens
+    const int fd = DataDir::OpenPrivateFile(WithSuffix(file, side), O_RDWR, ignored);
+    if (fd >= 0) ::close(fd);
+  }
   return true;
+}
+
+// The first of the store and its side files that is a symbolic link, if any.
+std::optional<fs::path> LinkInPlace(const fs::path& file) {
+  if (DataDir::IsSymlink(file)) return file;
+  for (const char* side : kSideFiles)
+    if (DataDir::IsSymlink(WithSuffix(file, side))) return WithSuffix(file, side);
+  return std::nullopt;
+}
+
+// Copies one regular file byte for byte, never through a link; the copy is made with mode 0600.
+bool CopyPrivately(const fs::path& from, const fs::path& to, std::string& error) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) {
+    error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "it is not a regular file";
+    ::close(in);
+    return false;
+  }
+  const int out = DataDir::OpenPrivateFile(to, O_WRONLY | O_CREAT | O_TRUNC, error);
+  bool ok = out >= 0;
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0 && ::write(out, buffer, static_cast<std::size_t>(n)) == n;
+    if (!ok) error = std::strerror(errno);
+  }
+  ::close(in);
+  if (out >= 0) ::close(out);
+  return ok;
 }
 
 // Renames the file and its -wal/-shm to <file>.damaged-<UTC time>, keeping any earlier copy.
@@ -108,10 +145,7 @@ bool MoveAside(const fs::path& file, std::string& error) {
   return true;
 }
 
-std::unique_ptr<PrefsStore> Unsaved(std::string_view why) {
-  Log::Warning(fmt::format("{}; using an in-memory preference store: {}", why, kLostWarning));
-  return PrefsStore::OpenInMemory();
-}
+std::string Unkept(std::string_view why) { return fmt::format("{}; {}", why, kLostWarning); }
 
 PrefsStore* gCurrent = nullptr;
 
@@ -135,13 +169,14 @@ PrefsStore::~PrefsStore() {
   sqlite3_close_v2(db_);
 }
 
-PrefsStore::Connection PrefsStore::Connect(const fs::path& file) {
+PrefsStore::Connection PrefsStore::Connect(const fs::path& file, const fs::path& shownAs) {
   const bool inMemory = file.empty();
   sqlite3* db = nullptr;
   // The file was made by EnsurePrivateFile, so no CREATE: SQLite would use its own file mode.
   // NOMUTEX: one store is used from the main thread only, so SQLite's own locking is wasted work.
+  // NOFOLLOW: a link swapped in after the checks is still refused.
   const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE |
-                    (inMemory ? SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY : 0);
+                    (inMemory ? SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY : SQLITE_OPEN_NOFOLLOW);
   int rc = sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &db, flags, nullptr);
   Connection c{std::unique_ptr<PrefsStore>(new PrefsStore(db, file)), {}, false};
   auto fail = [&](int code, std::string message) {
@@ -200,36 +235,122 @@ PrefsStore::Connection PrefsStore::Connect(const fs::path& file) {
   if (rc != SQLITE_DONE) return fail(rc, sqlite3_errmsg(db));
   if (ignored > 0)
     Log::Warning(fmt::format("preference store {}: ignored {} entries that are neither an int nor a string",
-                             file.string(), ignored));
+                             shownAs.string(), ignored));
+
+  // A store that reads but cannot take a write (a read-only file, a folder where SQLite's -shm
+  // belongs) must be found now: later, every write would fail one by one and the player would
+  // lose the whole run. Taking the write lock and letting go of it writes nothing.
+  if (!inMemory && (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK))
+    c.error = fmt::format("it refuses writes: {}", sqlite3_errmsg(db));
   return c;
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::OpenInMemory() {
-  Connection c = Connect({});
+  Connection c = Connect({}, {});
   if (!c.error.empty()) throw std::runtime_error("cannot make an in-memory preference store: " + c.error);
   return std::move(c.store);
 }
 
-std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
+std::unique_ptr<PrefsStore> PrefsStore::Unsaved(std::string_view why) {
+  std::unique_ptr<PrefsStore> store = OpenInMemory();
+  store->notKept_ = Unkept(fmt::format("{}; using an in-memory preference store", why));
+  Log::Warning(store->notKept_);
+  return store;
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::InMemoryCopy(std::unordered_map<std::string, Value> cache) {
+  std::unique_ptr<PrefsStore> store = OpenInMemory();
+  // Reads come from the cache alone; writes go to the in-memory database and are gone at exit.
+  store->cache_ = std::move(cache);
+  return store;
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::ReadCopy(const fs::path& file, std::string& error) {
   std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (ec) return Unsaved(fmt::format("cannot create the data folder {} ({})", dataDir.string(), ec.message()));
+  if (!fs::exists(fs::symlink_status(file, ec))) {
+    error = "there is no such file";
+    return nullptr;
+  }
+  if (const auto link = LinkInPlace(file)) {
+    error = fmt::format("{} is a symbolic link, and links in the data folder are not followed", link->string());
+    return nullptr;
+  }
+  // SQLite, even read-only, makes -wal and -shm files beside a WAL store and takes locks in
+  // them. A private copy of the file and its -wal (committed writes not yet checkpointed) is
+  // read instead, so nothing beside the store changes.
+  std::string scratch = (fs::temp_directory_path(ec) / "bendshot-prefs-XXXXXX").string();
+  if (ec || !::mkdtemp(scratch.data())) {
+    error = "cannot make a private scratch folder: " + std::string(std::strerror(errno));
+    return nullptr;
+  }
+  struct RemoveScratch {
+    fs::path dir;
+    ~RemoveScratch() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } remove{scratch};
+  const fs::path copy = fs::path(scratch) / kFileName;
+  if (!CopyPrivately(file, copy, error)) return nullptr;
+  const fs::path wal = WithSuffix(file, "-wal");
+  if (fs::exists(fs::symlink_status(wal, ec)) && !CopyPrivately(wal, WithSuffix(copy, "-wal"), error)) {
+    error = wal.string() + ": " + error;
+    return nullptr;
+  }
+  Connection c = Connect(copy, file);
+  if (!c.error.empty()) {
+    error = c.error;
+    return nullptr;
+  }
+  return InMemoryCopy(std::move(c.store->cache_));
+}
+
+std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
+  std::string error;
+  if (!DataDir::CreateFolder(dataDir, error))
+    return Unsaved(fmt::format("cannot create the data folder {} ({})", dataDir.string(), error));
 
   const fs::path file = dataDir / kFileName;
+  // A store the game may read but not write: its contents are played with and nothing is saved.
+  auto readOnly = [&](const std::string& why) {
+    std::string readError;
+    std::unique_ptr<PrefsStore> copy = ReadCopy(file, readError);
+    if (!copy)
+      return Unsaved(fmt::format("cannot use the preference store {} ({}) nor read it ({})", file.string(), why,
+                                 readError));
+    const std::string text =
+        fmt::format("cannot write the preference store {} ({}); playing on with what it holds", file.string(), why);
+    copy->notKept_ = Unkept(text);
+    Log::Warning(copy->notKept_);
+    return copy;
+  };
   for (int attempt = 0; attempt < 2; ++attempt) {
+    std::error_code ec;
+    if (const auto link = LinkInPlace(file))
+      return Unsaved(fmt::format("{} is a symbolic link, and links in the data folder are not followed",
+                                 link->string()));
     const bool existed = fs::exists(fs::symlink_status(file, ec));
-    Connection c;
-    if (!EnsurePrivateFile(file, c.error)) {
-      // A file that is there but cannot be opened is unreadable; no file at all means the
-      // folder cannot be written.
-      if (!existed) return Unsaved(fmt::format("cannot write {} ({})", file.string(), c.error));
-      c.damaged = true;
-    } else {
-      c = Connect(file);
-      if (c.error.empty()) return std::move(c.store);
+    if (!EnsurePrivateFile(file, error)) {
+      // No file at all means the folder cannot be written; a file that is there but not ours to
+      // write (read-only, another owner) is read, never moved.
+      if (!existed) return Unsaved(fmt::format("cannot write {} ({})", file.string(), error));
+      return readOnly(error);
     }
-    if (!c.damaged || attempt > 0)
-      return Unsaved(fmt::format("cannot use the preference store {} ({})", file.string(), c.error));
+    // SQLite would make its side files beside a folder or device of the same name, and then
+    // refuse every write; such a store is read instead.
+    for (const char* side : kSideFiles) {
+      const fs::path path = WithSuffix(file, side);
+      if (fs::exists(fs::symlink_status(path, ec)) && !fs::is_regular_file(fs::symlink_status(path, ec)))
+        return readOnly(fmt::format("{} is not a regular file", path.string()));
+    }
+    Connection c = Connect(file, file);
+    if (c.error.empty()) return std::move(c.store);
+    if (!c.damaged) {
+      c.store.reset();
+      return readOnly(c.error);
+    }
+    if (attempt > 0) return Unsaved(fmt::format("cannot use the preference store {} ({})", file.string(), c.error));
     // Moved while the failed connection is still open: closing it first would delete the -wal.
     std::string moveError;
     const bool moved = MoveAside(file, moveError);
@@ -273,7 +394,7 @@ void PrefsStore::Set(const std::string& key, Value value) {
     Run(Stmt::Upsert, &key, &slot);
   if (changes_.Empty()) return;  // spares the copies on bulk writes nobody watches
   const bool isInt = std::holds_alternative<int>(slot);
-  changes_.Invoke(PrefsChange{isInt ? "set_int" : "set_string", key, slot});
+  Announce(PrefsChange{isInt ? "set_int" : "set_string", key, slot});
 }
 
 void PrefsStore::SetInt(const std::string& key, int value) { Set(key, value); }
@@ -308,14 +429,22 @@ void PrefsStore::DeleteKey(const std::string& key) {
   cache_.erase(key);
   pending_.erase(key);
   Run(Stmt::Delete, &key);
-  changes_.Invoke(PrefsChange{"delete", key, std::nullopt});
+  Announce(PrefsChange{"delete", key, std::nullopt});
 }
 
 void PrefsStore::DeleteAll() {
   cache_.clear();
   pending_.clear();
   Run(Stmt::DeleteAll);
-  changes_.Invoke(PrefsChange{"delete_all", "", std::nullopt});
+  Announce(PrefsChange{"delete_all", "", std::nullopt});
+}
+
+void PrefsStore::Announce(PrefsChange change) {
+  // A listener (the trace) tells the world a value is saved, so a batch's changes wait for it.
+  if (batchOpen_)
+    unannounced_.push_back(std::move(change));
+  else
+    changes_.Invoke(change);
 }
 
 void PrefsStore::BeginBatch() {
@@ -328,6 +457,9 @@ void PrefsStore::EndBatch() {
   batchOpen_ = false;
   // A failed COMMIT leaves the transaction open; close it so later writes autocommit again.
   if (!Run(Stmt::Commit)) Run(Stmt::Rollback);
+  std::vector<PrefsChange> changes = std::move(unannounced_);
+  unannounced_.clear();
+  for (const PrefsChange& change : changes) changes_.Invoke(change);
 }
 
 namespace {

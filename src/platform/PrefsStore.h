@@ -2,9 +2,11 @@
 // The player's preferences: an integer or a string per key, kept in SQLite in the data folder.
 //
 // Reads come from an in-memory copy; every write is committed before the call returns, or, inside
-// a Batch, when the outermost Batch ends. A damaged file is moved aside and replaced by an empty
-// store, and a data folder that cannot be used gives an in-memory store: the game always starts.
-// Main-thread only.
+// a Batch, when the outermost Batch ends. A file that SQLite reports as damaged is moved aside and
+// replaced by an empty store. A file that is there but cannot be written (read-only, another
+// owner, a side file SQLite cannot use) is never moved: its contents are read into an in-memory
+// store. A symbolic link in place of the store or its side files is refused, and a data folder
+// that cannot be used gives an empty in-memory store: the game always starts. Main-thread only.
 
 #include <cstddef>
 #include <filesystem>
@@ -34,9 +36,15 @@ class PrefsStore {
  public:
   static constexpr const char* kFileName = "prefs.sqlite3";
 
-  // Creates `dataDir` if needed and opens (or makes) dataDir/prefs.sqlite3 with mode 0600.
+  // Creates `dataDir` if needed (mode 0700) and opens (or makes) dataDir/prefs.sqlite3 with
+  // mode 0600.
   static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& dataDir);
   static std::unique_ptr<PrefsStore> OpenInMemory();
+  // An in-memory store holding what the SQLite file `file` holds, committed writes in its -wal
+  // included, read without moving, changing or creating anything beside it (for support tools,
+  // and for a store the game may not write). Null with the reason in `error` when there is no
+  // such file or it cannot be read.
+  static std::unique_ptr<PrefsStore> ReadCopy(const std::filesystem::path& file, std::string& error);
 
   ~PrefsStore();
   PrefsStore(const PrefsStore&) = delete;
@@ -57,8 +65,12 @@ class PrefsStore {
   bool IsPersistent() const { return !file_.empty(); }
   // The SQLite file; empty for an in-memory store.
   const std::filesystem::path& FilePath() const { return file_; }
+  // Why this run's progress will not be kept, when Open could not use the file (already logged
+  // once); empty for a store that is the file, or was made in memory on purpose.
+  const std::string& NotKeptReason() const { return notKept_; }
 
-  // Every write and delete, in order, after the in-memory copy has changed.
+  // Every write and delete, in order, once it is saved: at once outside a batch, after the
+  // commit for a batch's writes. Reads already see a change before it is announced.
   CallbackList<const PrefsChange&>& Changes() { return changes_; }
 
   // Groups writes into one transaction, committed when the outermost Batch ends.
@@ -87,10 +99,16 @@ class PrefsStore {
   struct Connection {
     std::unique_ptr<PrefsStore> store;  // set even on failure: the file stays open until moved aside
     std::string error;                  // empty when the store is ready
-    bool damaged = false;
+    bool damaged = false;               // SQLite says the file is not a database, or corrupt
   };
-  // Opens and checks one SQLite file, or ":memory:" when `file` is empty.
-  static Connection Connect(const std::filesystem::path& file);
+  // Opens, checks and reads one SQLite file, or ":memory:" when `file` is empty. `shownAs`
+  // names the file in log lines.
+  static Connection Connect(const std::filesystem::path& file, const std::filesystem::path& shownAs);
+  // An empty in-memory store, with the reason logged and kept for NotKeptReason().
+  static std::unique_ptr<PrefsStore> Unsaved(std::string_view why);
+  // An in-memory store that takes over `cache`, for a file the game reads but may not write.
+  static std::unique_ptr<PrefsStore> InMemoryCopy(std::unordered_map<std::string, Value> cache);
+  void Announce(PrefsChange change);
   void Set(const std::string& key, Value value);
   // Runs one kept statement with up to two bound parameters; logs and returns false on failure.
   bool Run(Stmt stmt, const std::string* key = nullptr, const Value* value = nullptr);
@@ -101,11 +119,13 @@ class PrefsStore {
 
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
+  std::string notKept_;
   sqlite3_stmt* stmts_[static_cast<std::size_t>(Stmt::Count)] = {};
   std::unordered_map<std::string, Value> cache_;
   int batchDepth_ = 0;
   bool batchOpen_ = false;  // BEGIN succeeded for the current outermost batch
   std::unordered_set<std::string> pending_;  // keys set in the open batch, written at its end
+  std::vector<PrefsChange> unannounced_;     // changes of the open batch, announced after its commit
   sqlite3_stmt* bulkUpsert_ = nullptr;       // kBulkRows rows a statement
   CallbackList<const PrefsChange&> changes_;
 };

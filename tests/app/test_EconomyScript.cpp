@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
+
 #include "AppFixture.h"
+#include "platform/Log.h"
 
 using apptest::AppFixture;
 using Keys = MetaData::Strings::ScurityKeys;
@@ -56,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, EconomyTake,
                          ::testing::Values(TakeCase{"exactly_the_balance", "2500", 2500, true, "0"},
                                            TakeCase{"one_short", "2499", 2500, false, "2499"},
                                            TakeCase{"nothing_stored", nullptr, 0, false, nullptr},
-                                           TakeCase{"some_left", "3000", 2500, true, "500"}),
+                                           TakeCase{"some_left", "3000", 2500, true, "500"},
+                                           TakeCase{"negative_amount", "100", -50, false, "100"},
+                                           // a damaged balance must not wrap round to a fortune
+                                           TakeCase{"smallest_balance", "-2147483648", 1, false, "-2147483648"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EconomyGold, AnUnparseableStoredBalanceRaisesAndWritesNothing) {
@@ -131,4 +138,62 @@ TEST(EconomyItems, SetPlayerItemReplacesTheOwnedListWithoutNotifying) {
   EXPECT_EQ(c.calls, 0);
   EXPECT_ANY_THROW(f.economy->SetPlayerItem("not json"));
   EXPECT_EQ(f.Player().Items.size(), 2u) << "a bad list raises before the owned list is touched";
+}
+
+// Whatever comes in, the balance stays a whole number from what was there up to the largest
+// int: sums stop at INT_MAX and negative amounts are refused with a warning.
+TEST(EconomyGold, SumsSaturateAndNegativeAmountsAreRefused) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    int amount;
+    const char* after;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"reaches the top", "2147483000", 647, "2147483647", false},
+      {"passes the top", "2147483000", 5000, "2147483647", false},
+      {"at the top", "2147483647", 50, "2147483647", false},
+      {"largest amount", "1", INT_MAX, "2147483647", false},
+      {"negative", "100", -1, "100", true},
+      {"smallest int", "100", INT_MIN, "100", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture f;
+    f.FreshProfile();
+    GameManager::Scurity().Writing(std::string(Keys::Gold), c.stored);
+    Counter changed;
+    f.economy->EconomyChanged.Add<&Counter::OnChanged>(&changed);
+    engine::Log::ClearCapture();
+    f.economy->GiveGold(c.amount, true);
+    EXPECT_EQ(f.Plain(Keys::Gold), c.after);
+    EXPECT_EQ(changed.calls, c.warned ? 0 : 1);
+    bool warned = false;
+    for (const auto& line : engine::Log::Captured()) warned |= line.text.find("GiveGold: a gold amount") != std::string::npos;
+    EXPECT_EQ(warned, c.warned);
+  }
+}
+
+TEST(EconomyGold, AmountsFromDataOrAServerPassTheSameCheck) {
+  struct Case {
+    const char* text;
+    std::optional<int> expected;
+  };
+  const Case cases[] = {
+      {"350", 350},   {" 0 ", 0},      {"2147483647", INT_MAX}, {"2147483648", std::nullopt},
+      {"-5", std::nullopt}, {"12abc", std::nullopt}, {"", std::nullopt},    {"1e3", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    engine::Log::ClearCapture();
+    EXPECT_EQ(EconomyScript::CheckedAmount(c.text, "chest reward"), c.expected);
+    if (!c.expected) {
+      ASSERT_FALSE(engine::Log::Captured().empty());
+      EXPECT_NE(engine::Log::Captured().back().text.find("chest reward"), std::string::npos) << "names the origin";
+    }
+  }
+  EXPECT_EQ(EconomyScript::CheckedAmount(5'000'000'000LL, "server"), std::nullopt);
+  EXPECT_EQ(EconomyScript::CheckedAmount(-1LL, "server"), std::nullopt);
+  EXPECT_EQ(EconomyScript::CheckedAmount(0LL, "server"), 0);
 }

@@ -74,7 +74,11 @@ TEST_P(ProfileLoadDamaged, ABadValueIsLoggedLeftAsStoredAndTheLoadGoesOn) {
   engine::Log::ClearCapture();
   f.manager->GetUserData();
   EXPECT_TRUE(Logged("Error in update data player"));
-  EXPECT_EQ(f.Stored(c.key), before) << "the stored text stays until the game writes the key itself";
+  EXPECT_TRUE(Logged("\"" + std::string(c.key) + "\" cannot be read")) << "the warning names the key";
+  EXPECT_EQ(f.store->GetString(std::string(c.key) + ".damaged"), before) << "kept as stored, in plain";
+  if (c.key != Keys::ItemPlayer) {  // the owned list is rewritten at once with the defaults
+    EXPECT_EQ(f.Stored(c.key), before) << "the stored text stays until the game writes the key itself";
+  }
   // Later steps still ran.
   EXPECT_EQ(f.Plain(Keys::CountPlayGame), "0");
   EXPECT_TRUE(f.Player().IsOwned("skin1"));
@@ -85,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Values, ProfileLoadDamaged,
                          ::testing::Values(DamagedCase{"gold", Keys::Gold, "abc"},
                                            DamagedCase{"score", Keys::CurrentScore, "12x"},
                                            DamagedCase{"points", Keys::TotalPoint, "lots"},
-                                           DamagedCase{"pieces", Keys::ItemBlueprint, "{not json"}),
+                                           DamagedCase{"pieces", Keys::ItemBlueprint, "{not json"},
+                                           DamagedCase{"items", Keys::ItemPlayer, "[{\"ItemID\": 7"},
+                                           DamagedCase{"best", Keys::BestScore, "99999999999"},
+                                           DamagedCase{"continues", Keys::CounterContinue, "-"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileLoad, ASelectionMissingFromTheCatalogFallsBackToTheDefault) {
@@ -97,6 +104,9 @@ TEST(ProfileLoad, ASelectionMissingFromTheCatalogFallsBackToTheDefault) {
   EXPECT_EQ(f.Plain(Keys::CurrentPlayer), "skin1");
   EXPECT_TRUE(f.Player().IsOwned("skin1"));
   EXPECT_TRUE(Logged("skin30"));
+  EXPECT_EQ(GameManager::Scurity().DecriptionStr(f.store->GetString(std::string(Keys::CurrentPlayer) + ".damaged")),
+            "skin30")
+      << "the lost selection is kept";
 }
 
 TEST(ProfileLoad, AStoredSelectionThatIsNotOwnedIsGranted) {
@@ -107,13 +117,49 @@ TEST(ProfileLoad, AStoredSelectionThatIsNotOwnedIsGranted) {
   EXPECT_EQ(f.Player().GetCurrantPlayer().ItemID, "skin5");
 }
 
-TEST(ProfileLoad, WithoutACatalogTheLoadLogsAndStillFinishes) {
+// Without its catalog the load goes no further than the selections: nothing is granted,
+// selected or written from there on.
+TEST(ProfileLoad, WithoutACatalogTheLoadStopsAtTheSelections) {
   AppFixture f(/*withCatalog=*/false);
+  GameManager::Scurity().Writing(std::string(Keys::Gold), "70");
   engine::Log::ClearCapture();
   f.manager->GetUserData();
   EXPECT_TRUE(Logged("Error in update data player"));
   EXPECT_TRUE(f.Player().Items.empty());
-  EXPECT_EQ(f.Plain(Keys::CountPlayGame), "0");
+  EXPECT_FALSE(f.Player().CurrantPlayer);
+  EXPECT_EQ(f.Player().Gold, 0) << "steps after the selections do not run";
+  for (auto key : {Keys::CurrentPlayer, Keys::ItemPlayer, Keys::TotalPoint, Keys::CountPlayGame})
+    EXPECT_FALSE(f.store->HasKey(std::string(key))) << key;
+  EXPECT_EQ(f.Plain(Keys::CurrentScore), "0") << "steps before the selections did run";
+}
+
+// The owned items that do not parse outlive the start-up that rewrites the list with the
+// defaults, a purchase, and the next start-up, which keeps no second copy.
+TEST(ProfileLoad, ADamagedItemListSurvivesAStartUpAndAPurchase) {
+  AppFixture f;
+  const std::string damaged = R"({"list": [{"ItemID": "skin5", "Type": )";
+  f.store->SetString(std::string(Keys::ItemPlayer), damaged);
+  f.manager->GetUserData();
+  ASSERT_TRUE(f.Player().IsOwned("skin1"));
+  f.economy->GiveGold(3000, true);
+  ASSERT_TRUE(f.economy->TakeGold(2500, false, false));
+  f.economy->GivePlayerItem("skin5", true);
+  ASSERT_NE(f.Plain(Keys::ItemPlayer), damaged) << "the list was rewritten";
+
+  GameManager::Player.reset();
+  engine::Log::ClearCapture();
+  f.manager->GetUserData();
+  EXPECT_TRUE(f.Player().IsOwned("skin5"));
+  EXPECT_EQ(f.store->GetString(std::string(Keys::ItemPlayer) + ".damaged"), damaged);
+  EXPECT_FALSE(f.store->HasKey(std::string(Keys::ItemPlayer) + ".damaged-2"));
+  EXPECT_FALSE(Logged("cannot be read"));
+
+  // A later damage of another text does not overwrite the first copy.
+  f.store->SetString(std::string(Keys::ItemPlayer), "again");
+  GameManager::Player.reset();
+  f.manager->GetUserData();
+  EXPECT_EQ(f.store->GetString(std::string(Keys::ItemPlayer) + ".damaged"), damaged);
+  EXPECT_EQ(f.store->GetString(std::string(Keys::ItemPlayer) + ".damaged-2"), "again");
 }
 
 TEST(ProfileLoad, StoredValuesAreReadBack) {

@@ -67,13 +67,14 @@ TEST(CipherSettings, StoreModeIsReadByItsExactName) {
   };
   const Case cases[] = {
       {"None", Mode::None}, {"DES", Mode::DES}, {"DES3", Mode::DES3},
-      {"des", Mode::DES3},  {"2", Mode::DES3},  {"", Mode::DES3},  // unknown text keeps the shipped mode
+      {"des", Mode::DES3},  {"2", Mode::DES3},  // unknown text keeps the shipped mode
+      {"", Mode::None},  // empty is unset
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(CipherSettings::From(Parse(kAll + "," + Entry("scurity_type", c.text))).TypeScurity, c.expected);
   }
-  EXPECT_EQ(CipherSettings::From(Parse(kAll)).TypeScurity, Mode::DES3);
+  EXPECT_EQ(CipherSettings::From(Parse(kAll)).TypeScurity, Mode::None) << "unset";
 }
 
 TEST(CipherSettings, MissingSettingsReadEmptyAndNoValueIsLogged) {

@@ -9,9 +9,13 @@
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "TempDir.h"
 #include "platform/Log.h"
@@ -311,16 +315,28 @@ class PrefsStoreDamageTest : public PrefsStoreTest, public ::testing::WithParamI
   }
 };
 
-TEST_P(PrefsStoreDamageTest, DamagedFileIsMovedAsideAndAFreshStoreWorks) {
+// Only what SQLite itself calls damaged is moved aside. A folder or a table of another shape in
+// the store's place may be somebody's data: it stays where it is and the run is not kept.
+TEST_P(PrefsStoreDamageTest, OnlyWhatSqliteCallsDamagedIsMovedAside) {
   MakeDamage(GetParam());
+  const bool sqliteSaysDamaged = GetParam() == DamageKind::Garbage || GetParam() == DamageKind::Overwritten;
   Log::ClearCapture();
   {
-    auto store = OpenChecked();
+    auto store = PrefsStore::Open(dir_.Path());
+    EXPECT_EQ(store->IsPersistent(), sqliteSaysDamaged);
+    EXPECT_EQ(store->NotKeptReason().empty(), sqliteSaysDamaged);
     EXPECT_FALSE(store->HasKey("key0"));
     store->SetInt("fresh", 1);
   }
-  EXPECT_TRUE(Logged("is damaged"));
+  EXPECT_EQ(Logged("is damaged"), sqliteSaysDamaged);
+  EXPECT_EQ(Logged("progress will not be kept"), !sqliteSaysDamaged);
   const auto copies = DamagedCopies();
+  if (!sqliteSaysDamaged) {
+    EXPECT_TRUE(copies.empty());
+    EXPECT_TRUE(fs::exists(File())) << "left where it was";
+    if (GetParam() == DamageKind::Directory) EXPECT_TRUE(fs::is_directory(File() / "inside"));
+    return;
+  }
   ASSERT_EQ(copies.size(), 1u);
   if (GetParam() == DamageKind::Garbage) {
     EXPECT_EQ(fs::file_size(copies[0]), 5000u) << "the damaged copy is kept as it was";
@@ -417,4 +433,165 @@ TEST_F(PrefsStoreTest, ABatchKeepsTheLastWriteOfEveryKeyOfBothKinds) {
   }
   EXPECT_FALSE(reopened->HasKey("gone"));
   EXPECT_EQ(reopened->GetString("back"), "new");
+}
+
+namespace {
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Every entry of a folder with its kind and bytes: what "nothing changed here" means.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink())
+      entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      entries[name] = "folder";
+    else
+      entries[name] = fmt::format("{} bytes, hash {:x}", fs::file_size(entry.path()),
+                                  std::hash<std::string>{}(Bytes(entry.path())));
+  }
+  return entries;
+}
+
+// A store with a few values whose last writes are still only in its -wal: the store is kept
+// open, as a running (or killed) game leaves it.
+std::unique_ptr<PrefsStore> StoreWithValues(const fs::path& dir) {
+  auto store = PrefsStore::Open(dir);
+  store->SetInt("Coins", 250);
+  store->SetString("Name", "Ann");
+  return store;
+}
+
+}  // namespace
+
+TEST_F(PrefsStoreTest, ReadCopyReadsCommittedWritesAndLeavesTheFolderAsItWas) {
+  auto writer = StoreWithValues(dir_.Path());
+  ASSERT_GT(fs::file_size(File().string() + "-wal"), 0u) << "the writes under test are in the -wal";
+  writer.reset();
+  writer = StoreWithValues(dir_.Path());
+  writer->SetInt("Coins", 300);
+  const auto before = Snapshot(dir_.Path());
+
+  std::string error;
+  auto copy = PrefsStore::ReadCopy(File(), error);
+  ASSERT_TRUE(copy) << error;
+  EXPECT_EQ(copy->GetInt("Coins"), 300);
+  EXPECT_EQ(copy->GetString("Name"), "Ann");
+  EXPECT_FALSE(copy->IsPersistent());
+  copy->SetInt("Coins", 1);  // lands in memory only
+  copy.reset();
+  EXPECT_EQ(Snapshot(dir_.Path()), before);
+
+  // With the game closed there is no -wal; reading must not make one.
+  writer.reset();
+  const auto closed = Snapshot(dir_.Path());
+  ASSERT_FALSE(closed.contains("prefs.sqlite3-wal"));
+  copy = PrefsStore::ReadCopy(File(), error);
+  ASSERT_TRUE(copy) << error;
+  EXPECT_EQ(copy->GetInt("Coins"), 300);
+  copy.reset();
+  EXPECT_EQ(Snapshot(dir_.Path()), closed);
+
+  EXPECT_FALSE(PrefsStore::ReadCopy(dir_ / "absent.sqlite3", error));
+  EXPECT_NE(error.find("no such file"), std::string::npos) << error;
+}
+
+// A store the player may not write is never moved aside: the run plays on with what it holds,
+// says once that progress will not be kept, and the folder stays byte for byte as it was. Root
+// ignores mode bits, so as root the child runs as "nobody", the locked part being root's.
+enum class Locked { File, Folder };
+void PrintTo(Locked locked, std::ostream* os) { *os << (locked == Locked::File ? "read-only file" : "read-only folder"); }
+
+class PrefsStoreLockedTest : public PrefsStoreTest, public ::testing::WithParamInterface<Locked> {};
+
+TEST_P(PrefsStoreLockedTest, AStoreThatCannotBeWrittenIsReadAndNeverMoved) {
+  {
+    auto store = StoreWithValues(dir_.Path());
+  }
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  if (GetParam() == Locked::File) {
+    // Another owner's read-only file, in a folder the player may write (and so could move it).
+    ASSERT_EQ(::chmod(File().c_str(), 0444), 0);
+    if (root) ASSERT_EQ(::chown(dir_.Path().c_str(), kNobody, kNobody), 0);
+  } else {
+    // The player's own file in a folder nobody may write: SQLite cannot make its side files.
+    if (root) ASSERT_EQ(::chown(File().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
+  }
+  const auto before = Snapshot(dir_.Path());
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) _exit(100);
+    Log::ClearCapture();
+    auto store = PrefsStore::Open(dir_.Path());
+    int failures = 0;
+    failures += store->IsPersistent() ? 1 : 0;
+    failures += store->GetInt("Coins") != 250 ? 2 : 0;
+    failures += store->GetString("Name") != "Ann" ? 4 : 0;
+    failures += store->NotKeptReason().find("progress will not be kept") == std::string::npos ? 8 : 0;
+    store->SetInt("Coins", 9);
+    failures += store->GetInt("Coins") != 9 ? 16 : 0;
+    int warned = 0;
+    for (const auto& line : Log::Captured()) warned += line.text.find("progress will not be kept") != std::string::npos;
+    failures += warned != 1 ? 32 : 0;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ::chmod(dir_.Path().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "bits of the checks that failed in the child (100: could not become nobody)";
+  EXPECT_EQ(Snapshot(dir_.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PrefsStoreLockedTest, ::testing::Values(Locked::File, Locked::Folder));
+
+// SQLite opens a store whose -shm is a folder and reads it, but refuses every write: found at
+// open, not one lost write at a time.
+TEST_F(PrefsStoreTest, AStoreThatRefusesWritesIsFoundAtOpen) {
+  {
+    auto store = StoreWithValues(dir_.Path());
+  }
+  fs::create_directory(File().string() + "-shm");
+  const auto before = Snapshot(dir_.Path());
+  Log::ClearCapture();
+  {
+    auto store = PrefsStore::Open(dir_.Path());
+    EXPECT_FALSE(store->IsPersistent());
+    EXPECT_EQ(store->GetInt("Coins"), 250);
+    EXPECT_NE(store->NotKeptReason().find("-shm is not a regular file"), std::string::npos) << store->NotKeptReason();
+    store->SetInt("Coins", 1);
+  }
+  EXPECT_TRUE(Logged("progress will not be kept"));
+  EXPECT_FALSE(Logged("cannot save")) << "no write reached the file";
+  EXPECT_TRUE(DamagedCopies().empty());
+  EXPECT_EQ(Snapshot(dir_.Path()), before);
+}
+
+// What a listener hears (the trace says "saved") is on disk by then, also for a batch.
+TEST_F(PrefsStoreTest, ABatchIsAnnouncedOnlyAfterItsCommit) {
+  auto store = OpenChecked();
+  std::vector<std::pair<std::string, long long>> heard;  // key, committed rows at that moment
+  auto token = store->Changes().Add([&](const PrefsChange& c) { heard.emplace_back(c.key, CommittedRows()); });
+  {
+    PrefsStore::Batch batch(*store);
+    store->SetInt("a", 1);
+    store->SetString("b", "two");
+    store->DeleteKey("a");
+    EXPECT_TRUE(heard.empty()) << "nothing is announced before the commit";
+  }
+  store->SetInt("c", 3);
+  store->Changes().Remove(token);
+  const std::vector<std::pair<std::string, long long>> expected = {{"a", 1}, {"b", 1}, {"a", 1}, {"c", 2}};
+  EXPECT_EQ(heard, expected);
 }

@@ -70,6 +70,12 @@ TEST(LevelRun, FourTapsWinTheTutorialAndMoveOnALevel) {
   EXPECT_TRUE(Has(r.trace, R"("name":"V2_Win_0")"));
   EXPECT_TRUE(Has(r.trace, R"("kind":"sound","name":"Win")"));
   EXPECT_EQ(StoredLevel(tmp), 1);
+  // The win is saved before anything tells of it: a game killed in between never has a told win
+  // that was not kept.
+  const auto saved = r.trace.find(R"("kind":"pref","op":"set_int","key":"CurrentLevel","value":1)");
+  ASSERT_NE(saved, std::string::npos);
+  for (const char* told : {R"("event":"ended")", R"("name":"V2_Win_0")", R"("name":"Win")"})
+    EXPECT_LT(saved, r.trace.find(told)) << told;
 }
 
 TEST(LevelRun, WithNoInputTheOpponentWinsLevelThreeWithinTwoMinutes) {

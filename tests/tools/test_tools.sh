@@ -21,13 +21,25 @@ for text in "" "abc" "é" "$long"; do
   check "hash of a ${#text}-character text" test "$("$tools" hash "$text")" = "$expected"
 done
 
-# A fresh data folder: the profile owns exactly the default character and ball.
+# A folder's state: every entry with its bytes, so "nothing changed" can be checked.
+state() { (cd "$1" && find . -printf '%p %y %m %s\n' | sort && find . -type f -exec md5sum {} + | sort); }
+
+# No store yet: the profile is a fresh one, and the tool creates nothing.
 fresh="$work/fresh"
 profile=$("$tools" profile --data-dir "$fresh" 2>"$work/fresh.err")
 check "profile exits 0 on an empty folder" test $? -eq 0
 check "profile owns skin1 and ball1 only" grep -qzE '"items": \[\s*"skin1",\s*"ball1"\s*\]' <<<"$profile"
 check "profile has gold 0" grep -q '"gold": 0,' <<<"$profile"
 check "guest name is Guest_ and five hex digits" grep -qE '"name": "Guest_[0-9a-f]{5}"' <<<"$profile"
+check "profile says there is no store" grep -q "no preference store" "$work/fresh.err"
+check "profile created nothing" test ! -e "$fresh"
+"$tools" prefs --data-dir "$fresh" >/dev/null 2>"$work/fresh-prefs.err"
+check "prefs exits 1 without a store" test $? -eq 1
+check "prefs created nothing" test ! -e "$fresh"
+
+# What a first start-up stores, as the tools show it; reading it changes nothing.
+"$game" --headless --data-dir "$fresh" --seconds 3 >/dev/null 2>&1
+before=$(state "$fresh")
 prefs=$("$tools" prefs --data-dir "$fresh")
 for key in TotalPoint CountAdsAfterMission CountPlayGame; do
   check "$key stored as the value form of 0" grep -qE "^\"$key\"\s+string\s+\"MA==\"\s+\"0\"" <<<"$prefs"
@@ -37,16 +49,32 @@ for key in CurrentScore CurrentPlayer CurrentShield PlayerName INSTALLATION Item
 done
 itemLine=$(grep -E '^"ItemPlayer"' <<<"$prefs")
 check "ItemPlayer holds both items" grep -q 'skin1.*ball1' <<<"$itemLine"
+"$tools" profile --data-dir "$fresh" >/dev/null 2>&1
+check "prefs and profile leave the folder as it was" test "$(state "$fresh")" = "$before"
+
+# A store that is not a database: the tools report it and never move it aside.
+broken="$work/broken"
+mkdir -p "$broken"
+head -c 4096 /dev/urandom >"$broken/prefs.sqlite3"
+before=$(state "$broken")
+"$tools" prefs --data-dir "$broken" >/dev/null 2>"$work/broken.err"
+check "prefs exits 1 on a store that is not a database" test $? -eq 1
+check "prefs names the store" grep -q "prefs.sqlite3" "$work/broken.err"
+"$tools" profile --data-dir "$broken" >/dev/null 2>&1
+check "profile exits 1 on a store that is not a database" test $? -eq 1
+check "the broken store is left where it is" test "$(state "$broken")" = "$before"
 
 # A balance that is not a number: the load logs, goes on, shows 0 and leaves the text alone.
 damaged="$work/damaged"
 printf 'pref string Gold YWJj\n' >"$work/gold.txt"
-"$game" --headless --data-dir "$damaged" --script "$work/gold.txt" >/dev/null 2>&1
+"$game" --headless --data-dir "$damaged" --script "$work/gold.txt" --seconds 3 >/dev/null 2>&1
 profile=$("$tools" profile --data-dir "$damaged" 2>"$work/damaged.err")
 check "profile exits 0 with a damaged balance" test $? -eq 0
 check "the failed step is logged" grep -q "Error in update data player" "$work/damaged.err"
 check "gold shows 0" grep -q '"gold": 0,' <<<"$profile"
-check "the stored text is unchanged" grep -qE '^"Gold"\s+string\s+"YWJj"' <<<"$("$tools" prefs --data-dir "$damaged")"
+prefs=$("$tools" prefs --data-dir "$damaged")
+check "the stored text is unchanged" grep -qE '^"Gold"\s+string\s+"YWJj"' <<<"$prefs"
+check "the unreadable text is kept under Gold.damaged" grep -qE '^"Gold.damaged"\s+string\s+"YWJj"' <<<"$prefs"
 
 # prefs --reset: refused without a terminal or --yes, and then nothing is lost; with --yes the
 # store is empty and the next start writes the first-run defaults again.

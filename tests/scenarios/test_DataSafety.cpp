@@ -1,0 +1,163 @@
+// The game run end to end over data it must not lose or be led astray by: a store it may not
+// write, links in its data folder, a damaged catalog.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "HeadlessDriver.h"
+#include "RunBendshot.h"
+#include "app/InitializerManager.h"
+#include "content/ApplicationObjects.h"
+#include "content/PlayLevel.h"
+#include "content/Scenes.h"
+#include "platform/GameObject.h"
+#include "platform/PrefsStore.h"
+#include "platform/TempDir.h"
+#include "platform/Text.h"
+#include "platform/World.h"
+
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+using scenario::ReadFile;
+using scenario::RunBendshot;
+
+// Every entry of a folder with its kind, mode and bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " ";
+    what += entry.is_symlink() ? fs::read_symlink(entry.path()).string()
+                               : entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadFile(entry.path())))
+                                                         : "folder";
+    entries[entry.path().filename().string()] = what;
+  }
+  return entries;
+}
+
+int Count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// Start-up in the driver, long enough for the loading screen to have done its work.
+struct StartUp {
+  explicit StartUp(const fs::path& dataDir) {
+    driver::DriverOptions options;
+    options.dataDir = dataDir;
+    options.registerScenes = content::RegisterScenes;
+    options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
+    game = std::make_unique<driver::HeadlessDriver>(std::move(options));
+    EXPECT_EQ(game->Prepare(), driver::kExitOk);
+    for (int frame = 0; frame < 60 && NoticeText().empty(); ++frame) game->world().Frame();
+  }
+  std::string NoticeText() {
+    engine::GameObject* o = game->world().FindAny("NoticeTxt");
+    engine::Text* text = o ? o->GetComponent<engine::Text>() : nullptr;
+    return text ? text->text : std::string("(no NoticeTxt)");
+  }
+  std::unique_ptr<driver::HeadlessDriver> game;
+};
+
+}  // namespace
+
+// A read-only store of another user, played by that user: still there, unchanged; the log says
+// once that progress will not be kept. As root the run is made as "nobody".
+TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
+  TempDir tmp;
+  const fs::path data = tmp / "data";
+  {
+    auto store = engine::PrefsStore::Open(data);
+    store->SetInt("CurrentLevel", 3);
+    store->SetString("Gold", "MTUw");
+  }
+  ASSERT_EQ(::chmod((data / "prefs.sqlite3").c_str(), 0444), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(tmp.Path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);  // the folder is theirs, the store is not
+  }
+  const auto before = Snapshot(data);
+  const fs::path trace = tmp / "trace.jsonl";
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(100);
+    const auto r = RunBendshot({"--headless", "--data-dir", data.string(), "--seconds", "3", "--trace", trace.string()});
+    _exit(r.code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Snapshot(data), before) << "nothing moved, changed or made beside the store";
+  const std::string text = ReadFile(trace);
+  EXPECT_EQ(Count(text, "progress will not be kept"), 1) << text;
+  EXPECT_NE(text.find(R"("key":"TotalPoint")"), std::string::npos) << "the run went on, in memory";
+}
+
+TEST(DataSafety, TheLoadingScreenSaysWhenProgressWillNotBeKept) {
+  TempDir tmp;
+  const fs::path data = tmp / "data";
+  {
+    auto store = engine::PrefsStore::Open(data);
+    store->SetInt("CurrentLevel", 3);
+  }
+  fs::create_directory(data / "prefs.sqlite3-shm");  // SQLite reads such a store but refuses writes
+  StartUp run(data);
+  EXPECT_EQ(run.NoticeText(), InitializerManager::kProgressNotKeptText);
+  EXPECT_EQ(engine::PrefsStore::Current().GetInt("CurrentLevel"), 3);
+
+  TempDir fine;
+  StartUp normal(fine / "data");
+  for (int frame = 0; frame < 60; ++frame) normal.game->world().Frame();
+  EXPECT_EQ(normal.NoticeText(), "") << "a store that keeps progress says nothing";
+}
+
+// Links named like the store and the log leave their targets untouched; the game runs on.
+TEST(DataSafety, LinksInTheDataFolderLeaveTheirTargetsUntouched) {
+  TempDir tmp;
+  const fs::path data = tmp / "data";
+  fs::create_directory(data);
+  for (const char* name : {"store-target", "log-target"}) std::ofstream(tmp / name) << "not the game's\n";
+  fs::create_symlink(tmp / "store-target", data / "prefs.sqlite3");
+  fs::create_symlink(tmp / "log-target", data / "bendshot.log");
+  const auto trace = tmp / "trace.jsonl";
+  const auto r = RunBendshot({"--headless", "--data-dir", data.string(), "--seconds", "3", "--trace", trace.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* name : {"store-target", "log-target"}) EXPECT_EQ(ReadFile(tmp / name), "not the game's\n") << name;
+  EXPECT_NE(ReadFile(trace).find("symbolic link"), std::string::npos);
+}
+
+// A catalog that fails its check stops start-up: the loading screen says the data is damaged,
+// the log names the file, and neither the menu nor a level is reached.
+TEST(DataSafety, ADamagedCatalogStopsStartUpWithAClearMessage) {
+  ScopedEnv wrongDigest("BENDSHOT_CATALOG_HASH", "00000000000000000000000000000000");
+  TempDir tmp;
+  {
+    StartUp run(tmp / "data");
+    for (int frame = 0; frame < 300; ++frame) run.game->world().Frame();
+    EXPECT_EQ(run.NoticeText(), InitializerManager::kDataDamagedText);
+    EXPECT_EQ(run.game->world().activeSceneName(), "Entry");
+    ASSERT_TRUE(InitializerManager::instance);
+    EXPECT_EQ(InitializerManager::instance->InitializeEnum, MetaData::InitEnum::NeverComplete);
+  }
+  const auto trace = tmp / "trace.jsonl";
+  const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--level", "1", "--trace", trace.string()});
+  EXPECT_EQ(r.code, driver::kExitLevelFailed);
+  EXPECT_NE(r.err.find("the game's data is damaged"), std::string::npos) << r.err;
+  EXPECT_NE(ReadFile(trace).find("resources/IAP"), std::string::npos) << "the log names the file";
+}
