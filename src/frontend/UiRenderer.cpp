@@ -138,8 +138,7 @@ void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame) {
   const float scale = w.scale * (w.hitRect.height > 0 ? r.height / w.hitRect.height : 1.0f);
   const int px = static_cast<int>(std::lround(static_cast<float>(label.fontSize) * scale));
   const TextTexture* t = text_->Get(label.text, px, label.bold, label.alignment, static_cast<int>(std::ceil(r.width)), frame);
-  if (!t) return;
-  const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
+  const float tw = t ? static_cast<float>(t->width) : 0.0f, th = t ? static_cast<float>(t->height) : static_cast<float>(px);
   float x = r.x + (r.width - tw) / 2;
   if (label.alignment == engine::Text::Alignment::Left) x = r.x;
   if (label.alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw;
@@ -147,8 +146,17 @@ void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame) {
   x = std::round(x);
   engine::Color colour = label.color;
   if (engine::Button* b = w.object->GetComponentInParent<engine::Button>(); b && !b->interactable) colour.a *= 0.6f;
-  Use(t->texture);
-  Quad(x, y, x + tw, y + th, 0, 0, 1, 1, colour);
+  if (t) {
+    Use(t->texture);
+    Quad(x, y, x + tw, y + th, 0, 0, 1, 1, colour);
+  }
+  // The caret of the focused field: a bar after the characters before it, blinking twice a second.
+  if (w.field && (frame / 30) % 2 == 0) {
+    const float cx = x + static_cast<float>(text_->Measure(w.field->text().substr(0, w.field->caret()), px, label.bold));
+    const float width = std::max(2.0f, static_cast<float>(px) / 16);
+    Use(white_.texture);
+    Quad(cx, y + th * 0.1f, cx + width, y + th * 0.9f, 0, 0, 1, 1, colour);
+  }
 }
 
 void UiRenderer::Draw(const UiLayout& layout, int width, int height, std::int64_t frame) {
