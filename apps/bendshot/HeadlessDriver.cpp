@@ -1,5 +1,6 @@
 #include "HeadlessDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -13,11 +14,14 @@
 #include "platform/GameObject.h"
 #include "platform/InputField.h"
 #include "platform/Log.h"
+#include "platform/Panel.h"
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
 #include "platform/ServiceKits.h"
-#include "services/VandrelAnalyticsHelper.h"
+#include "platform/Settings.h"
 #include "platform/World.h"
+#include "services/AdKitBridge.h"
+#include "services/VandrelAnalyticsHelper.h"
 
 namespace driver {
 
@@ -94,8 +98,30 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   const auto traceEvent = [this](const engine::AnalyticsEvent& e) { trace_->Write("event", e.TraceFields()); };
   event1Token_ = kits_->appAnalytics().Events().Add(traceEvent);
   event2Token_ = kits_->eventAnalytics().Events().Add(traceEvent);
+  // Both services get every event, so one of them is enough to wait on.
+  kits_->appAnalytics().Events().Add([this](const engine::AnalyticsEvent& e) {
+    if (recentEvents_.size() >= 4096) recentEvents_.erase(recentEvents_.begin(), recentEvents_.begin() + 2048);
+    recentEvents_.push_back(e.name);
+  });
+  panelToken_ = engine::Panel::Events().Add([this](const engine::GameObject& o, bool shown) {
+    trace_->Write("ui", {{"name", o.name()}, {"shown", shown}});
+  });
   kitToken_ = kits_->publisherKit().Calls().Add(
       [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
+  kits_->adKit().SetConfig(engine::AdKit::ConfigFromSettings(engine::Settings::Global()));
+  kits_->adKit().SeedRandom(options_.seed);
+  world_->betweenFrames().Add([this] { kits_->Pump(*world_); });
+  adToken_ = AdKitBridge::Notices().Add([this](const AdNotice& n) {
+    ordered_json fields{{"what", n.what}};
+    if (!n.format.empty()) fields["format"] = n.format;
+    if (n.delay) fields["delay"] = *n.delay;
+    trace_->Write("ad", fields);
+  });
+  pushToken_ = kits_->pushKit().Notices().Add([this](const engine::PushNotice& n) {
+    ordered_json fields{{"what", n.what}};
+    if (n.allowed) fields["allowed"] = *n.allowed;
+    trace_->Write("push", fields);
+  });
   world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
   soundToken_ = engine::AudioSource::Events().Add([this](const engine::AudioSource& source, bool started) {
     const bool music = MusicControl::instance && MusicControl::instance->audiosource.Get() == &source;
@@ -144,10 +170,13 @@ HeadlessDriver::~HeadlessDriver() {
   // The world's end still runs OnDestroy hooks, which may log and write the store.
   world_.reset();
   engine::AudioSource::Events().Remove(soundToken_);
+  engine::Panel::Events().Remove(panelToken_);
   LevelEvents::OnStarted().Remove(startedToken_);
   LevelEvents::OnGoal().Remove(goalToken_);
   LevelEvents::OnEnded().Remove(endedToken_);
   LevelEvents::OnShot().Remove(shotToken_);
+  AdKitBridge::Notices().Remove(adToken_);
+  kits_->pushKit().Notices().Remove(pushToken_);
   engine::ServiceKits::SetCurrent(nullptr);
   Log::Listeners().Remove(logToken_);
   if (store_) store_->Changes().Remove(prefsToken_);
@@ -218,7 +247,9 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       return RunFrames(1);
     }
     case CommandKind::Press: {
-      engine::GameObject* o = world_->FindAny(c.text);
+      // The shown object of that name, else any (so a hidden button is reported as such).
+      engine::GameObject* o = world_->Find(c.text);
+      if (!o) o = world_->FindAny(c.text);
       if (auto* field = o ? o->GetComponent<engine::InputField>() : nullptr) {
         if (!field->Focus()) return Fail(c, "text field \"" + c.text + "\" is not active and interactable");
         trace_->Write("press", {{"name", c.text}});
@@ -259,7 +290,35 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       if (s == Step::Continue) recentLog_.clear();
       return s;
     }
+    case CommandKind::UntilEvent: {
+      auto sent = [&] { return std::find(recentEvents_.begin(), recentEvents_.end(), c.text) != recentEvents_.end(); };
+      const Step s = RunUntil(sent, c.number, c);
+      if (s == Step::Continue) recentEvents_.clear();
+      return s;
+    }
     case CommandKind::Screen: input.SetScreenSize(static_cast<int>(c.x), static_cast<int>(c.y)); return Step::Continue;
+    case CommandKind::AdFill: kits_->adKit().SetFillProbability(c.count ? 1.0 : 0.0); return Step::Continue;
+    case CommandKind::AdClose: {
+      engine::AdKit& kit = kits_->adKit();
+      if (!kit.IsShowing()) return Fail(c, "ad close: no advertisement is showing");
+      // A player waits for the close button: an interstitial cannot be closed in its first second.
+      if (Step s = RunUntil([&] { return !kit.IsShowing() || kit.CurrentShowing()->Closable(); }, kDefaultUntilSeconds, c);
+          s != Step::Continue)
+        return s;
+      if (kit.IsShowing()) kit.Close();
+      return Step::Continue;
+    }
+    case CommandKind::AdFinish:
+      if (!kits_->adKit().Finish()) return Fail(c, "ad finish: no advertisement is showing");
+      return Step::Continue;
+    case CommandKind::PushAnswer: {
+      engine::PushKit& kit = kits_->pushKit();
+      if (!kit.PromptPending() && kit.RememberedAnswer())
+        return Fail(c, "push: the permission was already answered (it is asked once per installation)");
+      if (Step s = RunUntil([&] { return kit.PromptPending(); }, kDefaultUntilSeconds, c); s != Step::Continue) return s;
+      kit.Answer(c.count != 0);
+      return Step::Continue;
+    }
     case CommandKind::Quit: return Step::Stop;
   }
   return Step::Continue;

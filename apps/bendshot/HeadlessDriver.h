@@ -104,11 +104,14 @@ class HeadlessDriver {
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<Trace> trace_;
   engine::CallbackToken logToken_, prefsToken_, event1Token_, event2Token_, kitToken_;
-  engine::CallbackToken soundToken_, startedToken_, goalToken_, endedToken_, shotToken_;
+  engine::CallbackToken adToken_, pushToken_, soundToken_, startedToken_, goalToken_, endedToken_, shotToken_;
   void Report(const std::string& line);
   std::vector<std::string> recentLog_;
   LevelOutcome outcome_;
   int stages_ = 0;  // log texts since the last `until log` check
+  // Analytics event names sent since the last `until event` that succeeded.
+  std::vector<std::string> recentEvents_;
+  engine::CallbackToken panelToken_;
 };
 
 }  // namespace driver

@@ -163,7 +163,7 @@ Command ParseLine(int lineNo, std::string_view line) {
       p.Fail("unknown pref action \"" + std::string(what) + "\" (int, string, delete, clear)");
     }
   } else if (verb == "until") {
-    if (p.Size() < 3) p.Fail("usage: until scene NAME [SECONDS] | until log TEXT [SECONDS]");
+    if (p.Size() < 3) p.Fail("usage: until scene NAME [SECONDS] | until log TEXT [SECONDS] | until event NAME [SECONDS]");
     const std::string_view what = p.Word(1);
     if (what == "scene") {
       p.Count(2, 3, "until scene NAME [SECONDS]");
@@ -184,8 +184,13 @@ Command ParseLine(int lineNo, std::string_view line) {
         text = Trim(text.substr(0, text.size() - last.size()));
       }
       c.text = std::string(text);
+    } else if (what == "event") {
+      p.Count(2, 3, "until event NAME [SECONDS]");
+      c.kind = CommandKind::UntilEvent;
+      c.text = std::string(p.Word(2));
+      c.number = p.Size() == 4 ? p.Number(3, "SECONDS") : kDefaultUntilSeconds;
     } else {
-      p.Fail("unknown until condition \"" + std::string(what) + "\" (scene, log)");
+      p.Fail("unknown until condition \"" + std::string(what) + "\" (scene, log, event)");
     }
   } else if (verb == "screen") {
     p.Count(2, 2, "screen W H");
@@ -193,6 +198,27 @@ Command ParseLine(int lineNo, std::string_view line) {
     c.x = static_cast<double>(p.Integer(1, "W"));
     c.y = static_cast<double>(p.Integer(2, "H"));
     if (c.x < 1 || c.y < 1 || c.x > 16384 || c.y > 16384) p.Fail("screen size must be 1 to 16384 pixels");
+  } else if (verb == "ad") {
+    if (p.Size() < 2) p.Fail("usage: ad fill on|off | ad close | ad finish");
+    const std::string_view what = p.Word(1);
+    if (what == "fill") {
+      p.Count(2, 2, "ad fill on|off");
+      const std::string_view v = p.Word(2);
+      if (v != "on" && v != "off") p.Fail("ad fill takes on or off, not \"" + std::string(v) + "\"");
+      c.kind = CommandKind::AdFill;
+      c.count = v == "on" ? 1 : 0;
+    } else if (what == "close" || what == "finish") {
+      p.Count(1, 1, what == "close" ? "ad close" : "ad finish");
+      c.kind = what == "close" ? CommandKind::AdClose : CommandKind::AdFinish;
+    } else {
+      p.Fail("unknown ad action \"" + std::string(what) + "\" (fill, close, finish)");
+    }
+  } else if (verb == "push") {
+    p.Count(1, 1, "push allow|deny");
+    const std::string_view v = p.Word(1);
+    if (v != "allow" && v != "deny") p.Fail("push takes allow or deny, not \"" + std::string(v) + "\"");
+    c.kind = CommandKind::PushAnswer;
+    c.count = v == "allow" ? 1 : 0;
   } else if (verb == "quit") {
     p.Count(0, 0, "quit");
     c.kind = CommandKind::Quit;

@@ -28,7 +28,12 @@ enum class CommandKind {
   UntilScene,   // text: scene name, number: limit seconds
   UntilLog,     // text: log text, number: limit seconds
   Screen,       // x, y: width, height
+  AdFill,       // count: 1 (later loads fill) or 0 (they fail)
+  AdClose,      // close the advertisement on screen before its end
+  AdFinish,     // end it now as watched
+  PushAnswer,   // count: 1 (allow) or 0 (deny)
   Quit,
+  UntilEvent,   // text: analytics event name, number: limit seconds
 };
 
 struct Command {

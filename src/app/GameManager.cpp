@@ -9,8 +9,9 @@
 #include "app/PromoAnswer.h"
 #include "core/VandrelCore.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Log.h"
 #include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/GameObject.h"
 #include "platform/Settings.h"
 #include "platform/World.h"
 #include "services/VandrelAnalyticsHelper.h"
@@ -78,8 +79,19 @@ void GameManager::Awake() {
   });
 }
 
+void GameManager::Start() {
+  sceneLoadedToken_ = world().sceneLoaded().Add([this](const std::string& name) { OnSceneLoaded(name); });
+}
+
 void GameManager::OnDestroy() {
+  world().sceneLoaded().Remove(sceneLoadedToken_);
   if (instance == this) instance = nullptr;
+}
+
+void GameManager::OnSceneLoaded(const std::string& sceneName) {
+  if (sceneName != MetaData::Strings::Scenes::Main) return;
+  if (InitializerManager* init = InitializerManager::instance; init && init->InitializeCanvas)
+    init->InitializeCanvas->SetActive(false);
 }
 
 void GameManager::GetUserData() {
@@ -88,8 +100,15 @@ void GameManager::GetUserData() {
   InitializeDataScript::Setting& setting = data ? data->SettingGame : fallback;
   ScurityCore& s = Scurity();
 
-  setting.URLSupServer = engine::Settings::Global().GetOr("server_url", "") + "/FR/DBTableGame";
+  // No server address: the promo service is off, and its requests do nothing.
+  std::string server = engine::Settings::Global().GetOr("server_url", "");
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  setting.URLSupServer = server.empty() ? "" : server + "/FR/DBTableGame";
   Step([&] {
+    if (server.empty()) {
+      setting.URLPromo = setting.URLPromoSend = setting.URLPromoCode = "";
+      return;
+    }
     const std::string& full = setting.URLSupServer;
     const auto slash = full.rfind('/');
     const std::string base = slash == std::string::npos ? full : full.substr(0, slash);

@@ -11,7 +11,12 @@
 #include "level/MusicControl.h"
 #include "level/SoundManger.h"
 #include "platform/AudioSource.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
 #include "platform/World.h"
+#include "services/AdKitBridge.h"
+#include "services/PushManager.h"
+#include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
 
 namespace content {
@@ -38,6 +43,23 @@ void AddSounds(engine::World& world) {
   music->AddComponent<MusicControl>()->audiosource = source;
 }
 
+// The ad manager with its kit bridge. Account settings not in their forms are an error at
+// start-up, and the game then runs without advertisements, as in tester mode.
+void AddAds(engine::World& world) {
+  const engine::Settings& settings = engine::Settings::Global();
+  engine::GameObject* ads = world.CreateObject("VandrelAdsManager");
+  auto* bridge = ads->AddComponent<AdKitBridge>();
+  bridge->SetEnabled(false);  // the manager enables it unless it is a tester build
+  auto* manager = ads->AddComponent<VandrelAdsManager>();
+  const std::string tester = settings.GetOr("ads_tester", "false");
+  manager->isTester = tester != "false";
+  if (tester != "true" && tester != "false")
+    engine::Log::Error("setting ads_tester must be \"true\" or \"false\"; advertisements are off (tester mode)");
+  const std::vector<std::string> problems = bridge->ApplySettings(settings);
+  for (const std::string& p : problems) engine::Log::Error(p + "; advertisements are off (tester mode)");
+  if (!problems.empty()) manager->isTester = true;
+}
+
 }  // namespace
 
 engine::GameObject* CreateApplicationObjects(engine::World& world) {
@@ -54,7 +76,14 @@ engine::GameObject* CreateApplicationObjects(engine::World& world) {
     ImageContainer::FillWithItemPictures(*pictures);
     manager->ImageContainer = pictures;
     world.CreateObject("Analytics", &app->transform())->AddComponent<VandrelAnalyticsHelper>();
+    // Registers once per start; a malformed application id leaves push off, the game runs on.
+    auto* push = world.CreateObject("PushManager", &app->transform())->AddComponent<PushManager>();
+    if (const std::string problem = push->ApplySettings(engine::Settings::Global()); !problem.empty()) {
+      engine::Log::Error(problem + "; push notifications are off");
+      push->SetEnabled(false);
+    }
     // These keep themselves across scene loads.
+    AddAds(world);
     AddSounds(world);
     world.CreateObject("LevelHolder")->AddComponent<LevelHolder>();
   });

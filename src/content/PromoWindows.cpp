@@ -7,6 +7,7 @@
 #include "menu/PromoCodeUI.h"
 #include "platform/Image.h"
 #include "platform/InputField.h"
+#include "platform/Panel.h"
 #include "platform/RectTransform.h"
 
 namespace content {
@@ -42,6 +43,7 @@ PromoWindows BuildPromoWindows(engine::World& world, engine::Transform& parent) 
     engine::Button* take = TextButton(world, "TakePromoButton", w, {0, -170}, {520, 130}, "Redeem");
     engine::Button* close = TextButton(world, "PromoCloseButton", w, {0, -310}, {360, 100}, "Close");
 
+    window->gameObject().AddComponent<engine::Panel>();
     auto* ui = window->gameObject().AddComponent<PromoCodeUI>();
     ui->takePromoButton = take;
     ui->closeButton = close;
@@ -52,6 +54,7 @@ PromoWindows BuildPromoWindows(engine::World& world, engine::Transform& parent) 
     engine::Image* panel = Panel(world, "PromoReward", parent, {900, 640});
     engine::Transform& p = panel->transform();
     Label(world, "PromoRewardTitle", p, {0, 230}, 60, "Your gift")->bold = true;
+    panel->gameObject().AddComponent<engine::Panel>();
     auto* reward = panel->gameObject().AddComponent<PromoCodeRewardScript>();
     for (int i = 0; i < kPromoRewardSlots; ++i) {
       const std::string n = std::to_string(i);

@@ -20,6 +20,7 @@
 #include "platform/TrailRenderer.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
 
 GameManger* GameManger::instance = nullptr;
@@ -34,6 +35,7 @@ using SoundsEnum = MetaData::Enumrations::SoundsEnum;
 constexpr float kCharacterYaw = 40;
 constexpr float kGoalEffectSeconds = 1;
 constexpr float kDoneBarStep = 0.03f;
+constexpr int kInterstitialAfterSeconds = 40;
 
 int StoredInt(std::string_view key) { return engine::PrefsStore::Current().GetInt(std::string(key), 0); }
 
@@ -394,4 +396,19 @@ engine::Transform* GameManger::CameraTransform() const {
   if (cameraFollow) return &cameraFollow->transform();
   if (engine::Camera* camera = engine::Camera::main()) return &camera->transform();
   return nullptr;
+}
+
+void GameManger::ButtonGoMainMenu() {
+  Play(SoundsEnum::Button);
+  // The menu reads it: the hand hint and the start-game event belong to before the first level.
+  engine::PrefsStore::Current().SetInt(std::string(Keys::ComeFromGame), 1);
+  // An interstitial only after more than 40 s of play since the last one, and only a ready one.
+  VandrelAnalyticsHelper* analytics = VandrelAnalyticsHelper::instance;
+  VandrelAdsManager* ads = VandrelAdsManager::instance;
+  if (analytics && ads && analytics->DurationInGameAds > kInterstitialAfterSeconds && ads->IsInterstitialReady()) {
+    analytics->ReportEvent(std::string(MetaData::Strings::Analytics::AdInterstitial), "1");  // "V2_Ad" follows
+    ads->ShowInterstitial();
+    analytics->DurationInGameAds = 0;
+  }
+  world().LoadScene(std::string(MetaData::Strings::Scenes::Main));
 }

@@ -67,6 +67,8 @@ class GameManger : public engine::Component {
   void SetPlayerPostions();
   void SetAiPostions();
   void UpdateDoneBar();
+  // Leaves the level for the main menu (the win and lose panels' button).
+  void ButtonGoMainMenu();
 
  protected:
   void Awake() override;

@@ -29,6 +29,17 @@ void Input::SetScreenSize(int width, int height) {
 void Input::Sample() {
   // Touch: one event per frame, so every phase is seen by the game once.
   if (touch_ && (touch_->phase == TouchPhase::Ended || touch_->phase == TouchPhase::Canceled)) touch_.reset();
+  if (blocked_) {
+    touchEvents_.clear();
+    keyEvents_.clear();
+    down_.clear();
+    up_.clear();
+    if (fingerDown_) {
+      fingerDown_ = false;
+      touch_ = Touch{0, fingerPosition_, {}, TouchPhase::Canceled};
+    }
+    return;
+  }
   if (!touchEvents_.empty()) {
     const TouchEvent e = touchEvents_.front();
     touchEvents_.pop_front();

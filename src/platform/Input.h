@@ -43,6 +43,10 @@ class Input {
   void QueueKeyUp(std::string name);
   void SetScreenSize(int width, int height);
   bool HasPendingTouch() const { return !touchEvents_.empty(); }
+  // While blocked (a full-screen advertisement covers the game) queued touches and keys are
+  // dropped, and a finger that was down is cancelled, so nothing behind the cover reacts.
+  void SetBlocked(bool blocked) { blocked_ = blocked; }
+  bool Blocked() const { return blocked_; }
 
   // Called by the world at the start of a frame.
   void Sample();
@@ -71,6 +75,7 @@ class Input {
   std::deque<KeyEvent> keyEvents_;
   std::optional<Touch> touch_;
   bool fingerDown_ = false;
+  bool blocked_ = false;
   Vector2 fingerPosition_;
   std::set<std::string, std::less<>> held_, down_, up_;
   int width_ = 1080, height_ = 1920;

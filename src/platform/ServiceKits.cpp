@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Log.h"
+#include "platform/World.h"
 
 namespace engine {
 namespace {
@@ -19,6 +20,13 @@ ServiceKits& ServiceKits::Current() {
     fallback = std::make_unique<ServiceKits>(std::filesystem::path());
   }
   return *fallback;
+}
+
+void ServiceKits::Pump(World& world) {
+  // Real seconds: an advertisement runs its time even if the game slows its own clock.
+  adKit_.Pump(world.time().unscaledTime);
+  pushKit_.Pump();
+  world.input().SetBlocked(adKit_.IsShowing());
 }
 
 void ServiceKits::SetCurrent(ServiceKits* kits) { gCurrent = kits; }

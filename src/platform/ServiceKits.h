@@ -5,23 +5,33 @@
 
 #include <filesystem>
 
+#include "platform/AdKit.h"
 #include "platform/AppAnalytics.h"
 #include "platform/EventAnalytics.h"
 #include "platform/PublisherKit.h"
+#include "platform/PushKit.h"
 
 namespace engine {
 
+class World;
+
 class ServiceKits {
  public:
-  // The analytics files go into `dataFolder`; an empty path writes no files.
+  // The analytics files and the push permission go into `dataFolder`; an empty path writes no files.
   explicit ServiceKits(const std::filesystem::path& dataFolder)
-      : appAnalytics_(dataFolder), eventAnalytics_(dataFolder) {}
+      : appAnalytics_(dataFolder), eventAnalytics_(dataFolder), pushKit_(dataFolder) {}
   ServiceKits(const ServiceKits&) = delete;
   ServiceKits& operator=(const ServiceKits&) = delete;
 
   AppAnalytics& appAnalytics() { return appAnalytics_; }
   EventAnalytics& eventAnalytics() { return eventAnalytics_; }
   PublisherKit& publisherKit() { return publisherKit_; }
+  AdKit& adKit() { return adKit_; }
+  PushKit& pushKit() { return pushKit_; }
+
+  // Between frames: the kits catch up with the game clock and deliver their callbacks, and the
+  // game's input is blocked while a full-screen advertisement covers it.
+  void Pump(World& world);
 
   // The set the game uses. Not owned. With none set, a set that writes no files is made (with a
   // warning) so that code running before boot, and tests that do not care, still work.
@@ -32,6 +42,8 @@ class ServiceKits {
   AppAnalytics appAnalytics_;
   EventAnalytics eventAnalytics_;
   PublisherKit publisherKit_;
+  AdKit adKit_;
+  PushKit pushKit_;
 };
 
 }  // namespace engine

@@ -341,6 +341,7 @@ void World::Frame() {
   time_.unscaledTime += real;
   time_.time += real * time_.timeScale;
 
+  Guarded("between frames", [this] { betweenFrames_.Invoke(); });  // 0
   input_.Sample();                                   // 1
   if (stepper_) {                                    // 2
     fixedAccumulator_ += time_.deltaTime;

@@ -3,6 +3,8 @@
 // game's static accessors such as Time::deltaTime() read it).
 //
 // One frame, in this order (Frame() is the only place that knows it):
+//   0. between frames, once the clock has moved on: the betweenFrames() handlers run (the
+//      service kits deliver their callbacks here, never inside a call into them);
 //   1. input is sampled (first touch and its phase, keys);
 //   2. the fixed physics steps due since the last frame, each followed by the collision-begin
 //      calls it produced (the physics stepper delivers those);
@@ -115,6 +117,8 @@ class World {
   std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string name);
   const std::string& activeSceneName() const { return activeScene_; }
   CallbackList<const std::string&>& sceneLoaded() { return sceneLoaded_; }
+  // Run at the start of every frame, before input is sampled (frame step 0).
+  CallbackList<>& betweenFrames() { return betweenFrames_; }
   int targetFrameRate() const { return targetFrameRate_; }
   void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
@@ -188,6 +192,7 @@ class World {
   std::optional<std::string> pendingLoad_;
   std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
   CallbackList<const std::string&> sceneLoaded_;
+  CallbackList<> betweenFrames_;
   int targetFrameRate_ = -1;
 
   FixedStepper* stepper_ = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP server on a free loopback port for tests of the HTTP client and of the screens
 // that talk to the promo service. Each route answers a POST with whatever the test decides; the
-// routes "/slow" (never answers until the server stops), "/big" (10 MB with a length) and
+// routes "/slow" and below it (never answer until the server stops), "/big" (10 MB with a length) and
 // "/big-chunked" (10 MB streamed without one) are always there. Every request's path and form
 // fields are recorded in the order they arrived.
 
@@ -114,7 +114,7 @@ class LocalHttpServer {
       received_.push_back(r);
       if (auto it = routes_.find(req.path); it != routes_.end()) route = it->second;
     }
-    if (req.path == "/slow") {
+    if (req.path.rfind("/slow", 0) == 0) {  // "/slow" and everything under it
       std::unique_lock lock(mutex_);
       release_.wait(lock, [this] { return stopping_; });
       return;
