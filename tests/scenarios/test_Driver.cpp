@@ -164,6 +164,8 @@ TEST(ScriptParser, BadLinesNameTheirLineAndTheProblem) {
       {"screen 0 100\n", 1, "screen size"},
       {"jump\n", 1, "unknown command \"jump\""},
       {"frames 1.5\n", 1, "whole number"},
+      {"type\n", 1, "usage: type TEXT"},
+      {"type \"open\n", 1, "must end with"},
   };
   for (const auto& c : cases) {
     try {
@@ -173,6 +175,22 @@ TEST(ScriptParser, BadLinesNameTheirLineAndTheProblem) {
       EXPECT_EQ(e.line, c.line) << c.script;
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.script << " gave: " << e.what();
     }
+  }
+}
+
+TEST(ScriptParser, TypeTakesTheRestOfTheLineAndQuotesKeepOuterSpaces) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"type qwertyui", "qwertyui"},
+      {"type two  words", "two  words"},
+      {"type \"code \"", "code "},
+      {"type \" \"", " "},
+      {"type \"say \\\"hi\\\" \\\\ bye\"", "say \"hi\" \\ bye"},
+  };
+  for (const auto& [line, typed] : cases) {
+    const auto commands = driver::ParseScript(line + "\n");
+    ASSERT_EQ(commands.size(), 1u) << line;
+    EXPECT_EQ(commands[0].kind, driver::CommandKind::Type) << line;
+    EXPECT_EQ(commands[0].text, typed) << line;
   }
 }
 
