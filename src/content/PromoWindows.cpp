@@ -29,10 +29,13 @@ PromoWindows BuildPromoWindows(engine::World& world, engine::Transform& parent) 
     // The window.
     engine::Image* window = Panel(world, "PromoCodeUI", parent, {940, 760});
     engine::Transform& w = window->transform();
-    Label(world, "PromoTitle", w, {0, 280}, 64, "Promo code")->bold = true;
+    engine::Text* title = Label(world, "PromoTitle", w, {0, 280}, 64, "Promo code");
+    title->bold = true;
+    title->color = engine::Color::White();
     engine::Image* fieldFace = Picture(world, "InputText", w, {0, 120}, {780, 120}, "", {0.96f, 0.96f, 0.98f, 1});
-    auto* fieldText = fieldFace->gameObject().AddComponent<engine::Text>();
-    fieldText->fontSize = 56;
+    // The letters sit inside a margin of the face.
+    engine::Text* fieldText = Label(world, "InputTextLabel", fieldFace->transform(), {0, 0}, 56, "");
+    fieldText->gameObject().GetComponent<engine::RectTransform>()->sizeDelta = {740, 100};
     fieldText->alignment = engine::Text::Alignment::Left;
     fieldText->color = {0.1f, 0.1f, 0.15f, 1};
     auto* field = fieldFace->gameObject().AddComponent<engine::InputField>();
@@ -53,7 +56,9 @@ PromoWindows BuildPromoWindows(engine::World& world, engine::Transform& parent) 
     // The reward panel, after the window so it is drawn on top of it.
     engine::Image* panel = Panel(world, "PromoReward", parent, {900, 640});
     engine::Transform& p = panel->transform();
-    Label(world, "PromoRewardTitle", p, {0, 230}, 60, "Your gift")->bold = true;
+    engine::Text* rewardTitle = Label(world, "PromoRewardTitle", p, {0, 230}, 60, "Your gift");
+    rewardTitle->bold = true;
+    rewardTitle->color = engine::Color::White();
     panel->gameObject().AddComponent<engine::Panel>();
     auto* reward = panel->gameObject().AddComponent<PromoCodeRewardScript>();
     for (int i = 0; i < kPromoRewardSlots; ++i) {
