@@ -14,6 +14,7 @@
 #include "platform/Button.h"
 #include "platform/DataDir.h"
 #include "platform/GameObject.h"
+#include "platform/InputField.h"
 #include "platform/Log.h"
 #include "platform/Panel.h"
 #include "platform/PrefsStore.h"
@@ -79,6 +80,10 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   else
     clock = std::make_unique<engine::FixedClock>(1.0 / options_.fps);
   world_ = std::make_unique<engine::World>(std::move(clock));
+  // Game time on the fixed clock runs far ahead of the wall clock; while requests are out, a
+  // frame waits up to its own length for the network, so an answer comes within the seconds
+  // of game time it really took.
+  if (!options_.realClock) world_->SetNetworkWait(1.0 / options_.fps);
   trace_ = std::make_unique<Trace>(traceStream_, *world_);
   logToken_ = Log::Listeners().Add([this](const engine::LogLine& line) {
     if (recentLog_.size() >= 4096) recentLog_.erase(recentLog_.begin(), recentLog_.begin() + 2048);
@@ -259,10 +264,22 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       // The shown object of that name, else any (so a hidden button is reported as such).
       engine::GameObject* o = world_->Find(c.text);
       if (!o) o = world_->FindAny(c.text);
+      if (auto* field = o ? o->GetComponent<engine::InputField>() : nullptr) {
+        if (!field->Focus()) return Fail(c, "text field \"" + c.text + "\" is not active and interactable");
+        trace_->Write("press", {{"name", c.text}});
+        return Step::Continue;
+      }
       engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
       if (!button) return Fail(c, "no button named \"" + c.text + "\"");
       if (!button->Press()) return Fail(c, "button \"" + c.text + "\" is not active and interactable");
       trace_->Write("press", {{"name", c.text}});
+      return Step::Continue;
+    }
+    case CommandKind::Type: {
+      engine::InputField* field = engine::InputField::Focused();
+      if (!field) return Fail(c, "no text field has the focus (press one first)");
+      field->Type(c.text);
+      trace_->Write("type", {{"name", field->gameObject().name()}, {"text", field->text()}});
       return Step::Continue;
     }
     case CommandKind::Key:

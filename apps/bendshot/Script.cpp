@@ -39,6 +39,9 @@ std::string_view RestAfter(std::string_view s, std::size_t n) {
   return Trim(s.substr(i));
 }
 
+class LineParser;
+std::string UnquoteTyped(std::string_view text, const LineParser& p);
+
 class LineParser {
  public:
   LineParser(int line, std::vector<std::string_view> words) : line_(line), words_(std::move(words)) {}
@@ -91,6 +94,17 @@ class LineParser {
   std::vector<std::string_view> words_;
 };
 
+std::string UnquoteTyped(std::string_view text, const LineParser& p) {
+  if (text.empty() || text.front() != '"') return std::string(text);
+  if (text.size() < 2 || text.back() != '"') p.Fail("a quoted text must end with \"");
+  std::string out;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '\\' && i + 2 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
 Command ParseLine(int lineNo, std::string_view line) {
   const LineParser p(lineNo, Words(line));
   const std::string_view verb = p.Word(0);
@@ -129,6 +143,12 @@ Command ParseLine(int lineNo, std::string_view line) {
     p.Count(1, 1, "press NAME");
     c.kind = CommandKind::Press;
     c.text = std::string(p.Word(1));
+  } else if (verb == "type") {
+    // Typed as written; in double quotes the text keeps its outer spaces ("abc " ends in one)
+    // and \" and \\ stand for a quote and a backslash.
+    if (p.Size() < 2) p.Fail("usage: type TEXT | type \"TEXT\"");
+    c.kind = CommandKind::Type;
+    c.text = UnquoteTyped(RestAfter(line, 1), p);
   } else if (verb == "key") {
     p.Count(1, 1, "key back | key space");
     const std::string_view k = p.Word(1);

@@ -18,7 +18,8 @@ enum class CommandKind {
   TouchUp,
   TouchCancel,
   Drag,         // x: sideways pixels, number: seconds
-  Press,        // text: button object name
+  Press,        // text: button or text field object name
+  Type,         // text: typed into the focused text field
   Key,          // text: key name
   PrefInt,      // key, count: value
   PrefString,   // key, text: value

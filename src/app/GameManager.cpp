@@ -7,8 +7,10 @@
 #include "app/InitializeDataScript.h"
 #include "app/InitializerManager.h"
 #include "app/MinePlayer.h"
+#include "app/PromoAnswer.h"
 #include "core/VandrelCore.h"
 #include "persistence/ScurityCore.h"
+#include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/GameObject.h"
 #include "platform/Settings.h"
@@ -42,6 +44,27 @@ int CounterOrZero(std::string_view key) {
 template <class List>
 List StoredList(std::string_view key) {
   return ParseStored(std::string(key), [](const std::string& t) { return VandrelCore::FromJsonText<List>(t); });
+}
+
+// Answers go to the log as the service sent them, cut short past this: a 1 MB answer would only
+// bury the lines around it.
+constexpr std::size_t kLoggedAnswerChars = 2000;
+
+std::string ForLog(const std::string& answer) {
+  if (answer.size() <= kLoggedAnswerChars) return answer;
+  return answer.substr(0, kLoggedAnswerChars) + "... (" + std::to_string(answer.size()) + " bytes)";
+}
+
+// Where the answers go; without the settings object there is nowhere to keep them.
+InitializeDataScript::Setting* PromoSettings() {
+  return InitializeDataScript::instance ? &InitializeDataScript::instance->SettingGame : nullptr;
+}
+
+// Steps 1 to 3 of both handlers: true when the answer is data to be read.
+bool AnswerCarriesData(const std::string& answer) {
+  if (PromoAnswer::Classify(answer) == PromoAnswer::Kind::Empty) return false;
+  engine::Log::Info(ForLog(answer));
+  return PromoAnswer::Classify(answer) == PromoAnswer::Kind::Data;
 }
 
 }  // namespace
@@ -83,8 +106,15 @@ void GameManager::GetUserData() {
   InitializeDataScript::Setting& setting = data ? data->SettingGame : fallback;
   ScurityCore& s = Scurity();
 
-  setting.URLSupServer = engine::Settings::Global().GetOr("server_url", "") + "/FR/DBTableGame";
+  // No server address: the promo service is off, and its requests do nothing.
+  std::string server = engine::Settings::Global().GetOr("server_url", "");
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  setting.URLSupServer = server.empty() ? "" : server + "/FR/DBTableGame";
   Step([&] {
+    if (server.empty()) {
+      setting.URLPromo = setting.URLPromoSend = setting.URLPromoCode = "";
+      return;
+    }
     const std::string& full = setting.URLSupServer;
     const auto slash = full.rfind('/');
     const std::string base = slash == std::string::npos ? full : full.substr(0, slash);
@@ -160,4 +190,59 @@ void GameManager::IncreaseContinue() {
 
 void GameManager::UpdateSaveandLoad(const std::string&, const std::string& value) {
   Scurity().Writing(std::string(Keys::PromoCode), value);
+}
+
+void GameManager::ConnectWithSubServer(const std::string& url, const std::string& Promo, int Count) {
+  if (url.empty()) return;
+  const std::string product = engine::Application::productName();
+  engine::HttpForm form{{"PlayerName", Player ? Player->NamePlayer : std::string()},
+                        {"Promo", Promo},
+                        {"count", std::to_string(Count)},
+                        {"namegame", product},
+                        {"NameGame", product}};
+  StartSequence(SubServer(url, std::move(form), &GameManager::PromoPlayerAnswer));
+}
+
+void GameManager::ConnectWithSubServer(const std::string& url) {
+  if (url.empty()) return;
+  const std::string product = engine::Application::productName();
+  StartSequence(SubServer(url, {{"namegame", product}, {"NameGame", product}}, &GameManager::PromoCodeAnswer));
+}
+
+engine::Sequence GameManager::SubServer(std::string url, engine::HttpForm form, AnswerHandler handler) {
+  const std::shared_ptr<engine::HttpRequest> request = world().http().PostForm(url, form);
+  const engine::HttpRequest* r = request.get();  // owned by this frame; GCC 12 mis-destroys owning captures in co_await
+  co_await engine::WaitUntil([r] { return r->done(); });
+  if (request->failed()) {
+    engine::Log::Error("Error Connection With SubServer");
+    engine::Log::Error(ForLog(request->text().empty() ? request->error() : request->text()));
+    co_return;
+  }
+  (this->*handler)(*request);
+}
+
+void GameManager::PromoPlayerAnswer(const engine::HttpRequest& request) {
+  if (!AnswerCarriesData(request.text())) return;
+  std::string why;
+  std::optional<VandrelCore::PromoUser> user = PromoAnswer::ParsePlayer(request.text(), &why);
+  InitializeDataScript::Setting* setting = PromoSettings();
+  if (!user || !setting) {
+    if (!user) engine::Log::Warning("promo service: redemption list ignored (" + why + ")");
+    return;
+  }
+  setting->PromoPlayer = std::move(*user);
+}
+
+void GameManager::PromoCodeAnswer(const engine::HttpRequest& request) {
+  if (!AnswerCarriesData(request.text())) return;
+  std::string why;
+  std::optional<VandrelCore::PromoCodeScript> codes = PromoAnswer::ParseCode(request.text(), &why);
+  InitializeDataScript::Setting* setting = PromoSettings();
+  if (!codes || !setting) {
+    if (!codes) engine::Log::Warning("promo service: code table ignored (" + why + ")");
+    return;
+  }
+  setting->promoCodeScript = std::move(*codes);
+  setting->promoCode = setting->promoCodeScript.promoCode;
+  setting->promoPass = setting->promoCodeScript.promoPass;
 }

@@ -8,6 +8,7 @@
 #include "core/MetaData.h"
 #include "platform/CallbackList.h"
 #include "platform/Component.h"
+#include "platform/HttpClient.h"
 
 class ImageContainer;
 class MinePlayer;
@@ -35,6 +36,18 @@ class GameManager : public engine::Component {
   void GetContinue();
   void IncreaseContinue();
   void UpdateSaveandLoad(const std::string& name, const std::string& value);
+
+  // The promo service. Each post runs as its own request sequence on this (surviving) object;
+  // the answers land in InitializeDataScript's settings. An empty address does nothing.
+  using AnswerHandler = void (GameManager::*)(const engine::HttpRequest& request);
+  // The player's redemptions (Count 100, Promo empty) or the report of one (Count 0, Promo the id).
+  void ConnectWithSubServer(const std::string& url, const std::string& Promo, int Count);
+  // The code table and the campaign.
+  void ConnectWithSubServer(const std::string& url);
+  engine::Sequence SubServer(std::string url, engine::HttpForm form, AnswerHandler handler);
+  // The player handler and the code handler.
+  void PromoPlayerAnswer(const engine::HttpRequest& request);
+  void PromoCodeAnswer(const engine::HttpRequest& request);
 
  protected:
   void Awake() override;

@@ -9,12 +9,16 @@
 
 class InitializeDataScript : public engine::Component {
  public:
-  // The run-time settings; the promo records arrive with the promo service.
+  // The run-time settings, with what the promo service last sent.
   struct Setting {
     std::string URLSupServer;
     std::string URLPromo;
     std::string URLPromoSend;
     std::string URLPromoCode;
+    VandrelCore::PromoCodeScript promoCodeScript;  // the last code-table answer read
+    VandrelCore::PWPromo promoPass;                // the code digests
+    VandrelCore::PromoCode promoCode;              // the campaign's reward
+    VandrelCore::PromoUser PromoPlayer;            // this player's redemptions
   };
 
   static InitializeDataScript* instance;

@@ -5,11 +5,14 @@
 #include "content/GameContent.h"
 #include "content/InGameScene.h"
 #include "content/OfferScreens.h"
+#include "content/PromoWindows.h"
 #include "content/Widgets.h"
 #include "rewards/RewardUIView.h"
 #include "rewards/VandrelRewardController.h"
 #include "menu/HeaderScript.h"
 #include "menu/MainMenuManger.h"
+#include "menu/PromoCodeRewardScript.h"
+#include "menu/PromoCodeUI.h"
 #include "platform/Camera.h"
 #include "platform/Canvas.h"
 #include "platform/Log.h"
@@ -220,13 +223,16 @@ void BuildScene(engine::World& world, const GameContent& content) {
   canvas->AddComponent<engine::RectTransform>();
   Transform& root = canvas->transform();
   // In drawing order: the start panel under the dialogs, the shop over all, the gold on top.
-  // Screens still to come (the store, the promo windows, the rewards) go between the shop and
-  // the header, and register with the menu through its fields.
+  // Screens still to come (the store, the rewards) go between the shop and the header, and
+  // register with the menu through its fields.
   BuildStartPanel(world, root, *menu);
   BuildSettingsPanel(world, root, *menu);
   BuildRateUsPanel(world, root, *menu);
   BuildRewardTrack(world, root);
   BuildShopPanel(world, root, *menu);
+  const PromoWindows promo = BuildPromoWindows(world, root);
+  menu->promoCodeUI = &promo.window->gameObject();
+  menu->promoReward = &promo.reward->gameObject();
   BuildHeader(world, root, *menu);
 }
 

@@ -139,6 +139,70 @@ VandrelCore::VirtualItem ReadItem(const Json& json, const Context& at) {
   return data;
 }
 
+VandrelCore::PW ReadPW(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::PW data;
+  ReadInt(json, at, "Id", data.Id);
+  ReadString(json, at, "Pass", data.Pass);
+  ReadString(json, at, "Hash", data.Hash);
+  return data;
+}
+
+VandrelCore::PWPromo ReadPWPromo(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::PWPromo data;
+  ReadList(json, at, "pwPromoList", data.pwPromoList, ReadPW);
+  return data;
+}
+
+VandrelCore::Promo ReadPromo(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::Promo data;
+  ReadEnum(json, at, "category", data.category);
+  ReadEnum(json, at, "vc", data.vc);
+  ReadEnum(json, at, "vi", data.vi);
+  ReadInt(json, at, "value", data.value);
+  return data;
+}
+
+VandrelCore::PromoCode ReadPromoCode(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::PromoCode data;
+  ReadString(json, at, "promoCodeKey", data.promoCodeKey);
+  ReadString(json, at, "dateTime", data.dateTime);
+  ReadList(json, at, "listPromo", data.listPromo, ReadPromo);
+  return data;
+}
+
+// A member that holds one record: read with the path of the member.
+template <class T, class ReadOne>
+void ReadRecord(const Json& object, const Context& at, std::string_view key, T& field, ReadOne readOne) {
+  if (const Json* value = Find(object, key)) field = readOne(*value, at.Inner(at.Member(key)));
+}
+
+VandrelCore::PromoCodeScript ReadPromoCodeScript(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::PromoCodeScript data;
+  ReadRecord(json, at, "promoPass", data.promoPass, ReadPWPromo);
+  ReadRecord(json, at, "promoCode", data.promoCode, ReadPromoCode);
+  return data;
+}
+
+VandrelCore::PromoPlayer ReadPromoPlayer(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::PromoPlayer data;
+  ReadString(json, at, "Player", data.Player);
+  ReadString(json, at, "PromoCode", data.PromoCode);
+  return data;
+}
+
+VandrelCore::PromoUser ReadPromoUser(const Json& json, const Context& at) {
+  at.RequireObject(json);
+  VandrelCore::PromoUser data;
+  ReadList(json, at, "PlayerList", data.PlayerList, ReadPromoPlayer);
+  return data;
+}
+
 MetaData::TypeItem ReadTypeItem(const Json& json, const Context& at) {
   return static_cast<MetaData::TypeItem>(ToInt32(json, at, at.path));
 }
@@ -263,6 +327,59 @@ void from_json(const Json& json, VandrelCore::VandrelIAPManagerRun& data) {
   data = std::move(read);
 }
 
+void to_json(Json& json, const VandrelCore::PW& data) {
+  json = Json::object();
+  json["Id"] = data.Id;
+  json["Pass"] = data.Pass;
+  json["Hash"] = data.Hash;
+}
+void from_json(const Json& json, VandrelCore::PW& data) { data = ReadPW(json, Context{"PW", ""}); }
+
+void to_json(Json& json, const VandrelCore::PWPromo& data) {
+  json = Json::object();
+  json["pwPromoList"] = Array(data.pwPromoList);
+}
+void from_json(const Json& json, VandrelCore::PWPromo& data) { data = ReadPWPromo(json, Context{"PWPromo", ""}); }
+
+void to_json(Json& json, const VandrelCore::Promo& data) {
+  json = Json::object();
+  json["category"] = Number(data.category);
+  json["vc"] = Number(data.vc);
+  json["vi"] = Number(data.vi);
+  json["value"] = data.value;
+}
+void from_json(const Json& json, VandrelCore::Promo& data) { data = ReadPromo(json, Context{"Promo", ""}); }
+
+void to_json(Json& json, const VandrelCore::PromoCode& data) {
+  json = Json::object();
+  json["promoCodeKey"] = data.promoCodeKey;
+  json["dateTime"] = data.dateTime;
+  json["listPromo"] = Array(data.listPromo);
+}
+void from_json(const Json& json, VandrelCore::PromoCode& data) { data = ReadPromoCode(json, Context{"PromoCode", ""}); }
+
+void to_json(Json& json, const VandrelCore::PromoCodeScript& data) {
+  json = Json::object();
+  json["promoPass"] = data.promoPass;
+  json["promoCode"] = data.promoCode;
+}
+void from_json(const Json& json, VandrelCore::PromoCodeScript& data) {
+  data = ReadPromoCodeScript(json, Context{"PromoCodeScript", ""});
+}
+
+void to_json(Json& json, const VandrelCore::PromoPlayer& data) {
+  json = Json::object();
+  json["Player"] = data.Player;
+  json["PromoCode"] = data.PromoCode;
+}
+void from_json(const Json& json, VandrelCore::PromoPlayer& data) { data = ReadPromoPlayer(json, Context{"PromoPlayer", ""}); }
+
+void to_json(Json& json, const VandrelCore::PromoUser& data) {
+  json = Json::object();
+  json["PlayerList"] = Array(data.PlayerList);
+}
+void from_json(const Json& json, VandrelCore::PromoUser& data) { data = ReadPromoUser(json, Context{"PromoUser", ""}); }
+
 // ---- Text forms ---------------------------------------------------------------------------
 
 namespace {
@@ -282,6 +399,20 @@ template <>
 constexpr std::string_view kRecordName<VandrelCore::ItemBlueprintList> = "ItemBlueprintList";
 template <>
 constexpr std::string_view kRecordName<VandrelCore::VandrelIAPManagerRun> = "VandrelIAPManagerRun";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::PW> = "PW";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::PWPromo> = "PWPromo";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::Promo> = "Promo";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::PromoCode> = "PromoCode";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::PromoCodeScript> = "PromoCodeScript";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::PromoPlayer> = "PromoPlayer";
+template <>
+constexpr std::string_view kRecordName<VandrelCore::PromoUser> = "PromoUser";
 }  // namespace
 
 template <class Record>
@@ -312,6 +443,13 @@ BENDSHOT_RECORD_TEXT(VandrelCore::PlayerItem)
 BENDSHOT_RECORD_TEXT(VandrelCore::ItemPlayerList)
 BENDSHOT_RECORD_TEXT(VandrelCore::ItemBlueprintList)
 BENDSHOT_RECORD_TEXT(VandrelCore::VandrelIAPManagerRun)
+BENDSHOT_RECORD_TEXT(VandrelCore::PW)
+BENDSHOT_RECORD_TEXT(VandrelCore::PWPromo)
+BENDSHOT_RECORD_TEXT(VandrelCore::Promo)
+BENDSHOT_RECORD_TEXT(VandrelCore::PromoCode)
+BENDSHOT_RECORD_TEXT(VandrelCore::PromoCodeScript)
+BENDSHOT_RECORD_TEXT(VandrelCore::PromoPlayer)
+BENDSHOT_RECORD_TEXT(VandrelCore::PromoUser)
 #undef BENDSHOT_RECORD_TEXT
 
 // ---- Logger -------------------------------------------------------------------------------

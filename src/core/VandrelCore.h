@@ -100,6 +100,79 @@ struct VandrelCore {
     friend void from_json(const nlohmann::ordered_json& json, VandrelIAPManagerRun& data);
   };
 
+  // ---- Promo codes: the service's code table, the campaign's reward, a player's redemptions ----
+
+  // One code: its id, the plain code (empty in what the service sends) and its digest.
+  struct PW {
+    int32_t Id = 0;
+    std::string Pass;
+    std::string Hash;
+    bool operator==(const PW&) const = default;
+
+    friend void to_json(nlohmann::ordered_json& json, const PW& data);
+    friend void from_json(const nlohmann::ordered_json& json, PW& data);
+  };
+
+  struct PWPromo {
+    std::vector<PW> pwPromoList;
+    bool operator==(const PWPromo&) const = default;
+
+    friend void to_json(nlohmann::ordered_json& json, const PWPromo& data);
+    friend void from_json(const nlohmann::ordered_json& json, PWPromo& data);
+  };
+
+  // One entry of a campaign's reward.
+  struct Promo {
+    MetaData::Category category = MetaData::Category::None;
+    MetaData::VirtualCurrency vc = MetaData::VirtualCurrency::None;
+    MetaData::TypeItem vi = MetaData::TypeItem::none;
+    int32_t value = 0;
+    bool operator==(const Promo&) const = default;
+
+    friend void to_json(nlohmann::ordered_json& json, const Promo& data);
+    friend void from_json(const nlohmann::ordered_json& json, Promo& data);
+  };
+
+  // The current campaign: the same reward for every code. The key and date are carried only.
+  struct PromoCode {
+    std::string promoCodeKey;
+    std::string dateTime;
+    std::vector<Promo> listPromo;
+    bool operator==(const PromoCode&) const = default;
+
+    friend void to_json(nlohmann::ordered_json& json, const PromoCode& data);
+    friend void from_json(const nlohmann::ordered_json& json, PromoCode& data);
+  };
+
+  // The answer to the code-table request.
+  struct PromoCodeScript {
+    PWPromo promoPass;
+    PromoCode promoCode;
+    bool operator==(const PromoCodeScript&) const = default;
+
+    friend void to_json(nlohmann::ordered_json& json, const PromoCodeScript& data);
+    friend void from_json(const nlohmann::ordered_json& json, PromoCodeScript& data);
+  };
+
+  // One redemption: a player name and a code id in decimal.
+  struct PromoPlayer {
+    std::string Player;
+    std::string PromoCode;
+    bool operator==(const PromoPlayer&) const = default;
+
+    friend void to_json(nlohmann::ordered_json& json, const PromoPlayer& data);
+    friend void from_json(const nlohmann::ordered_json& json, PromoPlayer& data);
+  };
+
+  // The answer to the player's-redemptions request.
+  struct PromoUser {
+    std::vector<PromoPlayer> PlayerList;
+    bool operator==(const PromoUser&) const = default;
+
+    friend void to_json(nlohmann::ordered_json& json, const PromoUser& data);
+    friend void from_json(const nlohmann::ordered_json& json, PromoUser& data);
+  };
+
   // Authoring holder for catalog entries; the game itself reads the packaged asset instead.
   struct VandrelIAPManager {
     std::vector<VirtualItem> VI;

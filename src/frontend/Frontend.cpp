@@ -17,6 +17,7 @@
 #include "frontend/ServiceOverlay.h"
 #include "frontend/UiLayout.h"
 #include "frontend/UiRenderer.h"
+#include "platform/InputField.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/ServiceKits.h"
@@ -62,6 +63,7 @@ struct Frontend::Impl {
   bool videoInit = false;
   bool closed = false;
   bool fullscreen = false;
+  bool textInput = false;  // SDL text input (the on-screen keyboard on a phone) is on
   std::unique_ptr<SceneRenderer> scene;
   std::unique_ptr<UiRenderer> ui;
   std::unique_ptr<AudioPlayer> audio;
@@ -115,6 +117,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     return false;
   }
   d.audio = std::make_unique<AudioPlayer>();
+  SDL_StopTextInput();  // on only while a text field has the focus
+  d.textInput = false;
   world_ = &world;
   UpdateSizes();
   world.SetDrawHook([this] { Draw(); });
@@ -171,6 +175,10 @@ bool Frontend::RunFrame() {
     d.input.Handle(e, *world_, d.layout);
   }
   if (d.closed) return false;
+  if (const bool typing = engine::InputField::Focused() != nullptr; typing != d.textInput) {
+    typing ? SDL_StartTextInput() : SDL_StopTextInput();
+    d.textInput = typing;
+  }
   world_->Frame();  // draws in its draw step
   ++d.frame;
   SDL_GL_SwapWindow(d.window);

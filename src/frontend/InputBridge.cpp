@@ -30,6 +30,10 @@ std::string InputBridge::KeyName(SDL_Keycode key) {
 void InputBridge::Down(engine::Vector2 p, engine::World& world, const UiLayout& layout) {
   down_ = true;
   world.input().QueueTouchDown(p);
+  if (engine::InputField* field = layout.HitTestField(p))
+    field->Focus();
+  else if (engine::InputField* focused = engine::InputField::Focused())
+    focused->Blur();
   if (engine::Button* b = layout.HitTest(p); b && b->interactable && b->isActiveAndEnabled()) {
     b->pressed = true;
     pressed_ = engine::Handle<engine::Component>(b);
@@ -51,6 +55,34 @@ void InputBridge::Up(engine::Vector2 p, engine::World& world, const UiLayout& la
   held->pressed = false;
   // Sliding off a button before letting go cancels the click, as on a phone.
   if (layout.HitTest(p) == held) held->Press();
+}
+
+bool InputBridge::EditKey(const SDL_KeyboardEvent& key) {
+  engine::InputField* field = engine::InputField::Focused();
+  if (!field) return false;
+  const SDL_Keycode k = key.keysym.sym;
+  const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0, shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+  if ((ctrl && k == SDLK_v) || (shift && k == SDLK_INSERT)) {
+    if (char* clip = SDL_GetClipboardText()) {
+      field->Paste(clip);
+      SDL_free(clip);
+    }
+    return true;
+  }
+  switch (k) {
+    case SDLK_BACKSPACE: field->Backspace(); return true;
+    case SDLK_DELETE: field->Delete(); return true;
+    case SDLK_LEFT: field->MoveCaret(-1); return true;
+    case SDLK_RIGHT: field->MoveCaret(1); return true;
+    case SDLK_HOME: field->Home(); return true;
+    case SDLK_END: field->End(); return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: field->Blur(); return true;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+    case SDLK_F11: return false;  // still the game's back key and the full-screen switch
+    default: return true;         // the characters arrive as text input
+  }
 }
 
 void InputBridge::Handle(const SDL_Event& e, engine::World& world, const UiLayout& layout) {
@@ -83,10 +115,15 @@ void InputBridge::Handle(const SDL_Event& e, engine::World& world, const UiLayou
         Up(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)), world, layout);
       }
       break;
+    case SDL_TEXTINPUT:
+      if (engine::InputField* field = engine::InputField::Focused()) field->Type(e.text.text);
+      break;
     case SDL_KEYDOWN:
+      if (EditKey(e.key)) break;
       if (!e.key.repeat && e.key.keysym.sym != SDLK_F11) world.input().QueueKeyDown(KeyName(e.key.keysym.sym));
       break;
     case SDL_KEYUP:
+      if (engine::InputField::Focused() && e.key.keysym.sym != SDLK_ESCAPE && e.key.keysym.sym != SDLK_AC_BACK) break;
       if (e.key.keysym.sym != SDLK_F11) world.input().QueueKeyUp(KeyName(e.key.keysym.sym));
       break;
     default:

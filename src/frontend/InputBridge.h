@@ -2,7 +2,10 @@
 // SDL events into the engine's input model: the left mouse button is the first touch, a real
 // touch screen's first finger likewise, Escape is "back", other keys go by their SDL name in
 // lower case. Taps also press UI buttons: down on a button shows it pressed, and releasing on
-// the same button fires its handlers. The game still gets every touch as it happened.
+// the same button fires its handlers. A tap on a text field gives it the focus (a tap anywhere
+// else takes it away); while a field has the focus, SDL text input and the editing keys
+// (backspace, delete, arrows, home, end, Ctrl+V or Shift+Insert to paste) go to it instead of
+// the game. The game still gets every touch as it happened.
 
 #include <SDL.h>
 
@@ -28,6 +31,8 @@ class InputBridge {
   void Down(engine::Vector2 p, engine::World& world, const UiLayout& layout);
   void Move(engine::Vector2 p, engine::World& world);
   void Up(engine::Vector2 p, engine::World& world, const UiLayout& layout);
+  // True when the focused field took the key.
+  static bool EditKey(const SDL_KeyboardEvent& key);
 
   int windowWidth_ = 1, windowHeight_ = 1, pixelWidth_ = 1, pixelHeight_ = 1;
   bool down_ = false;

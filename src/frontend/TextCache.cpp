@@ -78,6 +78,14 @@ const TextTexture* TextCache::Get(const std::string& text, int pixelSize, bool b
   return &textures_.emplace(key, t).first->second;
 }
 
+int TextCache::Measure(const std::string& text, int pixelSize, bool bold) {
+  if (!ready_ || text.empty() || pixelSize < 2) return 0;
+  TTF_Font* font = Font(pixelSize, bold);
+  int w = 0, h = 0;
+  if (!font || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
 void TextCache::DropUnused(std::int64_t frame) {
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame - it->second.lastUsed > kKeepFrames) {

@@ -32,6 +32,8 @@ class TextCache {
   const TextTexture* Get(const std::string& text, int pixelSize, bool bold, engine::Text::Alignment alignment,
                          int wrapWidth, std::int64_t frame);
   void DropUnused(std::int64_t frame);
+  // Width in pixels of `text` on one line at `pixelSize` (0 when there is no font).
+  int Measure(const std::string& text, int pixelSize, bool bold);
 
  private:
   TTF_Font* Font(int pixelSize, bool bold);

@@ -43,18 +43,31 @@ void UiLayout::Walk(engine::Transform& t, const CanvasMapping& mapping, engine::
     if (auto* image = o.GetComponent<engine::Image>(); image && image->enabled()) w.image = image;
     if (auto* text = o.GetComponent<engine::Text>(); text && text->enabled()) w.text = text;
     w.button = o.GetComponent<engine::Button>();
-    if (w.image || w.text || w.button) widgets_.push_back(w);
+    if (engine::InputField* focused = engine::InputField::Focused(); focused && w.text && focused->textComponent == w.text)
+      w.field = focused;
+    const bool takesTaps = o.GetComponent<engine::InputField>() != nullptr;
+    if (w.image || w.text || w.button || takesTaps) widgets_.push_back(w);
   }
   for (engine::Transform* child : t.children()) Walk(*child, mapping, scale, false);
 }
 
-engine::Button* UiLayout::HitTest(engine::Vector2 screen) const {
+const UiWidget* UiLayout::Topmost(engine::Vector2 screen) const {
   for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
-    const bool takesTaps = (it->image && it->image->raycastTarget) || it->button;
-    if (!takesTaps || !it->hitRect.Contains(screen)) continue;
-    return it->object->GetComponentInParent<engine::Button>();
+    const bool takesTaps = (it->image && it->image->raycastTarget) || it->button ||
+                           it->object->GetComponent<engine::InputField>();
+    if (takesTaps && it->hitRect.Contains(screen)) return &*it;
   }
   return nullptr;
+}
+
+engine::Button* UiLayout::HitTest(engine::Vector2 screen) const {
+  const UiWidget* w = Topmost(screen);
+  return w ? w->object->GetComponentInParent<engine::Button>() : nullptr;
+}
+
+engine::InputField* UiLayout::HitTestField(engine::Vector2 screen) const {
+  const UiWidget* w = Topmost(screen);
+  return w ? w->object->GetComponentInParent<engine::InputField>() : nullptr;
 }
 
 }  // namespace frontend

@@ -11,6 +11,7 @@
 #include "platform/Button.h"
 #include "platform/Canvas.h"
 #include "platform/Image.h"
+#include "platform/InputField.h"
 #include "platform/RectTransform.h"
 #include "platform/Text.h"
 #include "platform/World.h"
@@ -36,6 +37,7 @@ struct UiWidget {
   engine::Image* image = nullptr;
   engine::Text* text = nullptr;
   engine::Button* button = nullptr;
+  engine::InputField* field = nullptr;  // the focused field whose label this is: draw its caret
 };
 
 class UiLayout {
@@ -45,8 +47,11 @@ class UiLayout {
   // The button a tap at `screen` (pixels, origin bottom-left) lands on: the topmost widget that
   // takes taps, then the nearest button at or above it. Null when the tap hits no button.
   engine::Button* HitTest(engine::Vector2 screen) const;
+  // The text field a tap at `screen` lands on, by the same rule. Null when it hits none.
+  engine::InputField* HitTestField(engine::Vector2 screen) const;
 
  private:
+  const UiWidget* Topmost(engine::Vector2 screen) const;
   void Walk(engine::Transform& t, const CanvasMapping& mapping, engine::Vector2 scale, bool isCanvasRoot);
   std::vector<UiWidget> widgets_;
 };

@@ -146,21 +146,34 @@ void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame) {
   const int px = static_cast<int>(std::lround(static_cast<float>(label.fontSize) * scale));
   engine::Color colour = label.color;
   if (engine::Button* b = w.object->GetComponentInParent<engine::Button>(); b && !b->interactable) colour.a *= 0.6f;
-  Label(r, label.text, px, label.bold, label.alignment, colour, frame);
+  // The focused field's caret blinks twice a second.
+  std::string beforeCaret;
+  const bool caret = w.field && (frame / 30) % 2 == 0;
+  if (caret) beforeCaret = w.field->text().substr(0, w.field->caret());
+  Label(r, label.text, px, label.bold, label.alignment, colour, frame, caret ? &beforeCaret : nullptr);
 }
 
 void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, bool bold, engine::Text::Alignment alignment,
-                       const engine::Color& colour, std::int64_t frame) {
+                       const engine::Color& colour, std::int64_t frame, const std::string* beforeCaret) {
   const TextTexture* t = text_->Get(text, px, bold, alignment, static_cast<int>(std::ceil(r.width)), frame);
-  if (!t) return;
-  const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
+  if (!t && !beforeCaret) return;
+  const float tw = t ? static_cast<float>(t->width) : 0.0f, th = t ? static_cast<float>(t->height) : static_cast<float>(px);
   float x = r.x + (r.width - tw) / 2;
   if (alignment == engine::Text::Alignment::Left) x = r.x;
   if (alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw;
   const float y = std::round(r.y + (r.height - th) / 2);
   x = std::round(x);
-  Use(t->texture);
-  Quad(x, y, x + tw, y + th, 0, 0, 1, 1, colour);
+  if (t) {
+    Use(t->texture);
+    Quad(x, y, x + tw, y + th, 0, 0, 1, 1, colour);
+  }
+  // A caret: a bar after the characters before it.
+  if (beforeCaret) {
+    const float cx = x + static_cast<float>(text_->Measure(*beforeCaret, px, bold));
+    const float width = std::max(2.0f, static_cast<float>(px) / 16);
+    Use(white_.texture);
+    Quad(cx, y + th * 0.1f, cx + width, y + th * 0.9f, 0, 0, 1, 1, colour);
+  }
 }
 
 void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height,

@@ -39,9 +39,10 @@ class UiRenderer {
   void DrawText(const UiWidget& w, std::int64_t frame);
   // A sprite over `r` (nine-sliced when it has a border; `scale` sizes the corners).
   void Rectangle(const engine::Rect& r, const Sprite& sprite, const engine::Color& colour, float scale);
-  // A label centred vertically in `r`, aligned horizontally, wrapped at its width.
+  // A label centred vertically in `r`, aligned horizontally, wrapped at its width; with
+  // `beforeCaret`, a text field's caret after those characters.
   void Label(const engine::Rect& r, const std::string& text, int px, bool bold, engine::Text::Alignment alignment,
-             const engine::Color& colour, std::int64_t frame);
+             const engine::Color& colour, std::int64_t frame, const std::string* beforeCaret = nullptr);
 
   ShaderProgram shader_;
   std::unique_ptr<StreamBuffer> stream_;

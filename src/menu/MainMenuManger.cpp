@@ -2,6 +2,8 @@
 
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
+#include "app/InitializeDataScript.h"
+#include "app/InitializerManager.h"
 #include "app/MinePlayer.h"
 #include "level/LevelHolder.h"
 #include "level/MusicControl.h"
@@ -78,6 +80,14 @@ void MainMenuManger::Start() {
   }
   Event(Events::MainScene);
   if (promoCodeButton) promoCodeButton->onClick.Add<&MainMenuManger::ButtonOpenPromoCode>(this);
+  // The promo service's tables, fetched once per start while there are none yet.
+  InitializeDataScript* data = InitializerManager::instance && InitializerManager::instance->Data
+                                   ? InitializerManager::instance->Data
+                                   : InitializeDataScript::instance;
+  if (data && data->SettingGame.promoPass.pwPromoList.empty() && GameManager::instance) {
+    GameManager::instance->ConnectWithSubServer(data->SettingGame.URLPromo, "", 100);
+    GameManager::instance->ConnectWithSubServer(data->SettingGame.URLPromoCode);
+  }
 }
 
 void MainMenuManger::FirstInitialize() { WriteFirstRunDefaults(LevelsData); }
@@ -318,12 +328,11 @@ void MainMenuManger::UpdateMoney(int priceValue) {
 
 void MainMenuManger::ButtonOpenPromoCode() {
   Click();
-  // The promo-code window hooks in here once it is part of the menu.
   if (promoCodeUI) {
     promoCodeUI->SetActive(true);
     return;
   }
-  engine::Log::Info("Promo codes are unavailable in this build");
+  engine::Log::Info("Promo codes are unavailable in this build");  // a menu built without the window
 }
 
 // --- the menu shop ----------------------------------------------------------------------------

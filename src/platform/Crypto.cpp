@@ -7,6 +7,7 @@
 #include <openssl/hmac.h>
 #include <openssl/param_build.h>
 #include <openssl/provider.h>
+#include <openssl/rand.h>
 #include <openssl/rsa.h>
 
 #include <algorithm>
@@ -601,6 +602,22 @@ RsaKeyXml GenerateRsaKeyXml(int bits) {
   result.privateXml = "<RSAKeyValue>" + publicPart + privatePart + "</RSAKeyValue>";
   OPENSSL_cleanse(privatePart.data(), privatePart.size());
   return result;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::uint64_t SecureRandomBelow(std::uint64_t bound) {
+  if (bound == 0) return 0;
+  // Draws at or above the largest multiple of `bound` are thrown back, so no value is favoured.
+  const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
+  for (;;) {
+    std::uint64_t draw = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&draw), sizeof draw) != 1)
+      throw CryptoError("the system's random source failed");
+    if (draw < limit) return draw % bound;
+  }
 }
 
 }  // namespace engine

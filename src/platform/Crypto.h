@@ -38,6 +38,13 @@ std::array<std::uint8_t, 32> Sha256(std::string_view bytes);
 std::string Sha256Hex(std::string_view bytes);  // 64 lowercase hexadecimal digits
 std::array<std::uint8_t, 32> HmacSha256(ByteView key, std::string_view data);
 
+// ---- Random draws that cannot be predicted --------------------------------------------------
+
+// Uniform in [0, bound) from the operating system's cryptographic source (OpenSSL's RAND_bytes),
+// for anything a stranger must not guess; 0 when bound is 0. Throws CryptoError if the source
+// fails.
+std::uint64_t SecureRandomBelow(std::uint64_t bound);
+
 // ---- DES family pass-through ---------------------------------------------------------------
 //
 // Stored preference values and the packaged catalog are kept in the form these routines give:

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/HttpClient.h"
 #include "platform/InvokeScheduler.h"
 #include "platform/Log.h"
 #include "platform/SequenceScheduler.h"
+#include "platform/Settings.h"
 #include "platform/Tween.h"
 
 namespace engine {
@@ -37,6 +39,13 @@ World::~World() {
   objects_.clear();
   current = previous_;
 }
+
+HttpClient& World::http() {
+  if (!http_) http_ = std::make_unique<HttpClient>(HttpClient::OptionsFrom(Settings::Global()));
+  return *http_;
+}
+
+void World::SetHttpClient(std::unique_ptr<HttpClient> client) { http_ = std::move(client); }
 
 World& World::Current() {
   if (!current) throw std::logic_error("no World exists");
@@ -352,7 +361,8 @@ void World::Frame() {
   }
   StartPending();                                    // 3
   UpdateAll();                                       // 4
-  sequences_->ResumeTimed();                         // 5
+  if (http_) Guarded("network poll", [&] { http_->Poll(networkWait_); });  // 5
+  sequences_->ResumeTimed();
   invokes_->Fire();
   tweens_->Advance();                                // 6
   if (draw_) Guarded("draw", draw_);                 // 7

@@ -10,8 +10,9 @@
 //      calls it produced (the physics stepper delivers those);
 //   3. Start of components that have not started (objects created during the previous frame);
 //   4. Update of every enabled component of every active object, in creation order;
-//   5. sequences waiting for the next frame, for elapsed time or for a condition resume;
-//      repeating calls fire;
+//   5. network answers that have arrived are taken in (their callbacks run); then sequences
+//      waiting for the next frame, for elapsed time or for a condition resume; repeating calls
+//      fire;
 //   6. tweens advance and fire their completions;
 //   7. the frontend draws (headless: nothing);
 //   8. sequences waiting for the end of the frame resume;
@@ -40,6 +41,7 @@ namespace engine {
 class TweenManager;
 class SequenceScheduler;
 class InvokeScheduler;
+class HttpClient;
 
 // Builds an object tree under `root` (which carries the template's name).
 struct Template {
@@ -137,6 +139,13 @@ class World {
   TweenManager& tweens() { return *tweens_; }
   SequenceScheduler& sequences() { return *sequences_; }
   InvokeScheduler& invokes() { return *invokes_; }
+  // The HTTP client, made on first use with the options of the build settings; polled in step 5.
+  HttpClient& http();
+  // Replaces the HTTP client (tests choose short timeouts or a certificate bundle).
+  void SetHttpClient(std::unique_ptr<HttpClient> client);
+  // How long step 5 may wait for network activity while requests run: 0 in the window (a frame
+  // never waits); one frame's duration on a fixed clock, so game time keeps pace with the network.
+  void SetNetworkWait(double seconds) { networkWait_ = seconds; }
   void SetFixedStepper(FixedStepper* stepper) { stepper_ = stepper; }
   FixedStepper* fixedStepper() const { return stepper_; }
   // Calls OnCollisionEnter of every enabled component of an active `object` (physics uses it).
@@ -171,6 +180,8 @@ class World {
   std::unique_ptr<TweenManager> tweens_;
   std::unique_ptr<SequenceScheduler> sequences_;
   std::unique_ptr<InvokeScheduler> invokes_;
+  std::unique_ptr<HttpClient> http_;
+  double networkWait_ = 0;
 
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<Component*> components_;     // creation order; null where destroyed

@@ -3,6 +3,9 @@
 #include "AppFixture.h"
 #include "platform/Log.h"
 
+#include <cstdlib>
+#include <vector>
+
 using apptest::AppFixture;
 using Keys = MetaData::Strings::ScurityKeys;
 
@@ -200,4 +203,28 @@ TEST(MinePlayerQueries, OwnershipAndRemainingPieces) {
   f.manager->CountPlayGame = 5;
   p.UpdateCountPlay(7);
   EXPECT_EQ(f.Plain(Keys::CountPlayGame), "5");
+}
+
+TEST(ProfileLoad, ThePromoAddressesComeFromTheServerSetting) {
+  struct Case {
+    const char* server;
+    std::string promo, send, code;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/FR/PromoCodeTable/PromoCodePlayer.aspx",
+       "http://127.0.0.1:8080/FR/PromoCodeTable/SetPromoPlayer.aspx", "http://127.0.0.1:8080/FR/PromoCodeTable/APIZorbel.aspx"},
+      {"https://games.example/", "https://games.example/FR/PromoCodeTable/PromoCodePlayer.aspx",
+       "https://games.example/FR/PromoCodeTable/SetPromoPlayer.aspx", "https://games.example/FR/PromoCodeTable/APIZorbel.aspx"},
+      {"", "", "", ""},  // no service: the requests do nothing
+  };
+  for (const Case& c : cases) {
+    ::setenv("BENDSHOT_SERVER_URL", c.server, 1);
+    AppFixture f;
+    f.manager->GetUserData();
+    const auto& s = f.data->SettingGame;
+    EXPECT_EQ(s.URLPromo, c.promo) << c.server;
+    EXPECT_EQ(s.URLPromoSend, c.send) << c.server;
+    EXPECT_EQ(s.URLPromoCode, c.code) << c.server;
+  }
+  ::unsetenv("BENDSHOT_SERVER_URL");
 }

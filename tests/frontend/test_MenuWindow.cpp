@@ -14,6 +14,10 @@
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
 #include "platform/Button.h"
+#include "platform/InputField.h"
+
+#include <SDL.h>
+#include <cstdio>
 #include "platform/TempDir.h"
 
 namespace {
@@ -146,4 +150,58 @@ TEST_F(MenuWindow, TheMenuItsSettingsAndItsShopAreDrawnFromTheLayout) {
       if (w.object->name() == name) ++lit;
   }
   EXPECT_EQ(lit, 1) << "one slot besides the selection is lit";
+}
+
+// The promo window in the window: a click on the field gives it the keyboard, SDL text input
+// types into it, backspace takes a character back, and the caret is drawn after the text.
+TEST_F(MenuWindow, ThePromoFieldTakesTypingFromTheKeyboardAndShowsItsCaret) {
+  ASSERT_TRUE(RunUntilScene("Main"));
+  Frames(5);
+  Press("PromoCodeButton");
+  Shoot();
+  ExpectColour("InputText", 0.9f, 0.5f, {0.96f, 0.96f, 0.98f}, "the field's light face");
+  auto* field = world().Find("InputText")->GetComponent<engine::InputField>();
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->focused());
+
+  // A click in the middle of the field, in window coordinates (y down).
+  const frontend::UiWidget* w = nullptr;
+  for (const frontend::UiWidget& each : layout.widgets())
+    if (each.object->name() == "InputText") w = &each;
+  ASSERT_NE(w, nullptr);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = static_cast<int>(w->hitRect.x + w->hitRect.width / 2);
+  e.button.y = window.capturedHeight() - static_cast<int>(w->hitRect.y + w->hitRect.height / 2);
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&e);
+  Frames(1);
+  EXPECT_TRUE(field->focused());
+
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "codex");
+  SDL_PushEvent(&text);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  SDL_PushEvent(&key);
+  Frames(1);
+  EXPECT_EQ(field->text(), "code");
+
+  Shoot();
+  ExpectSomewhere("InputText", {0.1f, 0.1f, 0.15f}, "the typed code in dark letters");
+  if (const char* keep = std::getenv("BENDSHOT_KEEP_SHOT")) window.SaveScreenshot(keep);
+
+  // Emptied, the only dark mark left on the face is the caret, in some frame of its blink.
+  field->SetText("");
+  bool caret = false;
+  for (int shot = 0; shot < 4 && !caret; ++shot) {
+    Shoot();
+    for (float fx = 0.0f; fx < 0.2f && !caret; fx += 0.002f) caret = At("InputText", fx, 0.5f).r < 0.4f;
+    Frames(15);
+  }
+  EXPECT_TRUE(caret) << "the caret is drawn at the start of the empty field";
 }

@@ -27,7 +27,7 @@ constexpr const char* kSample = R"({
 TEST(SettingsTest, ShippedFileHasTheBuildSettings) {
   ScopedEnv a("BENDSHOT_SERVER_URL", nullptr), b("BENDSHOT_STORE_URL", nullptr), c("BENDSHOT_PRODUCT_NAME", nullptr);
   const Settings settings = Settings::LoadFromAssets();
-  EXPECT_EQ(settings.Get("server_url"), "https://bendshot.example.net");
+  EXPECT_EQ(settings.Get("server_url"), "") << "no promo service until one is named";
   EXPECT_EQ(settings.Get("store_url"), "https://bendshot.example.net/store");
   EXPECT_EQ(settings.Get("product_name"), "Bendshot");
   for (const auto& entry : settings.Entries()) EXPECT_FALSE(entry.env.empty()) << entry.name;

@@ -229,6 +229,8 @@ TEST(ScriptParser, BadLinesNameTheirLineAndTheProblem) {
       // What the script holds is quoted with its unprintable bytes escaped.
       {"jump\x1B[2J\n", 1, "unknown command \"jump\\x1B[2J\""},
       {"key \xFF\n", 1, "unknown key \"\\xFF\""},
+      {"type\n", 1, "usage: type TEXT"},
+      {"type \"open\n", 1, "must end with"},
   };
   for (const auto& c : cases) {
     try {
@@ -253,6 +255,22 @@ TEST(ScriptParser, ABomIsSkippedAndTheLargestValuesAreAccepted) {
   EXPECT_DOUBLE_EQ(commands[3].number, 0);
   // A mark anywhere else is no command.
   EXPECT_THROW(driver::ParseScript("wait 1\n\xEF\xBB\xBFwait 1\n"), driver::ScriptError);
+}
+
+TEST(ScriptParser, TypeTakesTheRestOfTheLineAndQuotesKeepOuterSpaces) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"type qwertyui", "qwertyui"},
+      {"type two  words", "two  words"},
+      {"type \"code \"", "code "},
+      {"type \" \"", " "},
+      {"type \"say \\\"hi\\\" \\\\ bye\"", "say \"hi\" \\ bye"},
+  };
+  for (const auto& [line, typed] : cases) {
+    const auto commands = driver::ParseScript(line + "\n");
+    ASSERT_EQ(commands.size(), 1u) << line;
+    EXPECT_EQ(commands[0].kind, driver::CommandKind::Type) << line;
+    EXPECT_EQ(commands[0].text, typed) << line;
+  }
 }
 
 TEST(ScriptParser, ReadsEveryCommandWithItsArguments) {

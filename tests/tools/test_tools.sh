@@ -76,6 +76,25 @@ prefs=$("$tools" prefs --data-dir "$damaged")
 check "the stored text is unchanged" grep -qE '^"Gold"\s+string\s+"YWJj"' <<<"$prefs"
 check "the unreadable text is kept under Gold.damaged" grep -qE '^"Gold.damaged"\s+string\s+"YWJj"' <<<"$prefs"
 
+# promo-codes: two tables never share a code, the digests are the codes' MD5, plain codes stay private.
+"$tools" promo-codes create100 --out "$work/promo1" >"$work/digests1.json" 2>/dev/null
+check "promo-codes create100 exits 0" test $? -eq 0
+"$tools" promo-codes create100 --out "$work/promo2" >/dev/null 2>&1
+keys="$work/promo1/Resources/PromoKeys.json"
+check "the plain codes file is private" test "$(stat -c %a "$keys")" = 600
+check "100 codes of 8 lower-case letters" test "$(grep -oE '"Pass":"[a-z]{8}"' "$keys" | wc -l)" -eq 100
+check "two runs give different codes" test "$(cat "$keys")" != "$(cat "$work/promo2/Resources/PromoKeys.json")"
+first=$(grep -oE '"Pass":"[a-z]{8}"' "$keys" | head -1 | cut -d'"' -f4)
+check "the printed table holds the digest of code 0" grep -q "\"Id\":0,\"Hash\":\"$(printf '%s' "$first" | md5sum | cut -d' ' -f1)\"" "$work/digests1.json"
+check "the printed table holds no plain code" bash -c "! grep -q '$first' '$work/digests1.json'"
+campaign=$("$tools" promo-codes create-json --key spring --reward gold:500 --reward item:skin3)
+check "create-json seals the key and lists the rewards" test "$campaign" = \
+  "{\"promoCodeKey\":\"$(printf spring | md5sum | cut -d' ' -f1)\",\"dateTime\":\"\",\"listPromo\":[{\"category\":1,\"vc\":6,\"vi\":0,\"value\":500},{\"category\":2,\"vc\":0,\"vi\":4,\"value\":1}]}"
+"$tools" promo-codes create-json --key k --reward gold:-5 >/dev/null 2>"$work/bad.err"
+check "a negative gold reward is refused with a message" test $? -ne 0
+check "the message names the reward" grep -q "gold:-5" "$work/bad.err"
+check "random-string gives SIZE capitals with --upper" grep -qE '^[A-Z]{12}$' <<<"$("$tools" promo-codes random-string 12 --upper)"
+
 # prefs --reset: refused without a terminal or --yes, and then nothing is lost; with --yes the
 # store is empty and the next start writes the first-run defaults again.
 reset="$work/reset"
