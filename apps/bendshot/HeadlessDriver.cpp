@@ -1,5 +1,6 @@
 #include "HeadlessDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "platform/DataDir.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Panel.h"
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
 #include "platform/ServiceKits.h"
@@ -91,6 +93,14 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   const auto traceEvent = [this](const engine::AnalyticsEvent& e) { trace_->Write("event", e.TraceFields()); };
   event1Token_ = kits_->appAnalytics().Events().Add(traceEvent);
   event2Token_ = kits_->eventAnalytics().Events().Add(traceEvent);
+  // Both services get every event, so one of them is enough to wait on.
+  kits_->appAnalytics().Events().Add([this](const engine::AnalyticsEvent& e) {
+    if (recentEvents_.size() >= 4096) recentEvents_.erase(recentEvents_.begin(), recentEvents_.begin() + 2048);
+    recentEvents_.push_back(e.name);
+  });
+  panelToken_ = engine::Panel::Events().Add([this](const engine::GameObject& o, bool shown) {
+    trace_->Write("ui", {{"name", o.name()}, {"shown", shown}});
+  });
   kitToken_ = kits_->publisherKit().Calls().Add(
       [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
   kits_->adKit().SetConfig(engine::AdKit::ConfigFromSettings(engine::Settings::Global()));
@@ -155,6 +165,7 @@ HeadlessDriver::~HeadlessDriver() {
   // The world's end still runs OnDestroy hooks, which may log and write the store.
   world_.reset();
   engine::AudioSource::Events().Remove(soundToken_);
+  engine::Panel::Events().Remove(panelToken_);
   LevelEvents::OnStarted().Remove(startedToken_);
   LevelEvents::OnGoal().Remove(goalToken_);
   LevelEvents::OnEnded().Remove(endedToken_);
@@ -231,7 +242,9 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       return RunFrames(1);
     }
     case CommandKind::Press: {
-      engine::GameObject* o = world_->FindAny(c.text);
+      // The shown object of that name, else any (so a hidden button is reported as such).
+      engine::GameObject* o = world_->Find(c.text);
+      if (!o) o = world_->FindAny(c.text);
       engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
       if (!button) return Fail(c, "no button named \"" + c.text + "\"");
       if (!button->Press()) return Fail(c, "button \"" + c.text + "\" is not active and interactable");
@@ -248,6 +261,8 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
     case CommandKind::PrefClear: store_->DeleteAll(); return Step::Continue;
     case CommandKind::UntilScene:
       return RunUntil([&] { return world_->activeSceneName() == c.text; }, c.number, c);
+    case CommandKind::UntilShown:
+      return RunUntil([&] { return world_->Find(c.text) != nullptr; }, c.number, c);
     case CommandKind::UntilLog: {
       // Lines logged since the last `until log` count, so a line that came during an earlier
       // command is not waited for in vain.
@@ -258,6 +273,12 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       };
       const Step s = RunUntil(seen, c.number, c);
       if (s == Step::Continue) recentLog_.clear();
+      return s;
+    }
+    case CommandKind::UntilEvent: {
+      auto sent = [&] { return std::find(recentEvents_.begin(), recentEvents_.end(), c.text) != recentEvents_.end(); };
+      const Step s = RunUntil(sent, c.number, c);
+      if (s == Step::Continue) recentEvents_.clear();
       return s;
     }
     case CommandKind::Screen: input.SetScreenSize(static_cast<int>(c.x), static_cast<int>(c.y)); return Step::Continue;

@@ -109,6 +109,9 @@ class HeadlessDriver {
   std::vector<std::string> recentLog_;
   LevelOutcome outcome_;
   int stages_ = 0;  // log texts since the last `until log` check
+  // Analytics event names sent since the last `until event` that succeeded.
+  std::vector<std::string> recentEvents_;
+  engine::CallbackToken panelToken_;
 };
 
 }  // namespace driver

@@ -143,11 +143,16 @@ Command ParseLine(int lineNo, std::string_view line) {
       p.Fail("unknown pref action \"" + std::string(what) + "\" (int, string, delete, clear)");
     }
   } else if (verb == "until") {
-    if (p.Size() < 3) p.Fail("usage: until scene NAME [SECONDS] | until log TEXT [SECONDS]");
+    if (p.Size() < 3) p.Fail("usage: until scene NAME [SECONDS] | until shown NAME [SECONDS] | until log TEXT [SECONDS] | until event NAME [SECONDS]");
     const std::string_view what = p.Word(1);
     if (what == "scene") {
       p.Count(2, 3, "until scene NAME [SECONDS]");
       c.kind = CommandKind::UntilScene;
+      c.text = std::string(p.Word(2));
+      c.number = p.Size() == 4 ? p.Number(3, "SECONDS") : kDefaultUntilSeconds;
+    } else if (what == "shown") {
+      p.Count(2, 3, "until shown NAME [SECONDS]");
+      c.kind = CommandKind::UntilShown;
       c.text = std::string(p.Word(2));
       c.number = p.Size() == 4 ? p.Number(3, "SECONDS") : kDefaultUntilSeconds;
     } else if (what == "log") {
@@ -164,8 +169,13 @@ Command ParseLine(int lineNo, std::string_view line) {
         text = Trim(text.substr(0, text.size() - last.size()));
       }
       c.text = std::string(text);
+    } else if (what == "event") {
+      p.Count(2, 3, "until event NAME [SECONDS]");
+      c.kind = CommandKind::UntilEvent;
+      c.text = std::string(p.Word(2));
+      c.number = p.Size() == 4 ? p.Number(3, "SECONDS") : kDefaultUntilSeconds;
     } else {
-      p.Fail("unknown until condition \"" + std::string(what) + "\" (scene, log)");
+      p.Fail("unknown until condition \"" + std::string(what) + "\" (scene, shown, log, event)");
     }
   } else if (verb == "screen") {
     p.Count(2, 2, "screen W H");

@@ -26,12 +26,14 @@ enum class CommandKind {
   PrefClear,
   UntilScene,   // text: scene name, number: limit seconds
   UntilLog,     // text: log text, number: limit seconds
+  UntilShown,   // text: object name (a panel, a dialog, a button), number: limit seconds
   Screen,       // x, y: width, height
   AdFill,       // count: 1 (later loads fill) or 0 (they fail)
   AdClose,      // close the advertisement on screen before its end
   AdFinish,     // end it now as watched
   PushAnswer,   // count: 1 (allow) or 0 (deny)
   Quit,
+  UntilEvent,   // text: analytics event name, number: limit seconds
 };
 
 struct Command {

@@ -9,7 +9,9 @@
 #include "core/VandrelCore.h"
 #include "persistence/ScurityCore.h"
 #include "platform/Log.h"
+#include "platform/GameObject.h"
 #include "platform/Settings.h"
+#include "platform/World.h"
 #include "services/VandrelAnalyticsHelper.h"
 
 namespace {
@@ -54,8 +56,19 @@ void GameManager::Awake() {
   });
 }
 
+void GameManager::Start() {
+  sceneLoadedToken_ = world().sceneLoaded().Add([this](const std::string& name) { OnSceneLoaded(name); });
+}
+
 void GameManager::OnDestroy() {
+  world().sceneLoaded().Remove(sceneLoadedToken_);
   if (instance == this) instance = nullptr;
+}
+
+void GameManager::OnSceneLoaded(const std::string& sceneName) {
+  if (sceneName != MetaData::Strings::Scenes::Main) return;
+  if (InitializerManager* init = InitializerManager::instance; init && init->InitializeCanvas)
+    init->InitializeCanvas->SetActive(false);
 }
 
 void GameManager::GetUserData() {

@@ -38,5 +38,11 @@ class GameManager : public engine::Component {
 
  protected:
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
+
+ private:
+  // Whenever the menu has loaded, the loading screen goes: it would cover the menu otherwise.
+  void OnSceneLoaded(const std::string& sceneName);
+  engine::CallbackToken sceneLoadedToken_;
 };

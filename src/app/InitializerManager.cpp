@@ -1,8 +1,11 @@
 #include "app/InitializerManager.h"
 
+#include <cstdio>
+
 #include "app/GameManager.h"
 #include "platform/Application.h"
 #include "platform/Image.h"
+#include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
@@ -56,15 +59,13 @@ void InitializerManager::Initializer() {
       // The state changes first; the profile load makes the next bar step itself.
       SetStatus(E::DataFileSaves);
       if (GameManager::instance) GameManager::instance->GetUserData();
+      profileLoaded_ = true;
       world().DontDestroyOnLoad(&gameObject());
       break;
     case E::Ready: {
       const float fill = Fill();
       if (fill >= 1.0f - 1e-4f) {
-        if (!LoadScenesOnce) {
-          LoadScenesOnce = true;
-          GoToSceanMain();
-        }
+        if (ClaimMainLoad()) GoToSceanMain();
       } else {
         FullAmountLoading(1.0f - fill);
       }
@@ -82,12 +83,23 @@ void InitializerManager::FullAmountLoading(float step) {
     Invoke([this] { Initializer(); }, kStepSeconds);
     return;
   }
-  engine::TweenFill(*InitializerLoading, Fill() + step, kStepSeconds).OnComplete([this] { Initializer(); });
+  engine::TweenFill(*InitializerLoading, Fill() + step, kStepSeconds).OnComplete([this] {
+    char line[48];
+    std::snprintf(line, sizeof line, "Loading bar at %.1f", static_cast<double>(Fill()));
+    engine::Log::Info(line);
+    Initializer();
+  });
 }
 
 void InitializerManager::InitializeIAPManager() {
   InitializeDataScript* data = Data ? Data : InitializeDataScript::instance;
   if (data) data->IAP = VandrelCore::ReadIAP();
+}
+
+bool InitializerManager::ClaimMainLoad() {
+  if (LoadScenesOnce) return false;
+  LoadScenesOnce = true;
+  return true;
 }
 
 void InitializerManager::GoToSceanMain() { world().LoadScene(std::string(MetaData::Strings::Scenes::Main)); }

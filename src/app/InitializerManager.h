@@ -29,6 +29,11 @@ class InitializerManager : public engine::Component {
   void FullAmountLoading(float step);
   void InitializeIAPManager();
   void GoToSceanMain();
+  // Scene "Main" is asked for once per start-up, by whichever of the splash and this chain gets
+  // there first: true for the one caller that may load it.
+  bool ClaimMainLoad();
+  // The profile load has run (the menu reads the profile, so "Main" must wait for it).
+  bool ProfileLoaded() const { return profileLoaded_; }
 
  protected:
   void Awake() override;
@@ -38,4 +43,5 @@ class InitializerManager : public engine::Component {
  private:
   float Fill() const;
   void SetStatus(MetaData::InitEnum state);
+  bool profileLoaded_ = false;
 };

@@ -296,7 +296,20 @@ GameContent GameContent::Load(const fs::path& dir) {
   for (const Material& m : c.materials)
     if (m.group == "characters") c.skins.SkinsMaterials.push_back(m.name);
   c.scene = LoadScene(dir / "level_scene.json");
+  c.menu = LoadMenu(dir / "menu_scene.json");
   return c;
+}
+
+MenuSceneValues GameContent::LoadMenu(const fs::path& file) {
+  File f(file);
+  const AssetReader& r = f.reader;
+  r.ExpectObject({"SkinPrice", "BallPrice"});
+  MenuSceneValues v;
+  v.SkinPrice = r.Int("SkinPrice", v.SkinPrice);
+  v.BallPrice = r.Int("BallPrice", v.BallPrice);
+  for (const char* key : {"SkinPrice", "BallPrice"})
+    if (r.Has(key) && r.Field(key).Int() <= 0) r.Field(key).Fail("must be above 0");
+  return v;
 }
 
 const GameContent& GameContent::Shared() {

@@ -44,6 +44,12 @@ struct LevelSceneValues {
   int nextGift = 5;
 };
 
+// Values of the main menu that designers tune.
+struct MenuSceneValues {
+  int SkinPrice = 500;  // gold for one draw on the menu shop's skin shelf
+  int BallPrice = 500;  // and on its ball shelf
+};
+
 struct GameContent {
   std::vector<Material> materials;  // every name a mesh may use
   std::map<std::string, engine::Template, std::less<>> boards;
@@ -53,6 +59,7 @@ struct GameContent {
   SkinsSettings skins;
   engine::Template character, key, gold;
   LevelSceneValues scene;
+  MenuSceneValues menu;
 
   // Throws AssetError naming the file and the field.
   static GameContent Load(const std::filesystem::path& assetsDir);
@@ -64,6 +71,7 @@ struct GameContent {
   static std::vector<Material> LoadMaterials(const std::filesystem::path& file);
   static engine::Template LoadBoard(const std::filesystem::path& file, const MaterialNames* materials);
   static std::vector<AiSettings> LoadAi(const std::filesystem::path& file);
+  static MenuSceneValues LoadMenu(const std::filesystem::path& file);
   static LevelContinarSettings LoadLevels(const std::filesystem::path& file,
                                           const std::map<std::string, engine::Template, std::less<>>& boards);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/GameContent.h"
+#include "content/OfferScreens.h"
 #include "content/Widgets.h"
 #include "level/AiManger.h"
 #include "level/BalloonInGameManager.h"
@@ -36,12 +37,6 @@ void Points(engine::World& world, GameObject& owner, const char* prefix, engine:
   for (int k = 0; k < 4; ++k) *out[k] = world.CreateObject(prefix + std::to_string(k + 1), &owner.transform());
 }
 
-GameObject* Panel(engine::World& world, const char* name, engine::Transform& canvas, engine::Color colour) {
-  GameObject* panel = Widget(world, name, canvas, {0, 0}, {1080, 1920});
-  panel->AddComponent<engine::Image>()->color = colour;
-  return panel;
-}
-
 void BuildLevelScreen(engine::World& world, GameManger& level) {
   GameObject* canvas = world.CreateObject("LevelCanvas");
   canvas->AddComponent<engine::Canvas>();
@@ -49,7 +44,7 @@ void BuildLevelScreen(engine::World& world, GameManger& level) {
   engine::Transform& root = canvas->transform();
 
   // The play panel is see-through: it carries only the heads-up display over the boards.
-  GameObject* play = Panel(world, "GamePlayPanel", root, engine::Color::Clear());
+  GameObject* play = ScreenPanel(world, "GamePlayPanel", root, engine::Color::Clear());
   engine::Transform& hud = play->transform();
   level.GamePlayPanel = play;
   level.LevelText = Label(world, "LevelText", hud, {-420, 820}, 56, "1");
@@ -72,17 +67,21 @@ void BuildLevelScreen(engine::World& world, GameManger& level) {
         Picture(world, name.c_str(), row->transform(), {-110.0f + 110.0f * static_cast<float>(k), 0}, {90, 100}, "balloon_empty"));
   }
 
-  GameObject* win = Panel(world, "WinPanel", root, {0, 0, 0, 0.55f});
+  GameObject* win = ScreenPanel(world, "WinPanel", root, {0, 0, 0, 0.55f});
   level.WinPanel = win;
   Label(world, "WinTitle", win->transform(), {0, 520}, 110, "LEVEL COMPLETE")->color = engine::Color::White();
+  TextButton(world, "ButtonGoMainMenu", win->transform(), {0, -620}, {520, 150}, "CONTINUE")
+      ->onClick.Add<&GameManger::ButtonGoMainMenu>(&level);
   // Starts at nothing; the win scales it up.
   engine::Image* winImage = Picture(world, "WinImage", root, {0, 150}, {600, 600}, "win_cup");
   winImage->transform().SetLocalScale(Vector3::Zero());
   level.WinImage = &winImage->gameObject();
 
-  GameObject* lose = Panel(world, "LosePanel", root, {0, 0, 0, 0.55f});
+  GameObject* lose = ScreenPanel(world, "LosePanel", root, {0, 0, 0, 0.55f});
   level.LosePanel = lose;
   Label(world, "LoseTitle", lose->transform(), {0, 520}, 110, "YOU LOSE")->color = engine::Color::White();
+
+  BuildOfferScreens(world, root, level, *balloons);
 }
 
 void BuildScene(engine::World& world, const GameContent& content) {
@@ -95,14 +94,7 @@ void BuildScene(engine::World& world, const GameContent& content) {
   follow->followSpeed = v.followSpeed;
   follow->offset = v.followOffset;
 
-  // Water below the boards, so the camera never looks past a board's edge into empty sky.
-  GameObject* water = world.CreateObject("Water");
-  water->transform().SetPosition({0, -1.5f, 150});
-  water->transform().SetLocalScale({60, 1, 60});  // the plane mesh is 10 x 10
-  auto* waterMesh = water->AddComponent<engine::MeshRenderer>();
-  waterMesh->mesh = engine::MeshKind::Plane;
-  waterMesh->material = "Water";
-  waterMesh->castShadow = false;
+  AddWater(world);
 
   // Where the sides and the camera stand once the level is over, with a podium to stand on.
   GameObject* first = Marker(world, "FirstPostion", v.FirstPostion);
@@ -160,6 +152,17 @@ void BuildScene(engine::World& world, const GameContent& content) {
 }
 
 }  // namespace
+
+void AddWater(engine::World& world) {
+  // Below the boards, so the camera never looks past a board's edge into empty sky.
+  GameObject* water = world.CreateObject("Water");
+  water->transform().SetPosition({0, -1.5f, 150});
+  water->transform().SetLocalScale({60, 1, 60});  // the plane mesh is 10 x 10
+  auto* waterMesh = water->AddComponent<engine::MeshRenderer>();
+  waterMesh->mesh = engine::MeshKind::Plane;
+  waterMesh->material = "Water";
+  waterMesh->castShadow = false;
+}
 
 void BuildInGame(engine::World& world) {
   try {

@@ -10,5 +10,7 @@ class World;
 namespace content {
 
 void BuildInGame(engine::World& world);
+// The water under the boards; the menu's preview of the boards stands on it too.
+void AddWater(engine::World& world);
 
 }  // namespace content

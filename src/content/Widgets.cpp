@@ -1,5 +1,7 @@
 #include "content/Widgets.h"
 
+#include "platform/Canvas.h"
+#include "platform/Panel.h"
 #include "platform/RectTransform.h"
 #include "platform/World.h"
 
@@ -28,6 +30,13 @@ engine::Image* Picture(engine::World& world, const char* name, engine::Transform
   image->sprite = std::move(sprite);
   image->color = colour;
   return image;
+}
+
+engine::GameObject* ScreenPanel(engine::World& world, const char* name, engine::Transform& parent, engine::Color colour) {
+  engine::GameObject* panel = Widget(world, name, parent, {0, 0}, engine::Canvas::kDefaultReferenceResolution);
+  panel->AddComponent<engine::Image>()->color = colour;
+  panel->AddComponent<engine::Panel>();
+  return panel;
 }
 
 engine::Button* TextButton(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,

@@ -56,3 +56,13 @@ void BalloonInGameManager::ResetBalloon() {
   countBalloon = 0;
   engine::PrefsStore::Current().DeleteKey(CountKey());
 }
+
+void BalloonInGameManager::DecreaseBalloon() {
+  countBalloon = std::max(countBalloon - 1, 0);
+  engine::PrefsStore::Current().SetInt(CountKey(), countBalloon);
+  for (auto it = balloonList.rbegin(); it != balloonList.rend(); ++it)
+    if (*it && (*it)->sprite == fullBallon) {
+      (*it)->sprite = emptyBalloon;
+      break;
+    }
+}

@@ -17,6 +17,8 @@ class BalloonInGameManager : public engine::Component {
 
   void IncreaseBalloon();
   void ResetBalloon();
+  // One balloon spent (the best reward chest): the last full image empties; never below 0.
+  void DecreaseBalloon();
 
  protected:
   void Awake() override;

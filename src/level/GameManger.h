@@ -16,6 +16,10 @@
 class PlayerInput;
 class AiManger;
 class CameraFollow;
+class UnluckUIScript;
+class SurpiseBoxUI;
+class BestRewardUIScript;
+class CollectMissedUI;
 
 class GameManger : public engine::Component {
  public:
@@ -51,6 +55,10 @@ class GameManger : public engine::Component {
 
   // End-of-level offers and the stage skip.
   VandrelCore::VirtualItem virtualItem;
+  engine::Handle<UnluckUIScript> unLuckUI;
+  engine::Handle<SurpiseBoxUI> surpiseBoxUI;
+  engine::Handle<BestRewardUIScript> bestRewardUI;
+  engine::Handle<CollectMissedUI> collectMissedUI;
   bool isCollectKey = false;
   engine::Handle<engine::Button> skipButton;
   int countFailedShot = 0;
@@ -68,6 +76,18 @@ class GameManger : public engine::Component {
   void SetAiPostions();
   void UpdateDoneBar();
 
+  // After a win: the key offer, the unlock offer and their reward handlers.
+  void ShowCollectKey();
+  void OnWatchAdsKey();
+  void ShowUnLuck();
+  void OnWatchAds();
+  void OnAdsFaildWatchAds();
+  // The stage skip, the level skip and the way back to the menu.
+  void SkipOnClick();
+  void SkipStageByAds();
+  void ButtonSkipLevel();
+  void ButtonGoMainMenu();
+
  protected:
   void Awake() override;
   void Start() override;
@@ -77,6 +97,24 @@ class GameManger : public engine::Component {
  private:
   engine::Sequence GoalEffect(bool player);
   engine::Sequence DoneBar(float target);
+  engine::Sequence GrantBlueprintPiece();
+  // The answers of the two offers.
+  void KeyOk();
+  void KeyCancel();
+  void UnlockOk();
+  void UnlockCancel();
+  void SelectUnlocked();
+  void SkipLevelReward();
+  // After the unlock offer: the menu with fewer than three balloons, else the chest.
+  void LeaveUnlockOffer();
+  void ShowSurpriseBox();
+  // A rewarded advertisement that one of the offers asked for ended without its reward: the
+  // offer is asked again rather than leaving the player with no dialog.
+  void OnOfferAdClosed();
+  void WaitForOfferAd(bool waiting);
+  void RemoveRewardHandlers();
+  enum class WaitingOffer { None, Key, Unlock };
+  WaitingOffer waitingOffer_ = WaitingOffer::None;
   // The camera the end-of-level pose moves: the camera mover's object, else the main camera.
   engine::Transform* CameraTransform() const;
   bool finished_ = false;

@@ -65,7 +65,13 @@ std::string LevelBuilder::DrawRecipe() const {
 void LevelBuilder::WriteRecipes() const {
   auto& store = engine::PrefsStore::Current();
   engine::PrefsStore::Batch batch(store);
-  for (int k = 0; k < kRecipeCount; ++k) store.SetString(MetaData::LevelRecipeKey(k), DrawRecipe());
+  for (int k = 0; k < kRecipeCount; ++k) {
+    const std::string key = MetaData::LevelRecipeKey(k);
+    const std::string recipe = DrawRecipe();
+    store.SetString(key, recipe);
+    // Kept in the log too, so a generated level a player reports can be rebuilt from it.
+    engine::Log::Info(key + " = " + recipe);
+  }
 }
 
 void LevelBuilder::Build(int n, LevelHolder& holder) const {

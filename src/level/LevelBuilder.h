@@ -29,7 +29,7 @@ struct LevelBuilder {
 
   // Clears the holder and fills it with the boards of level n.
   void Build(int n, LevelHolder& holder) const;
-  // The first-run recipes for k = 0 .. 999 (written in one batch).
+  // The first-run recipes for k = 0 .. 999, written in one batch and each logged.
   void WriteRecipes() const;
   // One recipe text "3/a/b/a/b/a/b" drawn by the first-run rule.
   std::string DrawRecipe() const;

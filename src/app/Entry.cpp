@@ -1,0 +1,43 @@
+#include "app/Entry.h"
+
+#include <algorithm>
+
+#include "app/InitializerManager.h"
+#include "core/MetaData.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Time.h"
+#include "platform/World.h"
+
+void Entry::Start() {
+  currentTime = 0;
+  start = false;
+}
+
+void Entry::Update() {
+  if (currentTime > 1.1f && !start) {
+    start = true;
+    StartSequence(Splash());
+    return;
+  }
+  currentTime += showSpeed * engine::Time::deltaTime();
+  if (logo) logo->color = {1, 1, 1, std::min(currentTime, 1.0f)};
+}
+
+engine::Sequence Entry::Splash() {
+  co_await engine::WaitSeconds(waitTime);
+  if (LogoPanel) LogoPanel->SetActive(false);
+  co_await engine::WaitSeconds(waitTime);
+  // The menu reads the profile: wait for the initializer's profile load, then ask for the
+  // menu only if the initializer has not asked already.
+  co_await engine::WaitUntil([] {
+    const InitializerManager* init = InitializerManager::instance;
+    return !init || init->ProfileLoaded();
+  });
+  if (InitializerManager* init = InitializerManager::instance; init && !init->ClaimMainLoad()) co_return;
+  load_ = world().LoadSceneAsync(std::string(MetaData::Strings::Scenes::Main));
+  while (!load_->isDone) {
+    if (fullbar) fullbar->SetFillAmount(load_->progress / 0.9f);
+    co_await engine::NextFrame();
+  }
+}

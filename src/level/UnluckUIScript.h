@@ -1,0 +1,12 @@
+#pragma once
+// The blueprint unlock offer: one piece of a locked item per rewarded advertisement, then select
+// to wear it.
+
+#include "level/MessageUI.h"
+#include "platform/Image.h"
+
+class UnluckUIScript : public MessageUI {
+ public:
+  engine::Handle<engine::Image> RewardImage;
+  engine::Handle<engine::Button> SelectButton;
+};

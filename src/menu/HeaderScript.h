@@ -1,0 +1,18 @@
+#pragma once
+// Keeps a gold counter current on any screen that carries one: the economy's change
+// notification refreshes it for exactly as long as the counter exists.
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/Text.h"
+
+class HeaderScript : public engine::Component {
+ public:
+  engine::Handle<engine::Text> goldText;
+
+  void SetGoldText();
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+};

@@ -1,0 +1,22 @@
+// The packaged reward list against the chest screen and the catalog.
+
+#include <gtest/gtest.h>
+
+#include "content/OfferScreens.h"
+#include "core/VandrelCore.h"
+#include "rewards/VandrelRewardModel.h"
+
+TEST(RewardAsset, FitsTheChestScreenAndNamesCatalogItems) {
+  const auto model = VandrelRewardModel::Load(content::kChestSlots);
+  ASSERT_TRUE(model.has_value());
+  EXPECT_GE(model->reward.size(), 4u * content::kChestSlots);
+  const auto catalog = VandrelCore::ReadIAP();
+  ASSERT_TRUE(catalog.has_value());
+  for (const auto& entry : model->reward) {
+    if (!entry->IsItem()) continue;
+    const std::string id(*MetaData::ToName(entry->VI));
+    bool found = false;
+    for (const auto& item : catalog->VI) found = found || item.ItemID == id;
+    EXPECT_TRUE(found) << id << " is not in the catalog";
+  }
+}

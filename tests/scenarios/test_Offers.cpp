@@ -1,0 +1,374 @@
+// After a level: the offer chain, the unlock offer, the skips, the way back to the menu and the
+// best reward chest, over the real level scene and the simulated ad kit.
+
+#include <gtest/gtest.h>
+
+#include "OfferRun.h"
+#include "app/GameManager.h"
+#include "app/MinePlayer.h"
+#include "level/BalloonInGameManager.h"
+#include "level/SurpiseBoxUI.h"
+#include "platform/Text.h"
+#include "rewards/BestRewardUIScript.h"
+#include "rewards/VandrelRewardController.h"
+#include "services/VandrelAdsManager.h"
+#include "services/VandrelAnalyticsHelper.h"
+
+using scenario::OfferRun;
+
+namespace {
+
+// --- the chain after a win ---
+
+enum class KeyOffer { NotShown, Declined, Watched, OkWithoutAd, ClosedEarlyThenDeclined };
+
+struct ChainCase {
+  const char* name;
+  int level;        // --level: the level won (CurrentLevel + 1 is stored at the win)
+  int balloons;     // held before the level
+  bool keyCollected;
+  KeyOffer key;
+  int boxFrom, boxTo;   // the surprise box's percent before and after
+  const char* ending;   // what shows once the box is done
+};
+
+class Chain : public testing::TestWithParam<ChainCase> {};
+
+TEST_P(Chain, LeadsThroughTheOffersInOrder) {
+  const ChainCase& c = GetParam();
+  OfferRun r(c.level, c.key == KeyOffer::OkWithoutAd ? 0 : 1);
+  if (c.balloons > 0) r.store().SetInt("CountBalloon", c.balloons);
+  r.Run(1.2);  // the advertisements load
+  r.level().isCollectKey = c.keyCollected;
+  r.Win();
+  EXPECT_EQ(r.store().GetInt("CurrentLevel"), c.level + 1);
+  EXPECT_FALSE(r.Shown("WinPanel"));
+  int balloons = c.balloons;
+  if (c.key == KeyOffer::NotShown) {
+    EXPECT_FALSE(r.Shown("CollectMissedUI"));
+  } else {
+    ASSERT_TRUE(r.Shown("CollectMissedUI"));
+    EXPECT_FALSE(r.Shown("SurpiseBoxUI"));
+    switch (c.key) {
+      case KeyOffer::Declined: r.Press("CollectMissedButtonCancle"); break;
+      case KeyOffer::OkWithoutAd: r.Press("CollectMissedButtonOk"); break;
+      case KeyOffer::Watched:
+        r.Press("CollectMissedButtonOk");
+        EXPECT_FALSE(r.Shown("SurpiseBoxUI"));  // not while the advertisement runs
+        r.Watch();
+        balloons = std::min(balloons + 1, 3);
+        break;
+      case KeyOffer::ClosedEarlyThenDeclined:
+        r.Press("CollectMissedButtonOk");
+        r.CloseEarly();
+        ASSERT_TRUE(r.Shown("CollectMissedUI")) << "the offer is asked again";
+        r.Press("CollectMissedButtonCancle");
+        break;
+      case KeyOffer::NotShown: break;
+    }
+    EXPECT_FALSE(r.Shown("CollectMissedUI"));
+  }
+  ASSERT_TRUE(r.Shown("SurpiseBoxUI"));
+  EXPECT_EQ(BalloonInGameManager::instance->countBalloon, balloons);
+  auto* box = r.world().Find("SurpiseBoxUI")->GetComponent<SurpiseBoxUI>();
+  EXPECT_TRUE(r.Logged("Surprise box: " + std::to_string(c.boxFrom) + " % -> " + std::to_string(c.boxTo) + " %"));
+  r.Run(1.2);
+  EXPECT_EQ(box->percent(), c.boxTo);
+  r.Run(1);
+  EXPECT_TRUE(r.Shown(c.ending)) << c.ending;
+  EXPECT_FALSE(r.Shown("SurpiseBoxUI") && std::string(c.ending) != "UnLuckUI");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterAWin, Chain,
+    testing::Values(
+        ChainCase{"NoKeyDeclined", 2, 0, false, KeyOffer::Declined, 60, 80, "WinPanel"},
+        ChainCase{"NoKeyWatchedGivesABalloon", 2, 1, false, KeyOffer::Watched, 60, 80, "WinPanel"},
+        ChainCase{"NoKeyWatchedThirdBalloonOpensTheChest", 6, 2, false, KeyOffer::Watched, 40, 60, "BestRewardUI"},
+        ChainCase{"OkWithNoAdReadyLeadsOn", 2, 0, false, KeyOffer::OkWithoutAd, 60, 80, "WinPanel"},
+        ChainCase{"AdClosedEarlyAsksAgain", 2, 0, false, KeyOffer::ClosedEarlyThenDeclined, 60, 80, "WinPanel"},
+        ChainCase{"KeyCollectedOpensTheBox", 5, 0, true, KeyOffer::NotShown, 20, 40, "WinPanel"},
+        ChainCase{"KeyCollectedThreeBalloons", 5, 3, true, KeyOffer::NotShown, 20, 40, "BestRewardUI"},
+        ChainCase{"GiftLevelFillsAndOffersTheUnlock", 3, 0, true, KeyOffer::NotShown, 80, 100, "UnLuckUI"},
+        ChainCase{"GiftLevelAfterTheKeyOffer", 3, 2, false, KeyOffer::Declined, 80, 100, "UnLuckUI"}),
+    [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+TEST(Chain, ALossOffersNothing) {
+  OfferRun r(2);
+  r.Run(0.1);
+  for (int k = 0; k < r.level().levelLength; ++k) {
+    r.level().AiWin();
+    r.Run(1.05);
+  }
+  EXPECT_TRUE(r.Shown("LosePanel"));
+  for (const char* name : {"CollectMissedUI", "SurpiseBoxUI", "UnLuckUI", "BestRewardUI", "WinPanel"}) EXPECT_FALSE(r.Shown(name)) << name;
+  EXPECT_EQ(r.store().GetInt("CurrentLevel"), 2);
+}
+
+// --- the unlock offer ---
+
+std::string Message(OfferRun& r) { return r.world().Find("UnLuckTextMessge")->GetComponent<engine::Text>()->text; }
+
+// Level 4 (a gift level) reached with `balloons` held: the unlock offer is open.
+void OpenUnlockOffer(OfferRun& r, int balloons) {
+  if (balloons > 0) r.store().SetInt("CountBalloon", balloons);
+  r.Run(1.2);
+  r.level().isCollectKey = true;
+  r.Win();
+  r.Run(1.2);
+  ASSERT_TRUE(r.Shown("UnLuckUI"));
+}
+
+TEST(UnlockOffer, CountsDownOneVideoAtATimeThenSelectEquips) {
+  OfferRun r(3);
+  OpenUnlockOffer(r, 2);
+  // The first blueprint item of the catalog: skin7, three pieces.
+  EXPECT_EQ(r.level().virtualItem.ItemID, "skin7");
+  for (int left : {3, 2, 1}) {
+    EXPECT_EQ(Message(r), "Watch " + std::to_string(left) + " Video \r\nto unlock new skin");
+    EXPECT_FALSE(r.Shown("SelectButton"));
+    r.Run(1.1);  // the next advertisement loads
+    r.Press("UnLuckButtonOk");
+    EXPECT_FALSE(r.Shown("UnLuckUI"));
+    r.Watch();
+    r.Run(0.05);  // the piece comes a frame after the reward
+    ASSERT_TRUE(r.Shown("UnLuckUI"));
+  }
+  EXPECT_EQ(Message(r), "Skin has been unlocked");
+  EXPECT_FALSE(r.Shown("UnLuckButtonOk"));
+  EXPECT_TRUE(r.Shown("SelectButton"));
+  EXPECT_TRUE(GameManager::Player->IsOwned("skin7"));
+  r.Press("SelectButton");
+  EXPECT_EQ(GameManager::Player->GetCurrantPlayer().ItemID, "skin7");
+  r.Run(0.05);
+  // Two balloons: straight to the menu, with no win panel and no "ComeFromGame".
+  EXPECT_EQ(r.world().activeSceneName(), "Main");
+  EXPECT_FALSE(r.Wrote("ComeFromGame=1"));
+}
+
+TEST(UnlockOffer, CancelWithTwoBalloonsLoadsTheMenuDirectly) {
+  OfferRun r(3);
+  OpenUnlockOffer(r, 2);
+  r.Press("UnLuckButtonCancle");
+  r.Run(0.05);
+  EXPECT_EQ(r.world().activeSceneName(), "Main");
+  EXPECT_FALSE(r.Wrote("ComeFromGame=1"));
+}
+
+TEST(UnlockOffer, CancelWithThreeBalloonsOpensTheChest) {
+  OfferRun r(3);
+  OpenUnlockOffer(r, 3);
+  r.Press("UnLuckButtonExit");
+  EXPECT_FALSE(r.Shown("SurpiseBoxUI"));
+  EXPECT_TRUE(r.Shown("BestRewardUI"));
+}
+
+TEST(UnlockOffer, NoAdvertisementReadyShowsTheSameDialog) {
+  OfferRun r(3, 0);
+  OpenUnlockOffer(r, 0);
+  r.Press("UnLuckButtonOk");
+  EXPECT_TRUE(r.Shown("UnLuckUI"));
+  EXPECT_EQ(Message(r), "Watch 3 Video \r\nto unlock new skin");
+}
+
+TEST(UnlockOffer, AnAdvertisementClosedEarlyAsksAgain) {
+  OfferRun r(3);
+  OpenUnlockOffer(r, 0);
+  r.Press("UnLuckButtonOk");
+  r.CloseEarly();
+  EXPECT_TRUE(r.Shown("UnLuckUI"));
+  EXPECT_EQ(Message(r), "Watch 3 Video \r\nto unlock new skin");
+  EXPECT_FALSE(GameManager::Player->IsOwnedBlueprint(r.level().virtualItem.Blueprint[0].BlueprintId));
+}
+
+// --- skips and the way back ---
+
+TEST(StageSkip, FromTheThirdFailedShotAWatchedSkipScoresTheStage) {
+  OfferRun r(2);
+  r.Run(1.2);
+  // What three failed shots do (the contacts count them).
+  r.level().countFailedShot = 3;
+  r.level().skipButton->gameObject().SetActive(true);
+  r.Press("SkipButton");
+  EXPECT_FALSE(r.Shown("SkipButton"));
+  r.Watch();
+  EXPECT_EQ(r.level().playerScore, 1);
+  EXPECT_EQ(r.level().countFailedShot, 0);
+  r.Run(1.05);
+  EXPECT_EQ(r.level().PlayerMovingToNextPoint, false);  // on stage 2 now
+}
+
+TEST(LevelSkip, AfterALossSkipsToTheNextLevel) {
+  OfferRun r(7);
+  r.Run(1.2);
+  for (int k = 0; k < r.level().levelLength; ++k) {
+    r.level().AiWin();
+    r.Run(1.05);
+  }
+  r.Press("ButtonSkipLevel");
+  r.Watch();
+  r.Run(0.05);
+  EXPECT_TRUE(r.Sent("V2_AdReward"));
+  EXPECT_TRUE(r.Sent("V2_SkipLevel_7"));
+  EXPECT_TRUE(r.Wrote("CurrentLevel=8"));
+  EXPECT_EQ(r.world().activeSceneName(), "Main");
+}
+
+struct MenuCase {
+  int seconds;
+  bool interstitial;
+};
+class BackToMenu : public testing::TestWithParam<MenuCase> {};
+
+TEST_P(BackToMenu, ShowsAnInterstitialOnlyAfterMoreThanFortySeconds) {
+  OfferRun r(2);
+  r.Run(1.2);
+  r.level().isCollectKey = true;
+  r.Win();
+  r.Run(2.5);
+  ASSERT_TRUE(r.Shown("WinPanel"));
+  VandrelAnalyticsHelper::instance->DurationInGameAds = GetParam().seconds;
+  r.Press("ButtonGoMainMenu");
+  EXPECT_TRUE(r.Wrote("ComeFromGame=1"));
+  EXPECT_EQ(r.Sent("V2_AdInterstitial"), GetParam().interstitial);
+  EXPECT_EQ(VandrelAnalyticsHelper::instance->DurationInGameAds, GetParam().interstitial ? 0 : GetParam().seconds);
+  r.Run(0.05);
+  EXPECT_EQ(r.Kit().IsShowing(), GetParam().interstitial);
+  EXPECT_EQ(r.world().activeSceneName(), "Main");
+}
+
+INSTANTIATE_TEST_SUITE_P(Timer, BackToMenu, testing::Values(MenuCase{40, false}, MenuCase{41, true}));
+
+TEST(HandlerHygiene, ARewardAfterTheLevelWasLeftReachesNothing) {
+  OfferRun r(2);
+  r.Run(1.2);
+  r.level().skipButton->gameObject().SetActive(true);
+  r.Press("SkipButton");
+  ASSERT_TRUE(VandrelAdsManager::instance->OnUserEarnedReward.Contains<&GameManger::SkipStageByAds>(GameManger::instance));
+  r.level().ButtonGoMainMenu();
+  r.Run(0.05);
+  ASSERT_EQ(r.world().activeSceneName(), "Main");
+  EXPECT_EQ(GameManger::instance, nullptr);
+  EXPECT_TRUE(VandrelAdsManager::instance->OnUserEarnedReward.Empty());
+  EXPECT_TRUE(VandrelAdsManager::instance->OnRewardedAdClosedWithoutReward.Empty());
+  r.log.clear();
+  r.Watch();  // the reward comes now: nothing is left to run it (the sanitizer would see a stale call)
+  EXPECT_FALSE(r.Logged("Skip stage."));
+}
+
+// --- the best reward chest, with the packaged reward list (chests of six) ---
+
+BestRewardUIScript& Chest(OfferRun& r) { return *r.level().bestRewardUI; }
+
+int OpenedKeys(OfferRun& r) {
+  int n = 0;
+  for (const auto& e : VandrelRewardController::instance->reward) n += r.store().HasKey(e->OpenedKey()) ? 1 : 0;
+  return n;
+}
+
+void ShowChest(OfferRun& r) {
+  r.Run(1.2);
+  Chest(r).gameObject().SetActive(true);
+}
+
+std::string UnlockText(OfferRun& r) { return r.world().Find("UnlockText")->GetComponent<engine::Text>()->text; }
+
+TEST(BestReward, UnlocksComeFromTheStoredBalloons) {
+  struct Case {
+    int stored;  // -1: no key
+    int unlocks;
+  };
+  for (const Case c : {Case{5, 3}, Case{3, 3}, Case{2, 2}, Case{-1, 0}}) {
+    OfferRun r(2);
+    if (c.stored >= 0) r.store().SetInt("CountBalloon", c.stored);
+    ShowChest(r);
+    EXPECT_EQ(Chest(r).countUnLock, c.unlocks) << c.stored;
+    EXPECT_EQ(UnlockText(r), "Unlock " + std::to_string(c.unlocks) + "/3");
+    EXPECT_EQ(r.Shown("UnLockButton"), c.unlocks > 0);
+  }
+}
+
+TEST(BestReward, ThreeUnlocksOpenAndPayThreeSlotsThenOfferThreeMore) {
+  OfferRun r(2);
+  r.store().SetInt("CountBalloon", 3);
+  ShowChest(r);
+  const int goldBefore = GameManager::Player->Gold;
+  const auto itemsBefore = GameManager::Player->Items.size();
+  for (int k = 0; k < 3; ++k) {
+    r.Press("UnLockButton");
+    // Decided and paid at the press, with the balloon it costs.
+    EXPECT_EQ(OpenedKeys(r), k + 1);
+    EXPECT_EQ(r.store().GetInt("CountBalloon"), 2 - k);
+    EXPECT_FALSE(r.world().Find("UnLockButton") && r.world().Find("UnLockButton")->GetComponent<engine::Button>()->interactable);
+    r.Run(1.5);
+  }
+  int gold = 0;
+  std::size_t items = 0;
+  for (const auto& e : VandrelRewardController::instance->reward)
+    if (r.store().HasKey(e->OpenedKey())) {
+      EXPECT_EQ(e->Id, 1);
+      if (e->IsItem()) {
+        ++items;
+        EXPECT_TRUE(GameManager::Player->IsOwned(std::string(*MetaData::ToName(e->VI))));
+      } else {
+        gold += e->Value;
+      }
+    }
+  EXPECT_EQ(GameManager::Player->Gold, goldBefore + gold);
+  EXPECT_EQ(GameManager::Player->Items.size(), itemsBefore + items);
+  int open = 0;
+  for (const auto& slot : Chest(r).rewardList) open += slot->isOpen ? 1 : 0;
+  EXPECT_EQ(open, 3);
+  EXPECT_FALSE(r.Shown("UnLockButton"));
+  EXPECT_TRUE(r.Shown("AddMoreButton"));
+  r.Press("AddMoreButton");
+  r.Watch();
+  EXPECT_EQ(Chest(r).countUnLock, 3);
+  EXPECT_TRUE(r.Shown("UnLockButton"));
+  EXPECT_FALSE(r.store().HasKey("CountBalloon") && r.store().GetInt("CountBalloon") > 0);
+}
+
+TEST(BestReward, AFullChestStaysThenTheNextComesUp) {
+  OfferRun r(2);
+  r.store().SetInt("CountBalloon", 1);
+  r.Run(0.05);
+  // Chest 1 with one slot left.
+  const auto& list = VandrelRewardController::instance->reward;
+  for (int k = 0; k < 5; ++k) r.store().SetString(list[static_cast<std::size_t>(k)]->OpenedKey(), "1");
+  VandrelRewardController::instance->SetOnRewardData();
+  ShowChest(r);
+  r.Press("UnLockButton");
+  r.Run(1.5);
+  EXPECT_TRUE(Chest(r).CheckIfAllOpen());
+  EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 1);
+  EXPECT_FALSE(r.Shown("AddMoreButton"));
+  r.Run(0.6);
+  EXPECT_TRUE(r.Shown("NothanksButton"));
+  r.Press("NothanksButton");
+  EXPECT_TRUE(r.Shown("WinPanel"));
+  EXPECT_FALSE(r.Shown("BestRewardUI"));
+  Chest(r).gameObject().SetActive(true);  // the next visit
+  EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 2);
+}
+
+TEST(BestReward, EveryChestOpenShowsChestOneAndSpendsNothing) {
+  OfferRun r(2);
+  r.store().SetInt("CountBalloon", 3);
+  r.Run(0.05);
+  for (const auto& e : VandrelRewardController::instance->reward) r.store().SetString(e->OpenedKey(), "1");
+  VandrelRewardController::instance->SetOnRewardData();
+  const int gold = GameManager::Player->Gold;
+  ShowChest(r);
+  EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 1);
+  EXPECT_TRUE(Chest(r).CheckIfAllOpen());
+  // Nothing to open: no unlock offered, the way on is.
+  EXPECT_FALSE(r.Shown("UnLockButton"));
+  Chest(r).UnLockOnClick();
+  EXPECT_FALSE(Chest(r).Highlighting());
+  EXPECT_EQ(r.store().GetInt("CountBalloon"), 3);
+  EXPECT_EQ(GameManager::Player->Gold, gold);
+  r.Run(0.6);
+  EXPECT_TRUE(r.Shown("NothanksButton"));
+}
+
+}  // namespace
