@@ -12,6 +12,8 @@
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
 #include "platform/Button.h"
+#include "platform/PushKit.h"
+#include "platform/ServiceKits.h"
 #include "platform/TempDir.h"
 
 namespace {
@@ -36,6 +38,13 @@ class MenuWindow : public ::testing::Test {
   }
 
   engine::World& world() { return game->world(); }
+  // The first start asks for notifications over the menu; a player answers before anything else.
+  void AnswerPushPrompt() {
+    engine::PushKit& push = engine::ServiceKits::Current().pushKit();
+    for (int i = 0; i < 120 && !push.PromptPending(); ++i) Frames(1);
+    if (push.PromptPending()) push.Answer(true);
+    Frames(2);
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(window.RunFrame());
   }
@@ -106,6 +115,7 @@ TEST_F(MenuWindow, TheSplashShowsTheLogoOnItsPanel) {
 TEST_F(MenuWindow, TheMenuItsSettingsAndItsShopAreDrawnFromTheLayout) {
   ASSERT_TRUE(RunUntilScene("Main"));
   Frames(5);
+  AnswerPushPrompt();
   Shoot();
   ExpectColour("ButtonStartTheGame", 0.08f, 0.5f, {0.3f, 0.8f, 0.35f}, "the green play button");
   ExpectColour("ButtonAddReward", 0.08f, 0.5f, {0.98f, 0.76f, 0.18f}, "the gold bonus button");

@@ -159,6 +159,13 @@ TEST(StartToMenu, PlayFromTheMenuWinsOnItsBoardsAndTheWinPanelLeadsBack) {
   for (int stage = 0; stage < 4; ++stage) g.Tap();
   ASSERT_TRUE(GameManger::instance->GameEnd);
   ASSERT_TRUE(GameManger::instance->isPlayerWin);
+  // The offers after a win come first: a missed key is declined, the surprise box leads on.
+  ASSERT_TRUE(g.Until(
+      [&] {
+        if (engine::GameObject* no = g.world().Find("CollectMissedButtonCancle")) no->GetComponent<engine::Button>()->Press();
+        return g.world().Find("ButtonGoMainMenu") != nullptr;
+      },
+      15));
   g.Press("ButtonGoMainMenu");
   ASSERT_TRUE(g.UntilScene("Main"));
   g.Frames(0.1);
