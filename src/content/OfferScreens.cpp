@@ -9,6 +9,7 @@
 #include "level/ScalebigbongScript.h"
 #include "level/SurpiseBoxUI.h"
 #include "level/UnluckUIScript.h"
+#include "menu/StoreSkinAndShieldReward.h"
 #include "platform/Panel.h"
 #include "platform/World.h"
 #include "rewards/BestRewardUIScript.h"
@@ -120,6 +121,9 @@ void BuildChest(engine::World& world, engine::Transform& canvas, GameManger& lev
     engine::Image* face = Picture(world, ("RewardSlot" + std::to_string(k + 1)).c_str(), t, {x, y}, {260, 260}, "slot", kCard);
     engine::Transform& s = face->transform();
     auto* slot = face->gameObject().AddComponent<BestRewardItemScript>();
+    // A tap on a slot is a press of the unlock while that can be pressed.
+    face->gameObject().AddComponent<engine::Button>();
+    face->gameObject().AddComponent<StoreSkinAndShieldReward>();
     slot->background = face;
     slot->lockObject = &Picture(world, "LockObject", s, {0, 0}, {150, 150}, "lock", {0.45f, 0.47f, 0.55f, 1})->gameObject();
     GameObject* reward = Widget(world, "RewardObject", s, {0, 0}, {260, 260});

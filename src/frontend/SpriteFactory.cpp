@@ -141,6 +141,29 @@ SpritePixels Slot(bool owned) {
   return cv.Finish();
 }
 
+// A lit card face: bright gold with a white rim, for the card a highlight is on.
+SpritePixels LitSlot() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 1, c - 1, 24); }, [](float, float) { return Rgba{1, 1, 1, 1}; });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 9, c - 9, 18); },
+           [&](float, float y) { return Shade({1.0f, 0.84f, 0.2f, 1}, y, s); });
+  return cv.Finish();
+}
+
+// A character's picture: a head over rounded shoulders in the character's own colour.
+SpritePixels Figure(std::string_view name) {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  const engine::Color k = MaterialTable::Fallback(name).color;
+  const Rgba body{k.r, k.g, k.b, 1};
+  Canvas cv(SpriteFactory::kSize);
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, s - 26, 44, 26, 22); }, [&](float, float y) { return Shade(body, y, s); });
+  cv.Paint([&](float x, float y) { return Circle(x, y, c, c - 16, 30); }, [&](float, float y) { return Shade({1.0f, 0.86f, 0.7f, 1}, y, s); });
+  // A cap in the character's colour over the head.
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c - 42, 32, 10, 8); }, [&](float, float y) { return Shade(body, y, s); });
+  return cv.Finish();
+}
+
 // A pointing hand: a palm and a finger pointing up and to the left, towards the play button.
 SpritePixels Hand() {
   const float s = SpriteFactory::kSize, c = s / 2;
@@ -167,9 +190,11 @@ SpritePixels SpriteFactory::Make(std::string_view name) {
   if (Has(name, "switch_off")) return Switch(false);
   if (Has(name, "slot_orange")) return Slot(true);
   if (Has(name, "slot_unknown")) return Slot(false);
+  if (Has(name, "slot_selected")) return LitSlot();
   if (Has(name, "hand")) return Hand();
   if (Has(name, "coin") || Has(name, "gold")) return Coin();
   if (Has(name, "balloon")) return Balloon();
+  if (Has(name, "skin")) return Figure(name);
   if (Has(name, "item") || Has(name, "ball") || Has(name, "icon")) return ItemIcon(name);
   Canvas cv(kSize);
   if (Has(name, "star")) {

@@ -316,6 +316,11 @@ void MainMenuManger::UpdateMoney(int priceValue) {
   if (MoneyText) MoneyText->text = std::to_string(GameManager::Player ? GameManager::Player->Gold : Money);
 }
 
+void MainMenuManger::ButtonOpenStore() {
+  Click();
+  if (storeUI2) storeUI2->SetActive(true);
+}
+
 void MainMenuManger::ButtonOpenPromoCode() {
   Click();
   // The promo-code window hooks in here once it is part of the menu.
