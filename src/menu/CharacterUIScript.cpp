@@ -93,8 +93,10 @@ BestRewardItemScript* CharacterUIScript::AnimationSelect() {
 void CharacterUIScript::FinishPurchase() {
   if (ticks_) CancelInvoke(ticks_);
   ticks_ = {};
+  const std::string won = winner_ ? winner_->VI.ItemID : std::string();
   winner_.Reset();
   // The item was saved at the press; the pages now show it.
   if (Store2UIScript* store = Store2UIScript::Current()) store->FullStoreList();
   RefreshBuyButton();
+  if (!won.empty()) engine::Log::Info("Store: " + won + " revealed");
 }
