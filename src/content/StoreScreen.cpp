@@ -125,8 +125,7 @@ GameObject* Page(engine::World& world, Store2UIScript& store, Transform& root, c
 }
 
 engine::Image* CurrentPicture(engine::World& world, const char* name, Transform& page, Vector2 at) {
-  Picture(world, (std::string(name) + "Back").c_str(), page, at, {170, 170}, "circle", {1, 1, 1, 0.15f});
-  return Picture(world, name, page, at, {140, 140}, "");
+  return Picture(world, name, page, at, {150, 150}, "");
 }
 
 // A page that sells its cards: the highlight faces, the buy and the advertisement buttons.
@@ -136,9 +135,9 @@ void Sell(engine::World& world, GameObject& page, const Cards& cards) {
   seller->selectReward = "slot_selected";
   seller->defualtReward = "slot";
   seller->buyColour = kGold;
-  seller->buyButton = Button(world, "BuyButton", page.transform(), {-230, -560}, {420, 130},
+  seller->buyButton = Button(world, "BuyButton", page.transform(), {-230, -470}, {420, 130},
                              "BUY  " + std::to_string(CharacterUIScript::kPrice), kGold);
-  seller->watchAdsButton = Button(world, "WatchAdsButton", page.transform(), {230, -560}, {420, 130},
+  seller->watchAdsButton = Button(world, "WatchAdsButton", page.transform(), {230, -470}, {420, 130},
                                   "+" + std::to_string(CharacterUIScript::kAdvertisementGold) + " (VIDEO)", kBlue);
 }
 
@@ -152,8 +151,9 @@ void BuildStoreScreen(engine::World& world, Transform& canvas, MainMenuManger& m
   store->defultSprite = "slot";
   store->selectSprite = "slot_orange";
 
-  Picture(world, "StoreGoldIcon", t, {250, 860}, {80, 80}, "coin");
-  store->goldText = Label(world, "GoldText", t, {470, 860}, 56, "0");
+  // The gold to spend, just over the buy button (the menu's own counter stays in its corner).
+  Picture(world, "StoreGoldIcon", t, {-60, -360}, {70, 70}, "coin");
+  store->goldText = Label(world, "GoldText", t, {150, -360}, 52, "0");
   store->goldText->color = kGold;
   store->goldText->bold = true;
   store->goldText->alignment = engine::Text::Alignment::Left;
@@ -174,7 +174,7 @@ void BuildStoreScreen(engine::World& world, Transform& canvas, MainMenuManger& m
   GameObject* gifts = Page(world, *store, t, "GIFTS");
   store->CurrentCharacter3 = CurrentPicture(world, "CurrentCharacter3", gifts->transform(), {0, 600});
   store->giftList = Grid<StoreSkinAndShieldItem>(world, "GiftList", gifts->transform(), counts.gifts, kGridTop);
-  Label(world, "GiftHint", gifts->transform(), {0, -560}, 40, "Collect blueprint pieces after a level to unlock these")->color =
+  Label(world, "GiftHint", gifts->transform(), {0, -470}, 40, "Collect blueprint pieces after a level to unlock these")->color =
       Color::White();
   auto* gift = gifts->AddComponent<GiftScript>();
   gift->rewardList = store->giftList;
@@ -190,7 +190,7 @@ void BuildStoreScreen(engine::World& world, Transform& canvas, MainMenuManger& m
   // Buttons on top of the pages.
   store->leftButton = Button(world, "LeftButton", t, {-440, 740}, {130, 130}, "<", Color::White());
   store->rightButton = Button(world, "RightButton", t, {440, 740}, {130, 130}, ">", Color::White());
-  store->closeButton = Button(world, "CloseButton", t, {0, -800}, {420, 130}, "BACK", kBlue);
+  store->closeButton = Button(world, "CloseButton", t, {0, -660}, {420, 130}, "BACK", kBlue);
 
   // The chest in its store role: the balloons held and the unlocks, and its close leaves the store.
   auto* chest = balloons->AddComponent<BestRewardUIScript>();

@@ -151,6 +151,19 @@ SpritePixels LitSlot() {
   return cv.Finish();
 }
 
+// A padlock: a rounded body with a keyhole under an open-bottomed shackle.
+SpritePixels Lock() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const Rgba metal{1, 1, 1, 1};
+  cv.Paint([&](float x, float y) { return std::max(std::fabs(Circle(x, y, c, c - 10, 26)) - 7, y > c - 10 ? std::fabs(x - c) - 26 - 7 : -100.0f); },
+           [&](float, float) { return metal; });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 24, 42, 32, 10); }, [&](float, float y) { return Shade(metal, y, s); });
+  cv.Paint([&](float x, float y) { return std::min(Circle(x, y, c, c + 18, 8), RoundedBox(x, y, c, c + 32, 3, 12, 2)); },
+           [](float, float) { return Rgba{0.2f, 0.22f, 0.3f, 1}; });
+  return cv.Finish();
+}
+
 // A character's picture: a head over rounded shoulders in the character's own colour.
 SpritePixels Figure(std::string_view name) {
   const float s = SpriteFactory::kSize, c = s / 2;
@@ -192,6 +205,7 @@ SpritePixels SpriteFactory::Make(std::string_view name) {
   if (Has(name, "slot_unknown")) return Slot(false);
   if (Has(name, "slot_selected")) return LitSlot();
   if (Has(name, "hand")) return Hand();
+  if (name == "lock") return Lock();
   if (Has(name, "coin") || Has(name, "gold")) return Coin();
   if (Has(name, "balloon")) return Balloon();
   if (Has(name, "skin")) return Figure(name);
