@@ -89,7 +89,7 @@ void BuildSettingsPanel(engine::World& world, Transform& canvas, Menu& menu) {
   const auto row = [&](const char* label, const char* name, float y) {
     engine::Text* t = Label(world, (std::string(name) + "Label").c_str(), *box, {-180, y}, 56, label);
     t->color = Color::White();
-    engine::Image* face = Picture(world, name, *box, {230, y}, {240, 120}, "switch_on");
+    engine::Image* face = Picture(world, name, *box, {230, y}, {200, 200}, "switch_on");
     face->gameObject().AddComponent<engine::Button>();
     return face;
   };

@@ -112,10 +112,62 @@ SpritePixels ItemIcon(std::string_view name) {
   return cv.Finish();
 }
 
+// A sliding switch, a pill across the middle of the square: green with the knob on the right
+// when on, grey with the knob on the left when off.
+SpritePixels Switch(bool on) {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const Rgba track = on ? Rgba{0.3f, 0.8f, 0.35f, 1} : Rgba{0.55f, 0.57f, 0.62f, 1};
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 4, 30, 30); }, [&](float, float y) { return Shade(track, y, s); });
+  const float knob = on ? s - 36 : 36;
+  cv.Paint([&](float x, float y) { return Circle(x, y, knob, c, 24); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });
+  return cv.Finish();
+}
+
+// A shelf slot: orange for an item owned, slate with a question mark for one still to win.
+SpritePixels Slot(bool owned) {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const Rgba face = owned ? Rgba{1.0f, 0.6f, 0.15f, 1} : Rgba{0.3f, 0.34f, 0.46f, 1};
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 3, c - 3, 22); }, [&](float, float y) { return Shade(face, y, s); });
+  if (!owned) {
+    const Rgba mark{0.75f, 0.78f, 0.88f, 1};
+    // The hook of the question mark: the upper part of a ring, then its stem and dot.
+    cv.Paint([&](float x, float y) { return std::max(std::fabs(Circle(x, y, c, c - 14, 18)) - 6, y > c - 8 && x < c ? 100.0f : -100.0f); },
+             [&](float, float) { return mark; });
+    cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 12, 6, 10, 5); }, [&](float, float) { return mark; });
+    cv.Paint([&](float x, float y) { return Circle(x, y, c, c + 36, 7); }, [&](float, float) { return mark; });
+  }
+  return cv.Finish();
+}
+
+// A pointing hand: a palm and a finger pointing up and to the left, towards the play button.
+SpritePixels Hand() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const Rgba skin{1.0f, 0.86f, 0.7f, 1};
+  const Rgba edge{0.45f, 0.3f, 0.2f, 1};
+  const auto finger = [&](float x, float y) {
+    // Along the diagonal from the palm to the top-left corner.
+    const float u = (x - y) * 0.7071f, v = (x + y) * 0.7071f;
+    return RoundedBox(u, v, 0, c * 0.7071f * 2 - 48, 12, 36, 12);
+  };
+  const auto palm = [&](float x, float y) { return RoundedBox(x, y, c + 14, c + 22, 34, 30, 20); };
+  const auto hand = [&](float x, float y) { return std::min(finger(x, y), palm(x, y)); };
+  cv.Paint([&](float x, float y) { return hand(x, y) - 4; }, [&](float, float) { return edge; });
+  cv.Paint(hand, [&](float, float y) { return Shade(skin, y, s); });
+  return cv.Finish();
+}
+
 }  // namespace
 
 SpritePixels SpriteFactory::Make(std::string_view name) {
   const float s = kSize, c = s / 2;
+  if (Has(name, "switch_on")) return Switch(true);
+  if (Has(name, "switch_off")) return Switch(false);
+  if (Has(name, "slot_orange")) return Slot(true);
+  if (Has(name, "slot_unknown")) return Slot(false);
+  if (Has(name, "hand")) return Hand();
   if (Has(name, "coin") || Has(name, "gold")) return Coin();
   if (Has(name, "balloon")) return Balloon();
   if (Has(name, "item") || Has(name, "ball") || Has(name, "icon")) return ItemIcon(name);

@@ -20,8 +20,9 @@ struct SpritePixels {
 class SpriteFactory {
  public:
   static constexpr int kSize = 128;
-  // The shape is chosen from words in the name ("coin", "balloon", "star", "circle", "ring",
-  // "item"/"ball"/"icon"); anything else is a rounded panel.
+  // The shape is chosen from words in the name ("switch_on", "switch_off", "slot_orange",
+  // "slot_unknown", "hand", "coin", "balloon", "star", "circle", "ring", "item"/"ball"/"icon");
+  // anything else is a rounded panel.
   static SpritePixels Make(std::string_view name);
 };
 

@@ -14,6 +14,7 @@
 #include "platform/Random.h"
 #include "platform/Settings.h"
 #include "platform/World.h"
+#include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
 
 MainMenuManger* MainMenuManger::instance = nullptr;
@@ -52,6 +53,7 @@ engine::GameObject* Child(const engine::Image& slot, int index) {
 void MainMenuManger::Awake() { instance = this; }
 
 void MainMenuManger::OnDestroy() {
+  if (VandrelAdsManager::instance) VandrelAdsManager::instance->OnUserEarnedReward.Remove<&MainMenuManger::OnGoldBonus>(this);
   if (instance == this) instance = nullptr;
 }
 
@@ -247,6 +249,9 @@ void MainMenuManger::ButtonOpenShop() {
 void MainMenuManger::OpenShopPanel() {
   currentSubPanel = 0;
   if (ShopPanel) ShopPanel->SetActive(true);
+  // Drawn from the owned flags at once: left to the first arrow press or draw, the shelf would
+  // show every item as still to win.
+  SellectSubPanel();
 }
 
 void MainMenuManger::ButtonCloseShop() {
@@ -470,7 +475,23 @@ void MainMenuManger::CheckSubPanel() {
 
 void MainMenuManger::ButtonAddReward() {
   Click();
+  VandrelAdsManager* ads = VandrelAdsManager::instance;
+  if (ads) {
+    // Listed once, and before the advertisement starts, so a reward reported at once is not
+    // missed; the handlers of other screens stay.
+    ads->OnUserEarnedReward.Remove<&MainMenuManger::OnGoldBonus>(this);
+    ads->OnUserEarnedReward.Add<&MainMenuManger::OnGoldBonus>(this);
+    ads->ShowRewardedAd();
+  }
   Event(Events::AdReward);
 }
 
-void MainMenuManger::ShowBanner() {}
+void MainMenuManger::OnGoldBonus() {
+  if (VandrelAdsManager::instance) VandrelAdsManager::instance->OnUserEarnedReward.Remove<&MainMenuManger::OnGoldBonus>(this);
+  if (EconomyScript::Instance) EconomyScript::Instance->GiveGold(kGoldBonus, true);
+  UpdateMoney(kGoldBonus);
+}
+
+void MainMenuManger::ShowBanner() {
+  if (VandrelAdsManager::instance) VandrelAdsManager::instance->ShowBanner();
+}

@@ -95,6 +95,8 @@ class MainMenuManger : public engine::Component {
   void ButtonRateUs();
   void ButtonRateUsLater();
   void ButtonAddReward();
+  // The gold bonus's reward: 1500 gold through the economy.
+  void OnGoldBonus();
   void ButtonsOpenUrl(const std::string& url);
   void UpdateMoney(int priceValue);
   void ButtonChangeCurrentSkin();
