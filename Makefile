@@ -1,6 +1,6 @@
 # Bendshot: the two commands a newcomer needs are `make play` and `make test`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PLAY_ARGS ?= --level 0
+PLAY_ARGS ?=
 
 .PHONY: deps build play test bench asan clean
 

@@ -1,5 +1,7 @@
 // bendshot-tools prefs: lists a preference store for support, with the deciphered text of the
-// keys the game keeps enciphered. It only reads: a missing store is reported, not created.
+// keys the game keeps enciphered. Listing only reads: a missing store is reported, not created.
+// `--reset` erases every key (the next start writes the first-run defaults again); it asks on a
+// terminal and needs `--yes` otherwise, so a stray script cannot wipe a player's progress.
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -61,20 +65,53 @@ std::string Deciphered(const ScurityCore& core, MetaData::ScurityType mode, cons
   }
 }
 
-int ListStore(const std::string& dataDirOption) {
+// The store of the data folder, or null (reported) when there is none to open.
+std::unique_ptr<engine::PrefsStore> OpenExisting(const std::string& dataDirOption, fs::path& file) {
   const fs::path folder =
       engine::DataDir::Resolve(dataDirOption.empty() ? std::nullopt : std::optional<fs::path>(dataDirOption));
-  const fs::path file = folder / engine::PrefsStore::kFileName;
+  file = folder / engine::PrefsStore::kFileName;
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) {
     std::cerr << "bendshot-tools prefs: no preference store at " << file.string() << '\n';
-    return 1;
+    return nullptr;
   }
-  const auto store = engine::PrefsStore::Open(folder);
+  auto store = engine::PrefsStore::Open(folder);
   if (!store->IsPersistent()) {
     std::cerr << "bendshot-tools prefs: cannot open " << file.string() << " (see the log above)\n";
-    return 1;
+    return nullptr;
   }
+  return store;
+}
+
+int ResetStore(const std::string& dataDirOption, bool yes) {
+  fs::path file;
+  const auto store = OpenExisting(dataDirOption, file);
+  if (!store) return 1;
+  const std::size_t count = store->Keys().size();
+  if (!yes) {
+    if (!isatty(STDIN_FILENO)) {
+      std::cerr << "bendshot-tools prefs --reset: erasing " << count << " keys of " << file.string()
+                << " needs --yes when not run on a terminal\n";
+      return 2;
+    }
+    std::cout << "Erase all " << count << " keys of " << file.string()
+              << "? The player's gold, items and progress are lost. Type yes to erase: " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    if (answer != "yes") {
+      std::cout << "Nothing erased.\n";
+      return 1;
+    }
+  }
+  store->DeleteAll();
+  std::cout << "Erased " << count << " keys; the next start writes the first-run defaults again.\n";
+  return 0;
+}
+
+int ListStore(const std::string& dataDirOption) {
+  fs::path file;
+  const auto store = OpenExisting(dataDirOption, file);
+  if (!store) return 1;
 
   const MetaData::ScurityType mode = CipherSettings::Get().TypeScurity;
   const ScurityCore core;
@@ -94,11 +131,21 @@ int ListStore(const std::string& dataDirOption) {
 const tools::Registration registration{
     "prefs",
     "Lists every key of a preference store with its kind and stored text, and the deciphered text "
-    "of the keys the game enciphers",
+    "of the keys the game enciphers; --reset erases the store",
     [](CLI::App& cmd) {
       auto dataDir = std::make_shared<std::string>();
+      auto reset = std::make_shared<bool>(false);
+      auto yes = std::make_shared<bool>(false);
       cmd.add_option("--data-dir", *dataDir, "The game's data folder (default: the player's)");
-      return [dataDir] { return ListStore(*dataDir); };
+      cmd.add_flag("--reset", *reset, "Erase every key of the store (asks first on a terminal)");
+      cmd.add_flag("--yes", *yes, "With --reset: erase without asking");
+      return [dataDir, reset, yes]() -> int {
+        if (*yes && !*reset) {
+          std::cerr << "bendshot-tools prefs: --yes goes with --reset\n";
+          return 2;
+        }
+        return *reset ? ResetStore(*dataDir, *yes) : ListStore(*dataDir);
+      };
     }};
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/MetaData.h"
 #include "core/VandrelCore.h"
 #include "level/LevelHolder.h"
+#include "menu/MainMenuManger.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "platform/World.h"
@@ -29,13 +30,9 @@ std::string PlayLevel(engine::World& world, int level) {
 
   auto& store = engine::PrefsStore::Current();
   const LevelBuilder builder = content->MakeLevelBuilder();
-  // What the menu's first run writes and a level needs: the generated levels' recipes and the
-  // sound settings (the menu will write the rest of its defaults itself).
-  if (!store.HasKey(MetaData::LevelRecipeKey(0))) builder.WriteRecipes();
-  if (!store.HasKey(std::string(MetaData::Strings::Keys::FirstTime))) {
-    for (std::string_view key : {MetaData::Strings::Keys::Music, MetaData::Strings::Keys::SoundsEffect})
-      if (!store.HasKey(std::string(key))) store.SetInt(std::string(key), 1);
-  }
+  // A fresh store gets what the menu's first run writes, so a later start of the menu finds
+  // its defaults (and the same generated levels) in place.
+  if (!store.HasKey(std::string(MetaData::Strings::Keys::FirstTime))) MainMenuManger::WriteFirstRunDefaults(builder);
 
   // The level manager reads the level to play from the store, as after the menu.
   store.SetInt(std::string(MetaData::Strings::Keys::CurrentLevel), level);

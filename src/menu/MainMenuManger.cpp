@@ -80,7 +80,9 @@ void MainMenuManger::Start() {
   if (promoCodeButton) promoCodeButton->onClick.Add<&MainMenuManger::ButtonOpenPromoCode>(this);
 }
 
-void MainMenuManger::FirstInitialize() {
+void MainMenuManger::FirstInitialize() { WriteFirstRunDefaults(LevelsData); }
+
+void MainMenuManger::WriteFirstRunDefaults(const LevelBuilder& levels) {
   // One transaction: a first run cut short leaves no half-written defaults, and a thousand
   // recipes cost one commit rather than a thousand.
   engine::PrefsStore::Batch batch(Store());
@@ -97,7 +99,7 @@ void MainMenuManger::FirstInitialize() {
   Store().SetString(std::string(Keys::OwnedBalls), kFirstRunOwned);
   SetInt(Keys::RateUsShowed, 0);
   SetInt(Keys::CurrentLevel, 0);
-  LevelsData.WriteRecipes();
+  levels.WriteRecipes();
 }
 
 void MainMenuManger::Initialize() {

@@ -80,6 +80,10 @@ class MainMenuManger : public engine::Component {
 
   // --- operations (most are bound to the scene's buttons) ---
   void FirstInitialize();
+  // The first-run defaults in one transaction: settings, 1500 gold through the economy, the
+  // owned flags and the generated levels' recipes. A level started from the command line on a
+  // fresh store writes the same.
+  static void WriteFirstRunDefaults(const LevelBuilder& levels);
   void Initialize();
   void InitializeLevel();
   void HideAllPanels();

@@ -48,5 +48,22 @@ check "the failed step is logged" grep -q "Error in update data player" "$work/d
 check "gold shows 0" grep -q '"gold": 0,' <<<"$profile"
 check "the stored text is unchanged" grep -qE '^"Gold"\s+string\s+"YWJj"' <<<"$("$tools" prefs --data-dir "$damaged")"
 
+# prefs --reset: refused without a terminal or --yes, and then nothing is lost; with --yes the
+# store is empty and the next start writes the first-run defaults again.
+reset="$work/reset"
+printf 'until scene Main 10\nframes 2\n' >"$work/menu.txt"
+"$game" --headless --data-dir "$reset" --script "$work/menu.txt" >/dev/null 2>&1
+before=$("$tools" prefs --data-dir "$reset" | grep -c '^"')
+check "the first run stored its defaults" test "$before" -gt 1000
+"$tools" prefs --reset --data-dir "$reset" </dev/null >/dev/null 2>"$work/reset.err"
+check "reset without a terminal or --yes is refused (exit 2)" test $? -eq 2
+check "the refusal says --yes is needed" grep -q -- "--yes" "$work/reset.err"
+check "nothing was erased" test "$("$tools" prefs --data-dir "$reset" | grep -c '^"')" -eq "$before"
+"$tools" prefs --reset --yes --data-dir "$reset" >/dev/null
+check "reset --yes exits 0" test $? -eq 0
+check "the store is empty" grep -q '^keys: 0$' <<<"$("$tools" prefs --data-dir "$reset")"
+"$tools" prefs --yes --data-dir "$reset" >/dev/null 2>&1
+check "--yes alone is a usage error" test $? -eq 2
+
 if [ "$failures" -eq 0 ]; then echo "tools: all checks passed"; else echo "tools: $failures checks failed"; fi
 exit $((failures > 0))
