@@ -13,6 +13,7 @@
 #include "RunBendshot.h"
 #include "content/OfferScreens.h"
 #include "core/MetaData.h"
+#include "platform/Base64.h"
 #include "platform/PrefsStore.h"
 #include "platform/Resources.h"
 #include "platform/TempDir.h"
@@ -77,6 +78,22 @@ std::string Profile(const std::filesystem::path& dataDir) {
   return out;
 }
 
+// The balance as last written before `mark` in the trace (the store keeps it as the Base64 of
+// its digits), else `fallback`.
+int GoldBefore(const std::string& trace, const std::string& mark, int fallback) {
+  const std::string key = R"("key":"Gold","value":")";
+  const std::size_t end = trace.find(mark);
+  const std::size_t at = trace.rfind(key, end);
+  if (end == std::string::npos || at == std::string::npos) return fallback;
+  const std::size_t from = at + key.size();
+  const auto bytes = engine::Base64Decode(trace.substr(from, trace.find('"', from) - from));
+  if (!bytes) {
+    ADD_FAILURE() << "a Gold write that is not Base64";
+    return fallback;
+  }
+  return std::stoi(std::string(bytes->begin(), bytes->end()));
+}
+
 }  // namespace
 
 TEST(GiftLevelOffers, ThreeBalloonsLeadThroughTheUnlockOfferAndTheChestToTheWinPanel) {
@@ -84,6 +101,16 @@ TEST(GiftLevelOffers, ThreeBalloonsLeadThroughTheUnlockOfferAndTheChestToTheWinP
   const auto data = tmp / "data";
   const auto trace = tmp / "trace.jsonl";
   std::ofstream(tmp / "script.txt") << kScript;
+  // The profile before: a level started directly writes the first run's defaults (the starting
+  // gold among them).
+  std::ofstream(tmp / "start.txt") << "quit\n";
+  ASSERT_EQ(scenario::RunBendshot({"--headless", "--level", "3", "--data-dir", data.string(), "--script", (tmp / "start.txt").string()}).code, 0);
+  const auto before = nlohmann::json::parse(Profile(data), nullptr, false);
+  ASSERT_TRUE(before.is_object()) << "the profile tool printed no JSON";
+  std::set<std::string> ownedBefore;
+  for (const auto& id : before["items"]) ownedBefore.insert(id.get<std::string>());
+  ASSERT_FALSE(ownedBefore.contains("skin7"));
+
   const scenario::RunResult r = scenario::RunBendshot({"--headless", "--level", "3", "--autoplay", "--skill", "1", "--seed", "2",
                                                        "--data-dir", data.string(), "--script", (tmp / "script.txt").string(),
                                                        "--trace", trace.string()});
@@ -144,13 +171,15 @@ TEST(GiftLevelOffers, ThreeBalloonsLeadThroughTheUnlockOfferAndTheChestToTheWinP
   }
   EXPECT_EQ(opened, 3);
 
-  const auto profile = nlohmann::json::parse(Profile(data), nullptr, false);
-  ASSERT_TRUE(profile.is_object()) << "the profile tool printed no JSON";
-  EXPECT_EQ(profile["gold"], gold) << "a fresh profile has no gold: only the chest paid";
-  EXPECT_EQ(profile["character"], "skin7");
+  const auto after = nlohmann::json::parse(Profile(data), nullptr, false);
+  ASSERT_TRUE(after.is_object()) << "the profile tool printed no JSON";
+  EXPECT_EQ(after["gold"].get<int>(), GoldBefore(t, R"("kind":"ui","name":"BestRewardUI","shown":true)", before["gold"]) + gold)
+      << "the chest paid its gold slots, nothing else after it";
+  EXPECT_EQ(after["character"], "skin7");
+  std::set<std::string> expected = ownedBefore;
+  expected.insert("skin7");  // unlocked by three advertisements
+  expected.insert(items.begin(), items.end());
   std::set<std::string> owned;
-  for (const auto& id : profile["items"]) owned.insert(id.get<std::string>());
-  EXPECT_TRUE(owned.contains("skin7")) << "unlocked by three advertisements";
-  for (const auto& id : items) EXPECT_TRUE(owned.contains(id)) << id << " was paid by the chest";
-  EXPECT_EQ(owned.size(), 3 + items.size()) << "skin1, ball1, skin7 and the chest's items";
+  for (const auto& id : after["items"]) owned.insert(id.get<std::string>());
+  EXPECT_EQ(owned, expected);
 }
