@@ -159,13 +159,9 @@ TEST(StartToMenu, PlayFromTheMenuWinsOnItsBoardsAndTheWinPanelLeadsBack) {
   for (int stage = 0; stage < 4; ++stage) g.Tap();
   ASSERT_TRUE(GameManger::instance->GameEnd);
   ASSERT_TRUE(GameManger::instance->isPlayerWin);
-  // The offers after a win come first: a missed key is declined, the surprise box leads on.
-  ASSERT_TRUE(g.Until(
-      [&] {
-        if (engine::GameObject* no = g.world().Find("CollectMissedButtonCancle")) no->GetComponent<engine::Button>()->Press();
-        return g.world().Find("ButtonGoMainMenu") != nullptr;
-      },
-      15));
+  // The offers come first: the tutorial has no key, so the key offer, declined, then the box.
+  g.Press("CollectMissedButtonCancle");
+  ASSERT_TRUE(g.Until([&] { return g.world().Find("WinPanel") != nullptr; }, 5));
   g.Press("ButtonGoMainMenu");
   ASSERT_TRUE(g.UntilScene("Main"));
   g.Frames(0.1);
