@@ -43,6 +43,7 @@ using SoundsEnum = MetaData::Enumrations::SoundsEnum;
 constexpr float kCharacterYaw = 40;
 constexpr float kGoalEffectSeconds = 1;
 constexpr float kDoneBarStep = 0.03f;
+constexpr int kInterstitialAfterSeconds = 40;
 
 int StoredInt(std::string_view key) { return engine::PrefsStore::Current().GetInt(std::string(key), 0); }
 
