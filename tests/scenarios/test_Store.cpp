@@ -392,3 +392,15 @@ TEST(StoreScreen, TheChestInTheStoreNeverFillsItsSlotsAndItsCloseLeavesTheStore)
   EXPECT_TRUE(g.Press("CloseButton"));
   EXPECT_FALSE(store.gameObject().activeSelf());
 }
+
+TEST(StoreScreen, ACurrencyCardShowsTheAmountTheCatalogGivesIt) {
+  StoreGame g;
+  Store2UIScript& store = g.Open();
+  BestRewardItemScript& card = *store.characterList[1];
+  card.VI.Category = MetaData::Category::VirtualCurrency;
+  card.VI.Amount = 750;
+  store.SetReward(card);
+  EXPECT_TRUE(card.vcObject->activeSelf());
+  EXPECT_FALSE(card.viObject->activeSelf());
+  EXPECT_EQ(card.vcText->text, "750");
+}
