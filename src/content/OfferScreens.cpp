@@ -11,6 +11,7 @@
 #include "level/UnluckUIScript.h"
 #include "menu/StoreSkinAndShieldReward.h"
 #include "platform/Panel.h"
+#include "platform/RectTransform.h"
 #include "platform/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
@@ -82,7 +83,9 @@ void BuildUnlockOffer(engine::World& world, engine::Transform& canvas, GameMange
   auto* dialog = BuildDialog<UnluckUIScript>(world, canvas, "UnLuckUI", "UnLuck", "WATCH", "NO THANKS", "");
   engine::Transform& card = dialog->TextMessge->transform().parent()->gameObject().transform();
   Label(world, "UnLuckTitle", card, {0, 420}, 70, "NEW LOOK!")->color = kInk;
-  dialog->RewardImage = Picture(world, "RewardImage", card, {0, 240}, {260, 260}, "");
+  // The item's picture between the title and the two-line message, clear of both.
+  dialog->RewardImage = Picture(world, "RewardImage", card, {0, 220}, {220, 220}, "");
+  dialog->TextMessge->gameObject().GetComponent<engine::RectTransform>()->anchoredPosition = {0, -20};
   dialog->SelectButton = TextButton(world, "SelectButton", card, {0, -250}, {560, 140}, "SELECT");
   dialog->SelectButton->gameObject().SetActive(false);
   dialog->ButtonExit = TextButton(world, "UnLuckButtonExit", card, {380, 430}, {100, 100}, "X");
