@@ -42,6 +42,10 @@ class MenuWindow : public ::testing::Test {
   }
 
   engine::World& world() { return game->world(); }
+  // Kept where BENDSHOT_SCREENSHOT_DIR says, for a person to look at.
+  void SaveShot(const std::string& file) {
+    if (const char* dir = std::getenv("BENDSHOT_SCREENSHOT_DIR")) window.SaveScreenshot((std::filesystem::path(dir) / file).string());
+  }
   // The first start asks for notifications over the menu; a player answers before anything else.
   void AnswerPushPrompt() {
     engine::PushKit& push = engine::ServiceKits::Current().pushKit();
@@ -173,7 +177,7 @@ TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
   for (int page = 0; page < 4; ++page) {
     SCOPED_TRACE(page);
     Shoot();
-    window.SaveScreenshot("store-page-" + std::to_string(page) + ".png");
+    SaveShot("store-page-" + std::to_string(page) + ".png");
     ExpectColour("StoreUI2", 0.02f, 0.3f, {0.08f, 0.1f, 0.22f}, "the store's dark background");
     ExpectSomewhere(("StoreUIList" + std::to_string(page) + "Title").c_str(), {1, 1, 1}, "the page title in white");
     if (pages[page].current) ExpectColour(pages[page].current, kBesidePicture, 0.5f, orange, "the current item's card");
@@ -188,7 +192,7 @@ TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
   const std::string won = GameManager::Player->Items.back().ItemID;
   Frames(240);
   Shoot();
-  window.SaveScreenshot("store-page-0-bought.png");
+  SaveShot("store-page-0-bought.png");
   for (const frontend::UiWidget& w : layout.widgets())
     if (auto* card = w.object->GetComponent<BestRewardItemScript>(); card && card->VI.ItemID == won)
       ExpectColour(w.object->name().c_str(), kBesidePicture, 0.5f, cream, "the card bought, revealed");

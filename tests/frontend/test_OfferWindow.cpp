@@ -19,6 +19,7 @@
 #include "level/SurpiseBoxUI.h"
 #include "platform/Button.h"
 #include "platform/PrefsStore.h"
+#include "platform/PushKit.h"
 #include "platform/ServiceKits.h"
 #include "platform/AdKit.h"
 #include "platform/TempDir.h"
@@ -51,6 +52,8 @@ class OfferWindow : public ::testing::Test {
     o.vsync = false;
     ASSERT_TRUE(window.Open(o, game->world()));
     Frames(72);  // the advertisements load
+    // The first start asks for notifications over everything; a player answers it first.
+    if (engine::ServiceKits::Current().pushKit().PromptPending()) engine::ServiceKits::Current().pushKit().Answer(true);
     GameManger& g = *GameManger::instance;
     for (int k = 0; k < g.levelLength; ++k) {
       g.PlayerWin();
