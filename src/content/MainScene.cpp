@@ -6,6 +6,7 @@
 #include "content/InGameScene.h"
 #include "content/OfferScreens.h"
 #include "content/PromoWindows.h"
+#include "content/StoreScreen.h"
 #include "content/Widgets.h"
 #include "rewards/RewardUIView.h"
 #include "rewards/VandrelRewardController.h"
@@ -74,6 +75,7 @@ void BuildStartPanel(engine::World& world, Transform& canvas, Menu& menu) {
   menu.promoCodeButton = TextButton(world, "PromoCodeButton", root, {0, -700}, {300, 140}, "PROMO");
   MenuButton<&Menu::ButtonAddReward>(world, "ButtonAddReward", root, {350, -700}, {300, 140}, "+1500", menu, kGold);
   MenuButton<&Menu::ButtonOpenSettings>(world, "ButtonOpenSettings", root, {400, 700}, {220, 110}, "SETTINGS", menu);
+  MenuButton<&Menu::ButtonOpenStore>(world, "ButtonOpenStore", root, {-400, 700}, {220, 110}, "STORE", menu, kGold);
 
   // The pointing hand bobs beside the play button until the first level has been played.
   engine::Image* hand = Picture(world, "HandShow", root, {250, -600}, {150, 150}, "hand");
@@ -233,6 +235,7 @@ void BuildScene(engine::World& world, const GameContent& content) {
   const PromoWindows promo = BuildPromoWindows(world, root);
   menu->promoCodeUI = &promo.window->gameObject();
   menu->promoReward = &promo.reward->gameObject();
+  BuildStoreScreen(world, root, *menu);
   BuildHeader(world, root, *menu);
 }
 

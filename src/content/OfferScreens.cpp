@@ -9,7 +9,9 @@
 #include "level/ScalebigbongScript.h"
 #include "level/SurpiseBoxUI.h"
 #include "level/UnluckUIScript.h"
+#include "menu/StoreSkinAndShieldReward.h"
 #include "platform/Panel.h"
+#include "platform/RectTransform.h"
 #include "platform/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
@@ -81,7 +83,9 @@ void BuildUnlockOffer(engine::World& world, engine::Transform& canvas, GameMange
   auto* dialog = BuildDialog<UnluckUIScript>(world, canvas, "UnLuckUI", "UnLuck", "WATCH", "NO THANKS", "");
   engine::Transform& card = dialog->TextMessge->transform().parent()->gameObject().transform();
   Label(world, "UnLuckTitle", card, {0, 420}, 70, "NEW LOOK!")->color = kInk;
-  dialog->RewardImage = Picture(world, "RewardImage", card, {0, 240}, {260, 260}, "");
+  // The item's picture between the title and the two-line message, clear of both.
+  dialog->RewardImage = Picture(world, "RewardImage", card, {0, 220}, {220, 220}, "");
+  dialog->TextMessge->gameObject().GetComponent<engine::RectTransform>()->anchoredPosition = {0, -20};
   dialog->SelectButton = TextButton(world, "SelectButton", card, {0, -250}, {560, 140}, "SELECT");
   dialog->SelectButton->gameObject().SetActive(false);
   dialog->ButtonExit = TextButton(world, "UnLuckButtonExit", card, {380, 430}, {100, 100}, "X");
@@ -120,6 +124,9 @@ void BuildChest(engine::World& world, engine::Transform& canvas, GameManger& lev
     engine::Image* face = Picture(world, ("RewardSlot" + std::to_string(k + 1)).c_str(), t, {x, y}, {260, 260}, "slot", kCard);
     engine::Transform& s = face->transform();
     auto* slot = face->gameObject().AddComponent<BestRewardItemScript>();
+    // A tap on a slot is a press of the unlock while that can be pressed.
+    face->gameObject().AddComponent<engine::Button>();
+    face->gameObject().AddComponent<StoreSkinAndShieldReward>();
     slot->background = face;
     slot->lockObject = &Picture(world, "LockObject", s, {0, 0}, {150, 150}, "lock", {0.45f, 0.47f, 0.55f, 1})->gameObject();
     GameObject* reward = Widget(world, "RewardObject", s, {0, 0}, {260, 260});

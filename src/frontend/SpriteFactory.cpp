@@ -84,15 +84,70 @@ SpritePixels Coin() {
   return cv.Finish();
 }
 
-SpritePixels Balloon() {
+// A balloon on its string: red when it holds an unlock, a pale ghost of one when it is spent.
+SpritePixels Balloon(bool full) {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
+  const Rgba body = full ? Rgba{0.92f, 0.22f, 0.28f, 1} : Rgba{0.62f, 0.65f, 0.72f, 0.45f};
+  const Rgba knot = full ? Rgba{0.7f, 0.12f, 0.18f, 1} : Rgba{0.55f, 0.58f, 0.65f, 0.45f};
   cv.Paint([&](float x, float y) { return std::fabs(x - c - 3 * std::sin(y * 0.2f)) - 1.2f + (y < 100 ? 100 - y : 0) * 10; },
            [](float, float) { return Rgba{0.55f, 0.55f, 0.55f, 1}; });
-  cv.Paint([&](float x, float y) { return std::hypot((x - c) / 0.85f, y - 50) - 44; }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });
+  cv.Paint([&](float x, float y) { return std::hypot((x - c) / 0.85f, y - 50) - 44; }, [&](float, float y) { return Shade(body, y, s); });
   cv.Paint([&](float x, float y) { return std::fabs(x - c) - (104 - y) * 0.5f + (y < 92 || y > 104 ? 100 : 0); },
-           [](float, float) { return Rgba{0.85f, 0.85f, 0.85f, 1}; });
-  cv.Paint([&](float x, float y) { return Circle(x, y, c - 17, 30, 8); }, [](float, float) { return Rgba{1, 1, 1, 0.7f}; });
+           [&](float, float) { return knot; });
+  if (full) cv.Paint([&](float x, float y) { return Circle(x, y, c - 17, 30, 8); }, [](float, float) { return Rgba{1, 1, 1, 0.7f}; });
+  return cv.Finish();
+}
+
+// A wrapped box with a ribbon and a bow: the surprise box and its gift.
+SpritePixels Gift() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const Rgba paper{0.35f, 0.55f, 0.95f, 1}, ribbon{0.98f, 0.76f, 0.18f, 1};
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 22, 50, 38, 6); }, [&](float, float y) { return Shade(paper, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c - 20, 58, 12, 5); }, [&](float, float y) { return Shade(paper, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 8, 10, 66, 2); }, [&](float, float y) { return Shade(ribbon, y, s); });
+  for (float side : {-1.0f, 1.0f})
+    cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c + side * 18, c - 44, 15)) - 5; }, [&](float, float) { return ribbon; });
+  return cv.Finish();
+}
+
+// A gold cup on a stem: the won level's trophy.
+SpritePixels Cup() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const Rgba gold{0.98f, 0.76f, 0.18f, 1};
+  for (float side : {-1.0f, 1.0f})
+    cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c + side * 38, c - 26, 15)) - 5; }, [&](float, float) { return gold; });
+  // The bowl: the lower half of a disc, flat rim on top.
+  cv.Paint([&](float x, float y) { return std::max(Circle(x, y, c, c - 40, 42), (c - 40) - y); }, [&](float, float y) { return Shade(gold, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 18, 8, 18, 3); }, [&](float, float y) { return Shade(gold, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 44, 34, 9, 4); }, [&](float, float y) { return Shade(gold, y, s); });
+  return cv.Finish();
+}
+
+// A padlock: the closed chest slot.
+SpritePixels Lock() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  cv.Paint([&](float x, float y) { return std::max(std::fabs(Circle(x, y, c, c - 10, 26)) - 8, y > c - 10 ? y - (c - 10) : -100.0f); },
+           [](float, float) { return Rgba{0.85f, 0.87f, 0.92f, 1}; });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 26, 42, 34, 10); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });
+  cv.Paint([&](float x, float y) { return std::min(Circle(x, y, c, c + 18, 9), RoundedBox(x, y, c, c + 34, 4, 12, 3)); },
+           [](float, float) { return Rgba{0.2f, 0.22f, 0.3f, 1}; });
+  return cv.Finish();
+}
+
+// A character's portrait, head and shoulders in the colours its model is drawn in.
+SpritePixels Character(std::string_view name) {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  const engine::Color shirt = MaterialTable::Fallback(name).color;
+  Canvas cv(SpriteFactory::kSize);
+  cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 4); }, [](float, float) { return Rgba{0.9f, 0.92f, 0.97f, 1}; });
+  cv.Paint([&](float x, float y) { return std::max(RoundedBox(x, y, c, s - 14, 44, 40, 30), Circle(x, y, c, c, c - 4)); },
+           [&](float, float y) { return Shade({shirt.r, shirt.g, shirt.b, 1}, y, s); });
+  cv.Paint([&](float x, float y) { return Circle(x, y, c, c - 14, 25); }, [&](float, float y) { return Shade({1.0f, 0.84f, 0.68f, 1}, y, s); });
+  cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c, c, c - 4)) - 2.5f; }, [](float, float) { return Rgba{0.1f, 0.12f, 0.2f, 0.5f}; });
   return cv.Finish();
 }
 
@@ -141,6 +196,16 @@ SpritePixels Slot(bool owned) {
   return cv.Finish();
 }
 
+// A lit card face: bright gold with a white rim, for the card a highlight is on.
+SpritePixels LitSlot() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 1, c - 1, 24); }, [](float, float) { return Rgba{1, 1, 1, 1}; });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 9, c - 9, 18); },
+           [&](float, float y) { return Shade({1.0f, 0.84f, 0.2f, 1}, y, s); });
+  return cv.Finish();
+}
+
 // A pointing hand: a palm and a finger pointing up and to the left, towards the play button.
 SpritePixels Hand() {
   const float s = SpriteFactory::kSize, c = s / 2;
@@ -167,9 +232,14 @@ SpritePixels SpriteFactory::Make(std::string_view name) {
   if (Has(name, "switch_off")) return Switch(false);
   if (Has(name, "slot_orange")) return Slot(true);
   if (Has(name, "slot_unknown")) return Slot(false);
+  if (Has(name, "slot_selected")) return LitSlot();
   if (Has(name, "hand")) return Hand();
   if (Has(name, "coin") || Has(name, "gold")) return Coin();
-  if (Has(name, "balloon")) return Balloon();
+  if (Has(name, "balloon")) return Balloon(!Has(name, "empty"));
+  if (Has(name, "gift")) return Gift();
+  if (Has(name, "cup")) return Cup();
+  if (Has(name, "lock")) return Lock();
+  if (Has(name, "skin")) return Character(name);
   if (Has(name, "item") || Has(name, "ball") || Has(name, "icon")) return ItemIcon(name);
   Canvas cv(kSize);
   if (Has(name, "star")) {

@@ -575,6 +575,9 @@ void GameManger::ShowUnLuck() {
   }
   dialog.Show();
   if (left <= 0) dialog.EnableOkButton(false);  // showing again must not bring it back
+  engine::Log::Info("Unlock offer: " + virtualItem.ItemID +
+                    (left <= 0 ? std::string(" unlocked")
+                               : ", " + std::to_string(left) + (left == 1 ? " video left" : " videos left")));
 }
 
 void GameManger::UnlockOk() {
@@ -631,16 +634,9 @@ void GameManger::SelectUnlocked() {
     player->SetCurrantShield(virtualItem.Type);
   else
     player->SetCurrantPlayer(virtualItem.Type);
-  if (Balloons() < kChestBalloons) {
-    LoadMain();
-    return;
-  }
+  engine::Log::Info("Unlock offer: " + virtualItem.ItemID + " selected");
   if (unLuckUI) unLuckUI->Hide();
-  if (surpiseBoxUI) surpiseBoxUI->gameObject().SetActive(false);
-  if (bestRewardUI)
-    bestRewardUI->gameObject().SetActive(true);
-  else
-    Show(WinPanel, true);
+  LeaveUnlockOffer();  // last: it may load the menu
 }
 
 void GameManger::SkipOnClick() {

@@ -326,6 +326,11 @@ void MainMenuManger::UpdateMoney(int priceValue) {
   if (MoneyText) MoneyText->text = std::to_string(GameManager::Player ? GameManager::Player->Gold : Money);
 }
 
+void MainMenuManger::ButtonOpenStore() {
+  Click();
+  if (storeUI2) storeUI2->SetActive(true);
+}
+
 void MainMenuManger::ButtonOpenPromoCode() {
   Click();
   if (promoCodeUI) {

@@ -105,6 +105,8 @@ class MainMenuManger : public engine::Component {
   void UpdateMoney(int priceValue);
   void ButtonChangeCurrentSkin();
   void ButtonChangeCurrentBall();
+  // Shows the store screen over the menu.
+  void ButtonOpenStore();
   // The promo-code button: opens `promoCodeUI` when the promo window is there.
   void ButtonOpenPromoCode();
 

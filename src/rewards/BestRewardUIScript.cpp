@@ -299,6 +299,7 @@ void BestRewardUIScript::ResetCountBalloon() {
   if (VandrelAdsManager::instance)
     VandrelAdsManager::instance->OnUserEarnedReward.Remove<&BestRewardUIScript::ResetCountBalloon>(this);
   countUnLock = kUnlocksPerVisit;
+  engine::Log::Info(fmt::format("Best reward: {} more unlocks", kUnlocksPerVisit));
   UpdateUnlockText();
   SetBalloon();
   Buttons();

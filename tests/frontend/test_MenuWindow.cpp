@@ -9,6 +9,9 @@
 #include <functional>
 
 #include "HeadlessDriver.h"
+#include "app/EconomyScript.h"
+#include "app/GameManager.h"
+#include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"
 #include "content/Scenes.h"
 #include "frontend/Frontend.h"
@@ -19,6 +22,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include "platform/TempDir.h"
+#include "rewards/BestRewardItemScript.h"
 
 namespace {
 
@@ -45,6 +49,10 @@ class MenuWindow : public ::testing::Test {
   }
 
   engine::World& world() { return game->world(); }
+  // Kept where BENDSHOT_SCREENSHOT_DIR says, for a person to look at.
+  void SaveShot(const std::string& file) {
+    if (const char* dir = std::getenv("BENDSHOT_SCREENSHOT_DIR")) window.SaveScreenshot((std::filesystem::path(dir) / file).string());
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(window.RunFrame());
   }
@@ -204,4 +212,40 @@ TEST_F(MenuWindow, ThePromoFieldTakesTypingFromTheKeyboardAndShowsItsCaret) {
     Frames(15);
   }
   EXPECT_TRUE(caret) << "the caret is drawn at the start of the empty field";
+}
+
+TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
+  ASSERT_TRUE(RunUntilScene("Main"));
+  Frames(5);
+  Press("ButtonOpenStore");
+  const Rgb orange{0.98f, 0.58f, 0.14f}, veiled{0.42f, 0.42f, 0.43f}, cream{0.98f, 0.96f, 0.9f};
+  // Left of the item picture, where a locked card's veil lies over the face.
+  constexpr float kBesidePicture = 0.08f;
+  struct PageCheck {
+    const char* current;  // the card of a current item, or null
+    const char* locked;
+  };
+  const PageCheck pages[] = {{"CharacterList0", "CharacterList1"}, {"ShieldList0", "ShieldList1"}, {nullptr, "GiftList0"}, {nullptr, "BalloonList0"}};
+  for (int page = 0; page < 4; ++page) {
+    SCOPED_TRACE(page);
+    Shoot();
+    SaveShot("store-page-" + std::to_string(page) + ".png");
+    ExpectColour("StoreUI2", 0.02f, 0.3f, {0.08f, 0.1f, 0.22f}, "the store's dark background");
+    ExpectSomewhere(("StoreUIList" + std::to_string(page) + "Title").c_str(), {1, 1, 1}, "the page title in white");
+    if (pages[page].current) ExpectColour(pages[page].current, kBesidePicture, 0.5f, orange, "the current item's card");
+    ExpectColour(pages[page].locked, kBesidePicture, 0.5f, veiled, "a locked card");
+    if (page < 2) ExpectColour("BuyButton", 0.05f, 0.5f, {0.98f, 0.76f, 0.18f}, "the buy button");
+    Press("LeftButton");
+  }
+
+  // A purchase: its card is revealed when the highlight ends.
+  EconomyScript::Instance->GiveGold(2500, true);
+  Press("BuyButton");
+  const std::string won = GameManager::Player->Items.back().ItemID;
+  Frames(240);
+  Shoot();
+  SaveShot("store-page-0-bought.png");
+  for (const frontend::UiWidget& w : layout.widgets())
+    if (auto* card = w.object->GetComponent<BestRewardItemScript>(); card && card->VI.ItemID == won)
+      ExpectColour(w.object->name().c_str(), kBesidePicture, 0.5f, cream, "the card bought, revealed");
 }
