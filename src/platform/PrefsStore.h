@@ -61,6 +61,9 @@ class PrefsStore {
   // Every write and delete, in order, after the in-memory copy has changed.
   CallbackList<const PrefsChange&>& Changes() { return changes_; }
 
+  // True while a Batch is open: what is written now commits with the rest of the batch.
+  bool InBatch() const { return batchDepth_ > 0; }
+
   // Groups writes into one transaction, committed when the outermost Batch ends.
   class Batch {
    public:

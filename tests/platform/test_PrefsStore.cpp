@@ -192,9 +192,11 @@ TEST_F(PrefsStoreTest, BatchCommitsWhenTheOutermostScopeEnds) {
       for (int i = 0; i < 500; ++i) store->SetString("key" + std::to_string(i), "v" + std::to_string(i));
     }
     EXPECT_EQ(CommittedRows(), 1) << "the inner scope must not commit";
+    EXPECT_TRUE(store->InBatch()) << "the outer scope is still open";
     EXPECT_EQ(store->GetString("key499"), "v499") << "reads see the batch before it commits";
     store->DeleteKey("first");
   }
+  EXPECT_FALSE(store->InBatch());
   EXPECT_EQ(CommittedRows(), 500);
   store->SetInt("after", 1);  // autocommit again after the batch
   EXPECT_EQ(CommittedRows(), 501);
