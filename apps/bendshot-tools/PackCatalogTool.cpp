@@ -18,12 +18,14 @@
 #include <nlohmann/json.hpp>
 
 #include "Tool.h"
+#include "content/OfferScreens.h"
 #include "core/CipherSettings.h"
 #include "core/MetaData.h"
 #include "core/VandrelCore.h"
 #include "platform/Crypto.h"
 #include "platform/Resources.h"
 #include "platform/Settings.h"
+#include "rewards/VandrelRewardModel.h"
 
 namespace {
 
@@ -41,7 +43,9 @@ constexpr std::string_view kHelp =
     "Packing checks that every TypeItem from skin1 to ball42 appears once with ItemID equal to "
     "its name, Item Skin or Ball by that name, Category VirtualItem, VC Gold or Blueprint, that a "
     "Blueprint item's Currency equals its piece count, that piece ids are unique and not empty, "
-    "and that the default items skin1 and ball1 are Gold items. It then writes "
+    "and that the default items skin1 and ball1 are Gold items. The chests' reward list "
+    "(assets/resources/VandrelRewardModel.json, or --rewards FILE) must load, fill the chest screen's "
+    "six slots per chest and pay only catalog items. It then writes "
     "assets/resources/IAP.txt and the catalog_hash value of assets/settings.json; --check writes "
     "nothing and exits 1 when either is not what packing would write now.";
 
@@ -53,11 +57,13 @@ struct Paths {
   fs::path catalog;
   fs::path asset;
   fs::path settings;
+  fs::path rewards;
 };
 
 Paths AssetPaths() {
   const fs::path assets = engine::Resources::AssetsDir();
-  return {assets / "catalog.json", assets / "resources" / "IAP.txt", assets / "settings.json"};
+  return {assets / "catalog.json", assets / "resources" / "IAP.txt", assets / "settings.json",
+          assets / "resources" / (std::string(VandrelRewardModel::AssetName) + ".json")};
 }
 
 std::string ReadOrThrow(const fs::path& file) {
@@ -193,13 +199,28 @@ void WriteFile(const fs::path& file, const std::string& text) {
   fs::rename(temp, file);
 }
 
-int Run(bool check) {
+// The chests' reward list against the chest screen's slots and the catalog it pays from.
+std::vector<std::string> RewardProblems(const VandrelCore::VandrelIAPManagerRun& run, const fs::path& file) {
+  try {
+    return VandrelRewardModel::LoadFile(file.string(), content::kChestSlots).ItemsMissingFrom(run, file.string());
+  } catch (const RewardModelError& e) {
+    return {e.what()};
+  }
+}
+
+int Run(bool check, const std::string& rewardsFile) {
   const Paths paths = AssetPaths();
   const VandrelCore::VandrelIAPManagerRun run = ReadDesignerCatalog(paths.catalog);
   const std::vector<std::string> problems = CatalogProblems(run);
   if (!problems.empty()) {
     std::cerr << "pack-catalog: " << paths.catalog.string() << " breaks " << problems.size() << " rule(s):\n";
     for (const auto& p : problems) std::cerr << "  " << p << '\n';
+    return 1;
+  }
+  const fs::path rewards = rewardsFile.empty() ? paths.rewards : fs::path(rewardsFile);
+  if (const auto refused = RewardProblems(run, rewards); !refused.empty()) {
+    std::cerr << "pack-catalog: the reward list does not fit the catalog or the chest screen:\n";
+    for (const auto& p : refused) std::cerr << "  " << p << '\n';
     return 1;
   }
 
@@ -242,8 +263,10 @@ const tools::Registration registration{
     "pack-catalog", "Packs assets/catalog.json into the catalog asset IAP and its digest setting", [](CLI::App& cmd) {
       auto check = std::make_shared<bool>(false);
       cmd.add_flag("--check", *check, "Write nothing; exit 1 when the packed asset or the digest is stale");
+      auto rewards = std::make_shared<std::string>();
+      cmd.add_option("--rewards", *rewards, "The chests' reward list to check (default assets/resources/VandrelRewardModel.json)");
       cmd.footer(std::string(kHelp));
-      return [check] { return Run(*check); };
+      return [check, rewards] { return Run(*check, *rewards); };
     }};
 
 }  // namespace

@@ -441,14 +441,20 @@ void PrefsStore::DeleteAll() {
 
 void PrefsStore::Announce(PrefsChange change) {
   // A listener (the trace) tells the world a value is saved, so a batch's changes wait for it.
-  if (batchOpen_)
+  if (batchOpen_) {
+    change.transaction = transactions_;
     unannounced_.push_back(std::move(change));
-  else
+  } else {
+    change.transaction = ++transactions_;
     changes_.Invoke(change);
+  }
 }
 
 void PrefsStore::BeginBatch() {
-  if (batchDepth_++ == 0) batchOpen_ = Run(Stmt::Begin);
+  if (batchDepth_++ == 0) {
+    batchOpen_ = Run(Stmt::Begin);
+    if (batchOpen_) ++transactions_;
+  }
 }
 
 void PrefsStore::EndBatch() {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct PrefsChange {
   std::string op;  // "set_int", "set_string", "delete", "delete_all"
   std::string key;  // empty for "delete_all"
   std::optional<std::variant<int, std::string>> value;  // set only for the two set ops
+  // The commit that saved it: changes of one batch share it, a lone write has its own.
+  std::uint64_t transaction = 0;
 };
 
 class PrefsStore {
@@ -72,6 +75,9 @@ class PrefsStore {
   // Every write and delete, in order, once it is saved: at once outside a batch, after the
   // commit for a batch's writes. Reads already see a change before it is announced.
   CallbackList<const PrefsChange&>& Changes() { return changes_; }
+
+  // True while a Batch is open: what is written now commits with the rest of the batch.
+  bool InBatch() const { return batchDepth_ > 0; }
 
   // Groups writes into one transaction, committed when the outermost Batch ends.
   class Batch {
@@ -124,6 +130,7 @@ class PrefsStore {
   std::unordered_map<std::string, Value> cache_;
   int batchDepth_ = 0;
   bool batchOpen_ = false;  // BEGIN succeeded for the current outermost batch
+  std::uint64_t transactions_ = 0;  // the last transaction number handed out
   std::unordered_set<std::string> pending_;  // keys set in the open batch, written at its end
   std::vector<PrefsChange> unannounced_;     // changes of the open batch, announced after its commit
   sqlite3_stmt* bulkUpsert_ = nullptr;       // kBulkRows rows a statement

@@ -141,3 +141,16 @@ std::optional<VandrelRewardModel> VandrelRewardModel::Load(int slotCount) {
   if (!file) return std::nullopt;
   return LoadFile(file->string(), slotCount);
 }
+
+std::vector<std::string> VandrelRewardModel::ItemsMissingFrom(const VandrelCore::VandrelIAPManagerRun& catalog,
+                                                              const std::string& origin) const {
+  std::set<std::string> sold;
+  for (const auto& item : catalog.VI) sold.insert(item.ItemID);
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < reward.size(); ++i) {
+    if (!reward[i]->IsItem()) continue;
+    const std::string id(MetaData::ToName(reward[i]->VI).value_or(""));
+    if (!sold.contains(id)) missing.push_back(fmt::format("{}: reward[{}].VI: \"{}\" is not in the catalog", origin, i, id));
+  }
+  return missing;
+}

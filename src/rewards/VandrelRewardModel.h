@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/VandrelCore.h"
 #include "rewards/BalloonReward.h"
 
 class RewardModelError : public std::runtime_error {
@@ -39,4 +40,8 @@ struct VandrelRewardModel {
   // The packaged asset; nothing when it is not there. A malformed one throws RewardModelError.
   static std::optional<VandrelRewardModel> Load(int slotCount);
   static VandrelRewardModel LoadFile(const std::string& file, int slotCount);
+
+  // Item entries whose item the catalog does not sell, one "<origin>: reward[i].VI: ..." each;
+  // empty when every item is there. A chest must never pay an item the profile cannot hold.
+  std::vector<std::string> ItemsMissingFrom(const VandrelCore::VandrelIAPManagerRun& catalog, const std::string& origin) const;
 };

@@ -12,11 +12,5 @@ TEST(RewardAsset, FitsTheChestScreenAndNamesCatalogItems) {
   EXPECT_GE(model->reward.size(), 4u * content::kChestSlots);
   const auto catalog = VandrelCore::ReadIAP();
   ASSERT_TRUE(catalog.has_value());
-  for (const auto& entry : model->reward) {
-    if (!entry->IsItem()) continue;
-    const std::string id(*MetaData::ToName(entry->VI));
-    bool found = false;
-    for (const auto& item : catalog->VI) found = found || item.ItemID == id;
-    EXPECT_TRUE(found) << id << " is not in the catalog";
-  }
+  for (const auto& problem : model->ItemsMissingFrom(*catalog, "VandrelRewardModel")) ADD_FAILURE() << problem;
 }

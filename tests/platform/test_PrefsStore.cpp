@@ -196,9 +196,11 @@ TEST_F(PrefsStoreTest, BatchCommitsWhenTheOutermostScopeEnds) {
       for (int i = 0; i < 500; ++i) store->SetString("key" + std::to_string(i), "v" + std::to_string(i));
     }
     EXPECT_EQ(CommittedRows(), 1) << "the inner scope must not commit";
+    EXPECT_TRUE(store->InBatch()) << "the outer scope is still open";
     EXPECT_EQ(store->GetString("key499"), "v499") << "reads see the batch before it commits";
     store->DeleteKey("first");
   }
+  EXPECT_FALSE(store->InBatch());
   EXPECT_EQ(CommittedRows(), 500);
   store->SetInt("after", 1);  // autocommit again after the batch
   EXPECT_EQ(CommittedRows(), 501);
@@ -582,7 +584,13 @@ TEST_F(PrefsStoreTest, AStoreThatRefusesWritesIsFoundAtOpen) {
 TEST_F(PrefsStoreTest, ABatchIsAnnouncedOnlyAfterItsCommit) {
   auto store = OpenChecked();
   std::vector<std::pair<std::string, long long>> heard;  // key, committed rows at that moment
-  auto token = store->Changes().Add([&](const PrefsChange& c) { heard.emplace_back(c.key, CommittedRows()); });
+  std::vector<std::uint64_t> transactions;
+  auto token = store->Changes().Add([&](const PrefsChange& c) {
+    heard.emplace_back(c.key, CommittedRows());
+    transactions.push_back(c.transaction);
+  });
+  store->SetInt("before", 0);
+  heard.clear();
   {
     PrefsStore::Batch batch(*store);
     store->SetInt("a", 1);
@@ -592,6 +600,12 @@ TEST_F(PrefsStoreTest, ABatchIsAnnouncedOnlyAfterItsCommit) {
   }
   store->SetInt("c", 3);
   store->Changes().Remove(token);
-  const std::vector<std::pair<std::string, long long>> expected = {{"a", 1}, {"b", 1}, {"a", 1}, {"c", 2}};
+  const std::vector<std::pair<std::string, long long>> expected = {{"a", 2}, {"b", 2}, {"a", 2}, {"c", 3}};
   EXPECT_EQ(heard, expected);
+  // The batch's changes share their transaction; the lone writes before and after have their own.
+  ASSERT_EQ(transactions.size(), 5u);
+  EXPECT_LT(transactions[0], transactions[1]);
+  EXPECT_EQ(transactions[1], transactions[2]);
+  EXPECT_EQ(transactions[1], transactions[3]);
+  EXPECT_LT(transactions[3], transactions[4]);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The bendshot program run in this process with arguments, capturing what it prints.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -35,6 +37,16 @@ inline std::string ReadFile(const std::filesystem::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Fails unless every piece appears in `text`, each after the one before.
+inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces) {
+    const std::size_t found = text.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << piece;
+    at = found + piece.size();
+  }
 }
 
 }  // namespace scenario

@@ -57,14 +57,7 @@ press NothanksButton
 until shown WinPanel 2
 )";
 
-void ExpectInOrder(const std::string& trace, const std::vector<std::string>& pieces) {
-  std::size_t at = 0;
-  for (const std::string& piece : pieces) {
-    const std::size_t found = trace.find(piece, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << piece;
-    at = found + piece.size();
-  }
-}
+using scenario::ExpectInOrder;
 
 // `bendshot-tools profile --data-dir DIR`, its standard output.
 std::string Profile(const std::filesystem::path& dataDir) {

@@ -50,15 +50,7 @@ std::size_t Count(const std::string& text, const std::string& piece) {
   return n;
 }
 
-// Fails unless every piece appears, each after the one before.
-void ExpectInOrder(const std::string& trace, const std::vector<std::string>& pieces) {
-  std::size_t at = 0;
-  for (const std::string& piece : pieces) {
-    const std::size_t found = trace.find(piece, at);
-    ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << piece;
-    at = found + piece.size();
-  }
-}
+using scenario::ExpectInOrder;
 
 // The game in this process, for checks on its objects.
 struct Game {
