@@ -329,6 +329,8 @@ TEST(AdKitBridgeSettings, EachAccountValueMustBeInItsForm) {
     }
     ASSERT_EQ(problems.size(), 1u) << c.name;
     EXPECT_NE(problems[0].find(c.setting), std::string::npos) << problems[0];
-    if (!c.value.empty()) EXPECT_EQ(problems[0].find(c.value), std::string::npos) << "the value must not be repeated";
+    if (!c.value.empty()) {
+      EXPECT_EQ(problems[0].find(c.value), std::string::npos) << "the value must not be repeated";
+    }
   }
 }
