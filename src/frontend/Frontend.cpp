@@ -151,7 +151,8 @@ void Frontend::Draw() {
 
 bool Frontend::RunFrame() {
   Impl& d = *impl_;
-  if (d.closed || !world_) return false;
+  // The game asked to quit during the last frame: that frame is shown, and the loop ends.
+  if (d.closed || !world_ || world_->quitRequested()) return false;
   const auto start = std::chrono::steady_clock::now();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
