@@ -203,7 +203,7 @@ TEST_F(WindowTest, AClickOnTheButtonRunsItsHandlerAndInactiveButtonsIgnoreClicks
   EXPECT_EQ(clicks, 1);
 }
 
-// A quit button: the frame that ran the click is finished and shown, then the loop ends.
+// A quit button: no frame starts after the click that asked, and the loop ends.
 TEST_F(WindowTest, AQuitRequestedByTheGameEndsTheLoopAfterItsFrame) {
   long long askedIn = -1;
   button->GetComponent<engine::Button>()->onClick.Add([&] {
