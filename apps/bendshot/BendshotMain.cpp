@@ -49,7 +49,7 @@ constexpr int kMaxLevelOption = 1'000'000;
 }  // namespace
 
 int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windowed) {
-  // A quieter standard error chosen below lasts for this run only.
+  // The standard error chosen below lasts for this run only.
   struct StderrLevelReset {
     ~StderrLevelReset() { engine::Log::SetStderrLevel(engine::LogLevel::Info); }
   } stderrLevelReset;
@@ -82,6 +82,8 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   app.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
   app.add_option("--screenshot", window.screenshotPath, "Write a PNG of the window after --seconds, then stop");
   app.add_flag("--stats", window.stats, "Print the median and 95th percentile frame time at exit");
+  bool verbose = false;
+  app.add_flag("--verbose", verbose, "Print the log's info lines on standard error too (they always go to the log file and the trace)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -157,16 +159,15 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
     if (level < 0) level = 0;
     options.autoplaySkill = skill;
     options.startAutoplay = [](engine::World& world, float s) { content::StartAutoplay(world, s); };
-    // Plain lines unless standard output already carries the trace; the engine's info lines
-    // would only drown them.
-    if (trace != "-") {
-      options.report = &std::cout;
-      engine::Log::SetStderrLevel(engine::LogLevel::Warning);
-    }
+    // Plain lines unless standard output already carries the trace.
+    if (trace != "-") options.report = &std::cout;
   } else if (app.count("--skill") > 0) {
     std::cerr << "bendshot: --skill needs --autoplay\n";
     return driver::kExitUsage;
   }
+  // A person at a terminal sees what went wrong, not the game's chatter: a first start alone logs
+  // a thousand level recipes. Every line still goes to the log file and the trace.
+  engine::Log::SetStderrLevel(verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   if (!dataDir.empty()) options.dataDir = dataDir;
   if (!trace.empty()) options.tracePath = trace;
   if (seconds >= 0) options.seconds = seconds;

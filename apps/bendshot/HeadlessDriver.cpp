@@ -207,13 +207,14 @@ long long HeadlessDriver::FramesFor(double seconds) const {
   return static_cast<long long>(std::llround(seconds * options_.fps));
 }
 
-bool HeadlessDriver::TimeUp() const {
-  return options_.seconds && world_->time().frameCount >= FramesFor(*options_.seconds);
+bool HeadlessDriver::RunOver() const {
+  // The game asking to quit ends the run as the clock running out does.
+  return world_->quitRequested() || (options_.seconds && world_->time().frameCount >= FramesFor(*options_.seconds));
 }
 
 HeadlessDriver::Step HeadlessDriver::RunFrames(long long n) {
   for (long long i = 0; i < n; ++i) {
-    if (TimeUp()) return Step::Stop;
+    if (RunOver()) return Step::Stop;
     world_->Frame();
   }
   return Step::Continue;
@@ -223,10 +224,26 @@ HeadlessDriver::Step HeadlessDriver::RunUntil(const std::function<bool()>& done,
   const long long limit = FramesFor(limitSeconds);
   for (long long i = 0; !done(); ++i) {
     if (i >= limit) return Fail(c, "condition not met within " + std::to_string(limitSeconds) + " s of game time");
-    if (TimeUp()) return Step::Stop;
+    if (RunOver()) return Step::Stop;
     world_->Frame();
   }
   return Step::Continue;
+}
+
+HeadlessDriver::Step HeadlessDriver::RunUntilSeen(std::vector<std::string>& recent,
+                                                  const std::function<bool(const std::string&)>& matches, const Command& c) {
+  // What came since the last wait of this kind counts, so a line that came during an earlier
+  // command is not waited for in vain. The match and everything before it is used up; what came
+  // after it (a second line of the same frame) is left for the next wait.
+  std::size_t at = 0;
+  const auto seen = [&] {
+    for (at = 0; at < recent.size(); ++at)
+      if (matches(recent[at])) return true;
+    return false;
+  };
+  const Step s = RunUntil(seen, c.number, c);
+  if (s == Step::Continue) recent.erase(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(at + 1));
+  return s;
 }
 
 HeadlessDriver::Step HeadlessDriver::Fail(const Command& c, const std::string& raw) {
@@ -294,24 +311,10 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       return RunUntil([&] { return world_->activeSceneName() == c.text; }, c.number, c);
     case CommandKind::UntilShown:
       return RunUntil([&] { return world_->Find(c.text) != nullptr; }, c.number, c);
-    case CommandKind::UntilLog: {
-      // Lines logged since the last `until log` count, so a line that came during an earlier
-      // command is not waited for in vain.
-      auto seen = [&] {
-        for (const auto& t : recentLog_)
-          if (t.find(c.text) != std::string::npos) return true;
-        return false;
-      };
-      const Step s = RunUntil(seen, c.number, c);
-      if (s == Step::Continue) recentLog_.clear();
-      return s;
-    }
-    case CommandKind::UntilEvent: {
-      auto sent = [&] { return std::find(recentEvents_.begin(), recentEvents_.end(), c.text) != recentEvents_.end(); };
-      const Step s = RunUntil(sent, c.number, c);
-      if (s == Step::Continue) recentEvents_.clear();
-      return s;
-    }
+    case CommandKind::UntilLog:
+      return RunUntilSeen(recentLog_, [&](const std::string& t) { return t.find(c.text) != std::string::npos; }, c);
+    case CommandKind::UntilEvent:
+      return RunUntilSeen(recentEvents_, [&](const std::string& name) { return name == c.text; }, c);
     case CommandKind::Screen: input.SetScreenSize(static_cast<int>(c.x), static_cast<int>(c.y)); return Step::Continue;
     case CommandKind::AdFill: kits_->adKit().SetFillProbability(c.count ? 1.0 : 0.0); return Step::Continue;
     case CommandKind::AdClose: {
@@ -368,13 +371,13 @@ int HeadlessDriver::Run() {
   for (const Command& c : options_.script) {
     const Step s = Execute(c);
     if (s == Step::Fail) return kExitScriptFailed;
-    if (s == Step::Stop) return kExitOk;
+    if (s == Step::Stop || world_->quitRequested()) return kExitOk;
   }
   if (options_.autoplaySkill && options_.script.empty()) {
     // The bot plays until the level is decided; a level that never ends is given up on.
     const long long limit = FramesFor(options_.seconds ? *options_.seconds : kAutoplayLimitSeconds);
-    while (!outcome_.ended && world_->time().frameCount < limit) world_->Frame();
-    if (!outcome_.ended) {
+    while (!outcome_.ended && !world_->quitRequested() && world_->time().frameCount < limit) world_->Frame();
+    if (!outcome_.ended && !world_->quitRequested()) {
       char limitText[32];
       std::snprintf(limitText, sizeof limitText, "%.0f", static_cast<double>(limit) / options_.fps);
       Report(std::string("no result after ") + limitText + " s of game time; stopped");

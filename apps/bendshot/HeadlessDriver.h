@@ -100,8 +100,10 @@ class HeadlessDriver {
   Step Execute(const Command& c);
   Step RunFrames(long long n);
   Step RunUntil(const std::function<bool()>& done, double limitSeconds, const Command& c);
+  // Runs until an entry of `recent` matches, then drops the entries up to and including it.
+  Step RunUntilSeen(std::vector<std::string>& recent, const std::function<bool(const std::string&)>& matches, const Command& c);
   Step Fail(const Command& c, const std::string& message);
-  bool TimeUp() const;
+  bool RunOver() const;
   long long FramesFor(double seconds) const;
 
   DriverOptions options_;
@@ -114,10 +116,11 @@ class HeadlessDriver {
   engine::CallbackToken logToken_, prefsToken_, event1Token_, event2Token_, kitToken_;
   engine::CallbackToken adToken_, pushToken_, soundToken_, startedToken_, goalToken_, endedToken_, shotToken_;
   void Report(const std::string& line);
+  // Log texts since the last `until log` match (that match and what came before are used up).
   std::vector<std::string> recentLog_;
   LevelOutcome outcome_;
-  int stages_ = 0;  // log texts since the last `until log` check
-  // Analytics event names sent since the last `until event` that succeeded.
+  int stages_ = 0;  // of the level under way
+  // Analytics event names sent since the last `until event` match, likewise.
   std::vector<std::string> recentEvents_;
   engine::CallbackToken panelToken_;
 };

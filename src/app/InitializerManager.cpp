@@ -105,7 +105,10 @@ void InitializerManager::DataDamaged() {
   LoadScenesOnce = true;  // neither this chain nor the splash may go on to "Main"
   SetStatus(MetaData::InitEnum::NeverComplete);
   if (NoticeTxt) NoticeTxt->text = kDataDamagedText;
+  if (DataDamagedPanel) DataDamagedPanel->SetActive(true);
 }
+
+void InitializerManager::ButtonQuitGame() { world().RequestQuit(); }
 
 bool InitializerManager::ClaimMainLoad() {
   if (LoadScenesOnce) return false;

@@ -24,6 +24,9 @@ class InitializerManager : public engine::Component {
   // What the player must know before playing: that progress will not be kept, or that the
   // game's data is damaged and start-up cannot go on.
   engine::Handle<engine::Text> NoticeTxt;
+  // Shown with the damaged-data notice: the way off a start-up that cannot go on (its button
+  // "ButtonQuitGame" ends the run).
+  engine::Handle<engine::GameObject> DataDamagedPanel;
   MetaData::InitEnum InitializeEnum = MetaData::InitEnum::ConnectionByServer;
   bool LoadScenesOnce = false;
   InitializeDataScript* Data = nullptr;
@@ -35,6 +38,8 @@ class InitializerManager : public engine::Component {
   // The game's own data (its catalog) failed its check: the chain stops for good and the loading
   // screen says so.
   void DataDamaged();
+  // Ends the run: the damaged-data screen has nowhere else to go.
+  void ButtonQuitGame();
 
   static constexpr const char* kProgressNotKeptText =
       "Your progress cannot be saved on this device this time: it will not be kept.";

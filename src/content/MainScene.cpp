@@ -70,6 +70,10 @@ void BuildStartPanel(engine::World& world, Transform& canvas, Menu& menu) {
   Transform& root = start->transform();
   menu.StartPanel = start;
   menu.CurrentLevelText = Title(world, "CurrentLevelText", root, {0, 600}, 96, "Level 1");
+  engine::Text* notice = Label(world, "ProgressNoticeTxt", root, {0, 450}, 36, "");
+  notice->color = {1.0f, 0.86f, 0.45f, 1};
+  notice->gameObject().GetComponent<engine::RectTransform>()->sizeDelta = {1000, 110};
+  menu.ProgressNoticeTxt = notice;
   MenuButton<&Menu::ButtonStartTheGame>(world, "ButtonStartTheGame", root, {0, -480}, {600, 190}, "PLAY", menu, kPlay);
   MenuButton<&Menu::ButtonOpenShop>(world, "ButtonOpenShop", root, {-350, -700}, {300, 140}, "SHOP", menu, kBlue);
   menu.promoCodeButton = TextButton(world, "PromoCodeButton", root, {0, -700}, {300, 140}, "PROMO");

@@ -53,8 +53,16 @@ void BuildEntry(engine::World& world) {
   bar->SetFillAmount(0);
 
   auto* init = initializer->AddComponent<InitializerManager>();
+  // Only a start-up that cannot go on shows it.
+  engine::GameObject* damaged = Widget(world, "DataDamagedPanel", root, {0, -760}, {460, 120});
+  damaged->AddComponent<engine::Panel>();
+  engine::Button* quit = TextButton(world, "ButtonQuitGame", damaged->transform(), {0, 0}, {460, 120}, "QUIT");
+  quit->onClick.Add<&InitializerManager::ButtonQuitGame>(init);
+  damaged->SetActive(false);
+
   init->ConnectionStatusTxt = status;
   init->NoticeTxt = notice;
+  init->DataDamagedPanel = damaged;
   init->VersionTxt = version;
   init->InitializerLoading = bar;
   init->InitializeCanvas = canvas;

@@ -151,7 +151,9 @@ void Frontend::Draw() {
 
 bool Frontend::RunFrame() {
   Impl& d = *impl_;
-  if (d.closed || !world_) return false;
+  // No frame starts once the game has asked to quit: one that asked during its run was finished
+  // and shown, and a click that asked (buttons run as the events come) starts none.
+  if (d.closed || !world_ || world_->quitRequested()) return false;
   const auto start = std::chrono::steady_clock::now();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -174,7 +176,7 @@ bool Frontend::RunFrame() {
     if (OverlayTap(e)) continue;
     d.input.Handle(e, *world_, d.layout);
   }
-  if (d.closed) return false;
+  if (d.closed || world_->quitRequested()) return false;
   if (const bool typing = engine::InputField::Focused() != nullptr; typing != d.textInput) {
     typing ? SDL_StartTextInput() : SDL_StopTextInput();
     d.textInput = typing;

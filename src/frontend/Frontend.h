@@ -39,8 +39,8 @@ std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text);
 // Whether a window can be opened here; `why` says what is missing otherwise.
 bool DisplayAvailable(std::string* why = nullptr);
 
-// Owns the loop until the window closes or `seconds` pass. Returns 0, or 1 when no window
-// or GL context could be made (the reason is logged).
+// Owns the loop until the window closes, the game asks to quit or `seconds` pass. Returns 0,
+// or 1 when no window or GL context could be made (the reason is logged).
 int RunWindowed(const WindowOptions& options, engine::World& world);
 
 class Frontend {
@@ -53,7 +53,7 @@ class Frontend {
   // Opens the window on `world` and installs the draw hook. False (logged) on failure.
   bool Open(const WindowOptions& options, engine::World& world);
   // Events, one world frame (which draws), swap, and the frame-rate cap. False once the
-  // window has been closed.
+  // window has been closed or the game has asked to quit.
   bool RunFrame();
   // Asks the next frame's draw to keep a copy of what it drew.
   void RequestCapture() { captureRequested_ = true; }

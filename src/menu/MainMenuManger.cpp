@@ -125,6 +125,11 @@ void MainMenuManger::Initialize() {
   rateUsShowes = GetInt(Keys::RateUsShowed);
 
   if (CurrentLevelText) CurrentLevelText->text = "Level " + std::to_string(static_cast<long long>(CurrentLevel) + 1);
+  if (ProgressNoticeTxt) {
+    const bool unkept = !Store().NotKeptReason().empty();
+    ProgressNoticeTxt->text = unkept ? InitializerManager::kProgressNotKeptText : "";
+    ProgressNoticeTxt->gameObject().SetActive(unkept);
+  }
   if (GetInt(Keys::ComeFromGame) != 1) {
     Event(Events::StartGame);
     if (HandShow) HandShow->SetActive(true);

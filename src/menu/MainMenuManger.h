@@ -44,6 +44,9 @@ class MainMenuManger : public engine::Component {
   engine::Handle<engine::GameObject> StartPanel, ShopPanel, SettingsPanel, RateUsPanel;
   engine::Handle<engine::GameObject> HandShow;
   engine::Handle<engine::Text> CurrentLevelText;
+  // Says, in a run whose progress the store cannot keep, that it will not be kept: the loading
+  // screen's notice is gone by the time the player is here.
+  engine::Handle<engine::Text> ProgressNoticeTxt;
   engine::Handle<engine::Image> SoundButtonImage, MusicButtonImage;
   std::string SoundOn, SoundOff, MusicOn, MusicOff;  // switch faces (sprite names)
   engine::Handle<engine::GameObject> promoCodeUI;    // the promo-code entry window, once it exists

@@ -249,6 +249,12 @@ void World::SetApplicationPaused(bool paused) {
   applicationPauseChanged_.Invoke(paused);
 }
 
+void World::RequestQuit() {
+  if (quitRequested_) return;
+  quitRequested_ = true;
+  Log::Info("Quit requested");
+}
+
 void World::LoadScene(std::string name) {
   if (!HasScene(name)) {
     Log::Error("Scene \"" + name + "\" is not registered");

@@ -128,6 +128,10 @@ class World {
   void SetApplicationPaused(bool paused);
   bool applicationPaused() const { return applicationPaused_; }
   CallbackList<bool>& applicationPauseChanged() { return applicationPauseChanged_; }
+  // The game asks to end the run (a quit button). Whoever drives the frames (the window's loop,
+  // the headless driver) finishes the frame under way and stops cleanly; nothing else changes.
+  void RequestQuit();
+  bool quitRequested() const { return quitRequested_; }
 
   // --- frame ---
   void Frame();
@@ -202,6 +206,7 @@ class World {
   CallbackList<> betweenFrames_;
   int targetFrameRate_ = -1;
   bool applicationPaused_ = false;
+  bool quitRequested_ = false;
   CallbackList<bool> applicationPauseChanged_;
 
   FixedStepper* stepper_ = nullptr;

@@ -203,6 +203,23 @@ TEST_F(WindowTest, AClickOnTheButtonRunsItsHandlerAndInactiveButtonsIgnoreClicks
   EXPECT_EQ(clicks, 1);
 }
 
+// A quit button: no frame starts after the click that asked, and the loop ends.
+TEST_F(WindowTest, AQuitRequestedByTheGameEndsTheLoopAfterItsFrame) {
+  long long askedIn = -1;
+  button->GetComponent<engine::Button>()->onClick.Add([&] {
+    askedIn = world.time().frameCount;
+    world.RequestQuit();
+  });
+  Frames(2);
+  Click({270, 960 * 0.15f});
+  int frames = 0;
+  while (frames < 10 && frontend.RunFrame()) ++frames;
+  EXPECT_EQ(clicks, 1);
+  ASSERT_TRUE(world.quitRequested());
+  EXPECT_LT(frames, 10) << "the loop ended";
+  EXPECT_EQ(world.time().frameCount, askedIn) << "no frame after the one that asked";
+}
+
 TEST_F(WindowTest, MinimisingOrHidingTheWindowPausesTheApplicationOnce) {
   std::vector<bool> changes;
   world.applicationPauseChanged().Add([&](bool paused) { changes.push_back(paused); });

@@ -336,7 +336,9 @@ TEST_P(PrefsStoreDamageTest, OnlyWhatSqliteCallsDamagedIsMovedAside) {
   if (!sqliteSaysDamaged) {
     EXPECT_TRUE(copies.empty());
     EXPECT_TRUE(fs::exists(File())) << "left where it was";
-    if (GetParam() == DamageKind::Directory) EXPECT_TRUE(fs::is_directory(File() / "inside"));
+    if (GetParam() == DamageKind::Directory) {
+      EXPECT_TRUE(fs::is_directory(File() / "inside"));
+    }
     return;
   }
   ASSERT_EQ(copies.size(), 1u);
@@ -522,10 +524,14 @@ TEST_P(PrefsStoreLockedTest, AStoreThatCannotBeWrittenIsReadAndNeverMoved) {
   if (GetParam() == Locked::File) {
     // Another owner's read-only file, in a folder the player may write (and so could move it).
     ASSERT_EQ(::chmod(File().c_str(), 0444), 0);
-    if (root) ASSERT_EQ(::chown(dir_.Path().c_str(), kNobody, kNobody), 0);
+    if (root) {
+      ASSERT_EQ(::chown(dir_.Path().c_str(), kNobody, kNobody), 0);
+    }
   } else {
     // The player's own file in a folder nobody may write: SQLite cannot make its side files.
-    if (root) ASSERT_EQ(::chown(File().c_str(), kNobody, kNobody), 0);
+    if (root) {
+      ASSERT_EQ(::chown(File().c_str(), kNobody, kNobody), 0);
+    }
     ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
   }
   const auto before = Snapshot(dir_.Path());

@@ -151,8 +151,11 @@ TEST(CrashSafety, EveryReportedWriteOfAKilledRunIsStoredAndTheStoreIsSound) {
       EXPECT_EQ(rows.at(key), *value) << key;
     }
     // Writes that were saved but not yet reported are whole, never half a value.
-    for (int i = 0; i < kWrites; ++i)
-      if (const auto it = rows.find("k" + std::to_string(i)); it != rows.end()) EXPECT_EQ(it->second, Row(i));
+    for (int i = 0; i < kWrites; ++i) {
+      if (const auto it = rows.find("k" + std::to_string(i)); it != rows.end()) {
+        EXPECT_EQ(it->second, Row(i));
+      }
+    }
     killedMidway += k.bySignal && reported > 0 && reported < kWrites;
   }
   // Most kills must land among the writes, or the test shows nothing.
@@ -207,10 +210,14 @@ TEST(CrashSafety, AKilledLevelKeepsItsBatchWholeAndAToldWinStored) {
       }
       winTold |= line.at("kind") == "level" && line.value("event", "") == "ended";
     }
-    if (recipeReported) EXPECT_EQ(recipes, 1000);
+    if (recipeReported) {
+      EXPECT_EQ(recipes, 1000);
+    }
     const Row level = rows.contains("CurrentLevel") ? rows.at("CurrentLevel") : Row(0LL);
     EXPECT_TRUE(level == Row(0LL) || level == Row(1LL));
-    if (winTold) EXPECT_EQ(level, Row(1LL)) << "the trace told of a win that was not stored";
+    if (winTold) {
+      EXPECT_EQ(level, Row(1LL)) << "the trace told of a win that was not stored";
+    }
     wins += level == Row(1LL);
     killedBeforeWin += k.bySignal && level == Row(0LL);
   }

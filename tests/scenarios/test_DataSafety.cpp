@@ -8,7 +8,10 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "HeadlessDriver.h"
 #include "RunBendshot.h"
@@ -68,6 +71,17 @@ struct StartUp {
     engine::Text* text = o ? o->GetComponent<engine::Text>() : nullptr;
     return text ? text->text : std::string("(no NoticeTxt)");
   }
+  bool QuitShown() { return game->world().Find("ButtonQuitGame") != nullptr; }
+  // The menu's notice once the menu is up: its text, or "(hidden)".
+  std::string MenuNotice() {
+    engine::World& world = game->world();
+    for (int frame = 0; frame < 1200 && world.activeSceneName() != "Main"; ++frame) world.Frame();
+    EXPECT_EQ(world.activeSceneName(), "Main");
+    for (int frame = 0; frame < 5; ++frame) world.Frame();  // the menu has started
+    EXPECT_NE(world.FindAny("ProgressNoticeTxt"), nullptr);
+    engine::GameObject* o = world.Find("ProgressNoticeTxt");
+    return o ? o->GetComponent<engine::Text>()->text : std::string("(hidden)");
+  }
   std::unique_ptr<driver::HeadlessDriver> game;
 };
 
@@ -109,7 +123,7 @@ TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
   EXPECT_NE(text.find(R"("key":"TotalPoint")"), std::string::npos) << "the run went on, in memory";
 }
 
-TEST(DataSafety, TheLoadingScreenSaysWhenProgressWillNotBeKept) {
+TEST(DataSafety, TheLoadingScreenAndTheMenuSayWhenProgressWillNotBeKept) {
   TempDir tmp;
   const fs::path data = tmp / "data";
   {
@@ -119,12 +133,17 @@ TEST(DataSafety, TheLoadingScreenSaysWhenProgressWillNotBeKept) {
   fs::create_directory(data / "prefs.sqlite3-shm");  // SQLite reads such a store but refuses writes
   StartUp run(data);
   EXPECT_EQ(run.NoticeText(), InitializerManager::kProgressNotKeptText);
+  EXPECT_FALSE(run.QuitShown()) << "a store that cannot keep progress still lets the game go on";
   EXPECT_EQ(engine::PrefsStore::Current().GetInt("CurrentLevel"), 3);
+  EXPECT_EQ(run.MenuNotice(), InitializerManager::kProgressNotKeptText) << "the menu says it too";
+  run.game.reset();
 
   TempDir fine;
   StartUp normal(fine / "data");
   for (int frame = 0; frame < 60; ++frame) normal.game->world().Frame();
   EXPECT_EQ(normal.NoticeText(), "") << "a store that keeps progress says nothing";
+  EXPECT_FALSE(normal.QuitShown());
+  EXPECT_EQ(normal.MenuNotice(), "(hidden)");
 }
 
 // Links named like the store and the log leave their targets untouched; the game runs on.
@@ -151,6 +170,7 @@ TEST(DataSafety, ADamagedCatalogStopsStartUpWithAClearMessage) {
     StartUp run(tmp / "data");
     for (int frame = 0; frame < 300; ++frame) run.game->world().Frame();
     EXPECT_EQ(run.NoticeText(), InitializerManager::kDataDamagedText);
+    EXPECT_TRUE(run.QuitShown()) << "the screen has a way off it";
     EXPECT_EQ(run.game->world().activeSceneName(), "Entry");
     ASSERT_TRUE(InitializerManager::instance);
     EXPECT_EQ(InitializerManager::instance->InitializeEnum, MetaData::InitEnum::NeverComplete);
@@ -160,4 +180,28 @@ TEST(DataSafety, ADamagedCatalogStopsStartUpWithAClearMessage) {
   EXPECT_EQ(r.code, driver::kExitLevelFailed);
   EXPECT_NE(r.err.find("the game's data is damaged"), std::string::npos) << r.err;
   EXPECT_NE(ReadFile(trace).find("resources/IAP"), std::string::npos) << "the log names the file";
+}
+
+// The damaged-data screen's one way on: its button ends the run at once, cleanly, with exit 0.
+TEST(DataSafety, TheDamagedDataScreenQuitsTheGame) {
+  ScopedEnv wrongDigest("BENDSHOT_CATALOG_HASH", "00000000000000000000000000000000");
+  TempDir tmp;
+  std::ofstream(tmp / "quit.txt") << "until shown ButtonQuitGame 10\npress ButtonQuitGame\nwait 100\n";
+  const auto trace = tmp / "trace.jsonl";
+  const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--script", (tmp / "quit.txt").string(),
+                              "--seconds", "200", "--trace", trace.string()});
+  EXPECT_EQ(r.code, driver::kExitOk) << r.err;
+  std::istringstream lines(ReadFile(trace));
+  long long pressedIn = -1, last = -1;
+  bool shown = false;
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line);
+    last = j.at("frame").get<long long>();
+    if (j.at("kind") == "ui" && j.at("name") == "DataDamagedPanel") shown = j.at("shown").get<bool>();
+    if (j.at("kind") == "press" && j.at("name") == "ButtonQuitGame") pressedIn = last;
+  }
+  EXPECT_TRUE(shown) << "the trace reports the panel";
+  ASSERT_GE(pressedIn, 0);
+  EXPECT_EQ(last, pressedIn) << "no frame runs after the press, though the script and --seconds go on";
+  EXPECT_NE(ReadFile(trace).find("Quit requested"), std::string::npos);
 }

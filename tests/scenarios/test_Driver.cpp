@@ -1,7 +1,12 @@
 // The bendshot program run end to end with arguments, as a person or CI would run it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
 
 #include <fstream>
 #include <iostream>
@@ -9,9 +14,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HeadlessDriver.h"
 #include "RunBendshot.h"
 #include "Script.h"
+#include "platform/AppAnalytics.h"
+#include "platform/Component.h"
+#include "platform/Log.h"
 #include "platform/PrefsStore.h"
+#include "platform/ServiceKits.h"
+#include "platform/World.h"
 #include "platform/TempDir.h"
 
 using testing_support::TempDir;
@@ -43,7 +54,8 @@ constexpr const char* kScript =
 TEST(DriverCommandLine, HelpListsEveryOption) {
   const RunResult r = RunBendshot({"--headless", "--help"});
   EXPECT_EQ(r.code, 0);
-  for (const char* option : {"--headless", "--seed", "--data-dir", "--script", "--trace", "--seconds", "--fps", "--help", "--version"})
+  for (const char* option :
+       {"--headless", "--seed", "--data-dir", "--script", "--trace", "--seconds", "--fps", "--verbose", "--help", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -188,6 +200,99 @@ TEST(DriverScript, UntilSceneSucceedsAndSecondsStopsTheRun) {
   EXPECT_EQ(ReadFile(trace).find("Done"), std::string::npos) << "the run must stop at 2 s, inside the wait";
   auto store = engine::PrefsStore::Open(tmp / "d");
   EXPECT_FALSE(store->HasKey("Done"));
+}
+
+namespace {
+
+// Logs two lines and sends two analytics events in one frame, its second.
+class TwoAtOnce : public engine::Component {
+ protected:
+  void Update() override {
+    if (world().time().frameCount != 2) return;
+    engine::Log::Info("first line");
+    engine::Log::Info("second line");
+    auto& analytics = engine::ServiceKits::Current().appAnalytics();
+    analytics.LogAppEvent("FirstEvent", 1, {});
+    analytics.LogAppEvent("SecondEvent", 1, {});
+  }
+};
+
+// The run's exit code: a scene of a TwoAtOnce under `script`.
+int RunTwoAtOnce(const std::string& script) {
+  driver::DriverOptions options;
+  options.inMemoryStore = true;
+  options.registerScenes = [](engine::World& w) {
+    w.RegisterScene("Entry", [](engine::World& world) { world.CreateObject("Both")->AddComponent<TwoAtOnce>(); });
+  };
+  options.script = driver::ParseScript(script);
+  driver::HeadlessDriver game(std::move(options));
+  return game.Run();
+}
+
+}  // namespace
+
+// A wait uses up what it matched and what came before it, never what came after it in the
+// same frame.
+TEST(DriverScript, UntilLogAndUntilEventLeaveLaterEntriesOfTheSameFrame) {
+  const std::pair<const char*, int> cases[] = {
+      {"until log first 1\nuntil log second 1\n", driver::kExitOk},
+      {"until event FirstEvent 1\nuntil event SecondEvent 1\n", driver::kExitOk},
+      {"until log first 1\nuntil log first 0.5\n", driver::kExitScriptFailed},       // used up
+      {"until log second 1\nuntil log first 0.5\n", driver::kExitScriptFailed},      // came before the match
+      {"until event SecondEvent 1\nuntil event FirstEvent 0.5\n", driver::kExitScriptFailed},
+      {"until log second 1\nuntil event SecondEvent 0.5\n", driver::kExitOk},        // each kind has its own
+  };
+  for (const auto& [script, code] : cases) EXPECT_EQ(RunTwoAtOnce(script), code) << script;
+}
+
+namespace {
+
+// bendshot run with its standard error (the file descriptor the log writes to) caught in a file.
+std::string StderrOf(const std::vector<std::string>& args, const std::filesystem::path& file) {
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(fd, 0);
+  ::dup2(fd, 2);
+  ::close(fd);
+  const RunResult r = RunBendshot(args);
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_EQ(r.code, 0) << r.err;
+  return ReadFile(file) + r.err;
+}
+
+std::ptrdiff_t RecipeLines(const std::string& text) {
+  // A plain line ends with its newline, a trace line's text with its quote.
+  static const std::regex recipe("Level[0-9]+ = [0-9/]+(\n|\")");
+  return std::distance(std::sregex_iterator(text.begin(), text.end(), recipe), std::sregex_iterator());
+}
+
+}  // namespace
+
+// A first start logs the thousand generated levels' recipes: into the log file and the trace,
+// not onto a person's terminal unless asked.
+TEST(DriverLog, InfoLinesStayOffStandardErrorUnlessVerbose) {
+  TempDir tmp;
+  const auto trace = tmp / "t.jsonl";
+  const std::vector<std::string> run = {"--headless", "--data-dir", (tmp / "d").string(), "--level", "0",
+                                        "--seconds", "0.1", "--trace", trace.string()};
+  const std::string quiet = StderrOf(run, tmp / "err.txt");
+  EXPECT_EQ(RecipeLines(quiet), 0) << quiet.substr(0, 2000);
+  EXPECT_EQ(RecipeLines(ReadFile(tmp / "d" / "bendshot.log")), 1000);
+  EXPECT_EQ(RecipeLines(ReadFile(trace)), 1000);
+
+  // Warnings still show: a damaged store on the next start says so.
+  std::ofstream(tmp / "d" / "prefs.sqlite3", std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  const std::string warned = StderrOf(run, tmp / "err2.txt");
+  EXPECT_NE(warned.find("warning: preference store"), std::string::npos) << warned.substr(0, 2000);
+  EXPECT_EQ(RecipeLines(warned), 0);
+
+  std::vector<std::string> verbose = run;
+  verbose.push_back("--verbose");
+  std::filesystem::remove_all(tmp / "d");
+  EXPECT_EQ(RecipeLines(StderrOf(verbose, tmp / "err3.txt")), 1000);
 }
 
 struct BadLine {
