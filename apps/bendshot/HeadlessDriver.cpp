@@ -241,16 +241,9 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       input.QueueTouchUp();
       return RunFrames(1);
     }
-    case CommandKind::Press: {
-      // The shown object of that name, else any (so a hidden button is reported as such).
-      engine::GameObject* o = world_->Find(c.text);
-      if (!o) o = world_->FindAny(c.text);
-      engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
-      if (!button) return Fail(c, "no button named \"" + c.text + "\"");
-      if (!button->Press()) return Fail(c, "button \"" + c.text + "\" is not active and interactable");
-      trace_->Write("press", {{"name", c.text}});
+    case CommandKind::Press:
+      if (const std::string problem = Press(c.text); !problem.empty()) return Fail(c, problem);
       return Step::Continue;
-    }
     case CommandKind::Key:
       input.QueueKeyDown(c.text);
       input.QueueKeyUp(c.text);
@@ -307,6 +300,17 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
     case CommandKind::Quit: return Step::Stop;
   }
   return Step::Continue;
+}
+
+std::string HeadlessDriver::Press(const std::string& name) {
+  // The shown object of that name, else any (so a hidden button is reported as such).
+  engine::GameObject* o = world_->Find(name);
+  if (!o) o = world_->FindAny(name);
+  engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
+  if (!button) return "no button named \"" + name + "\"";
+  if (!button->Press()) return "button \"" + name + "\" is not active and interactable";
+  trace_->Write("press", {{"name", name}});
+  return {};
 }
 
 int HeadlessDriver::Prepare() {
