@@ -78,8 +78,8 @@ std::string GameInvariants::Check(const LevelFacts& facts) {
   const int expected = facts.levelBefore + (facts.advanced ? 1 : 0);
   const int now = store.GetInt(Key(Keys::CurrentLevel), -1);
   if (now != expected)
-    fail("CurrentLevel is " + std::to_string(now) + " after level " + std::to_string(facts.levelBefore) +
-         (facts.advanced ? " was won or skipped" : " was lost") + "; expected " + std::to_string(expected));
+    fail("CurrentLevel went from " + std::to_string(facts.levelBefore) + " to " + std::to_string(now) +
+         (facts.advanced ? " on a win or skip" : " on a loss") + "; expected " + std::to_string(expected));
   return broken;
 }
 

@@ -126,21 +126,14 @@ std::optional<WholeGameSummary> ParseSummaryLine(const std::string& line) {
   return s;
 }
 
-int RunWholeGame(const WholeGameOptions& o, WholeGameSummary* out) {
-  WholeGameSummary summary;
-  std::ostream* lines = o.lines;
-  const auto fail = [&](const std::string& why) {
-    summary.failure = why;
-    if (o.errors) *o.errors << "bendshot: " << why << '\n';
-    if (lines) *lines << SummaryLine(summary) << '\n';
-    if (out) *out = summary;
-    return 1;
-  };
-
-  const RunFolder folder(o.dataDir);
-  const int designed = static_cast<int>(content::GameContent::Shared().levels.LevelsContainer.size());
-  WholeGamePolicy policy(o.seed, o.watchRate);
+struct WholeGameRun::State {
+  explicit State(const WholeGameOptions& o) : folder(o.dataDir), policy(o.seed, o.watchRate) {}
+  RunFolder folder;
+  int designed = 0;
+  WholeGamePolicy policy;
   GameInvariants invariants;
+  std::unique_ptr<WholeGameBot> bot;
+  double earlierSeconds = 0;  // game time of the starts before this one
 
   // What the level in play did, from the level's own events.
   enum class Phase { Menu, Playing, Ended } phase = Phase::Menu;
@@ -148,94 +141,141 @@ int RunWholeGame(const WholeGameOptions& o, WholeGameSummary* out) {
   bool won = false;
   double startedAt = 0, levelSeconds = 0;
   double lastProgress = 0;
-  std::unique_ptr<HeadlessDriver> game;
-  const auto now = [&] { return game->world().time().time; };
-  const auto started = LevelEvents::OnStarted().Add([&](const LevelEvents::Started&) {
-    phase = Phase::Playing;
-    levelBefore = engine::PrefsStore::Current().GetInt(std::string(Keys::CurrentLevel), 0);
-    startedAt = lastProgress = now();
-  });
-  const auto ended = LevelEvents::OnEnded().Add([&](const LevelEvents::Ended& e) {
-    phase = Phase::Ended;
-    won = e.win;
-    levelSeconds = now() - startedAt;
-    lastProgress = now();
-  });
-  struct Unlisten {
-    engine::CallbackToken started, ended;
-    ~Unlisten() {
-      LevelEvents::OnStarted().Remove(started);
-      LevelEvents::OnEnded().Remove(ended);
-    }
-  } unlisten{started, ended};
+  engine::CallbackToken started, ended;
+};
 
-  game = std::make_unique<HeadlessDriver>(GameOptions(o, folder.path(), 0));
-  summary.starts = 1;
-  if (const int code = game->Prepare(); code != kExitOk) return fail("the game did not start");
-  WholeGameBot bot(*game, policy);
+WholeGameRun::WholeGameRun(const WholeGameOptions& o) : state_(std::make_unique<State>(o)), options_(o) {
+  State& st = *state_;
+  st.designed = static_cast<int>(content::GameContent::Shared().levels.LevelsContainer.size());
+  const auto now = [this] { return game_->world().time().time; };
+  st.started = LevelEvents::OnStarted().Add([this, now](const LevelEvents::Started&) {
+    State& s = *state_;
+    s.phase = State::Phase::Playing;
+    s.levelBefore = engine::PrefsStore::Current().GetInt(std::string(Keys::CurrentLevel), 0);
+    s.startedAt = s.lastProgress = now();
+  });
+  st.ended = LevelEvents::OnEnded().Add([this, now](const LevelEvents::Ended& e) {
+    State& s = *state_;
+    s.phase = State::Phase::Ended;
+    s.won = e.win;
+    s.levelSeconds = now() - s.startedAt;
+    s.lastProgress = now();
+  });
+  game_ = std::make_unique<HeadlessDriver>(GameOptions(o, st.folder.path(), 0));
+  summary_.starts = 1;
+  if (game_->Prepare() != kExitOk) throw std::runtime_error("the game did not start");
+  st.bot = std::make_unique<WholeGameBot>(*game_, st.policy);
+}
 
-  while (summary.levels < o.levels) {
+WholeGameRun::~WholeGameRun() {
+  // The game quits before the folder it saves into goes.
+  state_->bot.reset();
+  game_.reset();
+  LevelEvents::OnStarted().Remove(state_->started);
+  LevelEvents::OnEnded().Remove(state_->ended);
+}
+
+double WholeGameRun::GameSeconds() const { return state_->earlierSeconds + (game_ ? game_->world().time().time : 0); }
+
+std::string WholeGameRun::PlayLevel(LevelRecord& r) {
+  State& st = *state_;
+  WholeGameBot& bot = *st.bot;
+  const auto now = [this] { return game_->world().time().time; };
+  for (;;) {
     bot.Act();
-    game->world().Frame();
-    if (now() - lastProgress > kStuckSeconds)
-      return fail(fmt::format("no progress for {:.0f} s of game time at level {} ({})", kStuckSeconds, summary.levels + 1,
-                              bot.DescribeScreen()));
+    game_->world().Frame();
+    if (now() - st.lastProgress > kStuckSeconds)
+      return fmt::format("no progress for {:.0f} s of game time at run level {} ({})", kStuckSeconds, summary_.levels + 1,
+                         bot.DescribeScreen());
     const MainMenuManger* menu = MainMenuManger::instance;
-    if (phase != Phase::Ended || !menu || !menu->started()) continue;
-
-    // Back in the menu after a level: its line, then the invariants.
-    phase = Phase::Menu;
-    lastProgress = now();
-    const bool skipped = !won && bot.levelSkipWatched();
-    const char* result = won ? "win" : skipped ? "skip" : "loss";
-    ++summary.levels;
-    ++(won ? summary.wins : skipped ? summary.skips : summary.losses);
-    const MinePlayer* player = GameManager::Player.get();
-    summary.gold = player ? player->Gold : 0;
-    const int profileItems = player ? static_cast<int>(player->Items.size()) : 0;
-    const int shelves = ShelfItems(Keys::OwnedSkins) + ShelfItems(Keys::OwnedBalls);
-    summary.items = profileItems + shelves;
-    const int balloons = engine::PrefsStore::Current().GetInt(std::string(Keys::CountBalloon), 0);
-    if (lines)
-      *lines << fmt::format("{:4}  level {:4}{}  {:<4}  {:6.1f} s  gold {:6}  items {:2} ({} + shop {})  balloons {}  chose: {}",
-                            summary.levels, levelBefore + 1, levelBefore >= designed ? " (generated)" : "            ",
-                            result, levelSeconds, summary.gold, summary.items, profileItems, shelves, balloons,
-                            Join(bot.TakeChoices()))
-             << '\n'
-             << std::flush;
-    if (const std::string broken = invariants.Check({levelBefore, won || skipped}); !broken.empty())
-      return fail(fmt::format("after level {} (run level {}): {}", levelBefore + 1, summary.levels, broken));
-    bot.LevelStarted();
-
-    if (o.restartEvery > 0 && summary.levels % o.restartEvery == 0 && summary.levels < o.levels) {
-      // A restart, as a new process would do it: the game quits, then a new one opens the same
-      // data folder. The store must hold exactly what the game had when it was gone, including
-      // what it wrote on the way out.
-      StoreContents left = engine::PrefsStore::Current().Contents();
-      engine::PrefsStore::Current().Changes().Add([&left](const engine::PrefsChange& c) {
-        if (c.op == "delete_all")
-          left.clear();
-        else if (c.op == "delete")
-          left.erase(c.key);
-        else if (c.value)
-          left[c.key] = *c.value;
-      });
-      summary.gameSeconds += now();
-      game.reset();  // the old store and its listeners go with it
-      game = std::make_unique<HeadlessDriver>(GameOptions(o, folder.path(), summary.starts));
-      ++summary.starts;
-      if (const std::string diff = CompareStores(left, engine::PrefsStore::Current().Contents()); !diff.empty())
-        return fail(fmt::format("after the restart at run level {}: {}", summary.levels, diff));
-      if (game->Prepare() != kExitOk) return fail("the game did not start again");
-      bot.Attach(*game);
-      lastProgress = 0;
-    }
+    if (st.phase == State::Phase::Ended && menu && menu->started()) break;
   }
-  summary.gameSeconds += now();
-  game.reset();
-  if (lines) *lines << SummaryLine(summary) << '\n';
-  if (out) *out = summary;
-  return 0;
+
+  // Back in the menu after a level: its record, then the invariants.
+  st.phase = State::Phase::Menu;
+  st.lastProgress = now();
+  const bool skipped = !st.won && bot.levelSkipWatched();
+  r = {};
+  r.level = st.levelBefore;
+  r.generated = st.levelBefore >= st.designed;
+  r.result = st.won ? "win" : skipped ? "skip" : "loss";
+  r.seconds = st.levelSeconds;
+  const MinePlayer* player = GameManager::Player.get();
+  r.gold = player ? player->Gold : 0;
+  r.profileItems = player ? static_cast<int>(player->Items.size()) : 0;
+  r.shopItems = ShelfItems(Keys::OwnedSkins) + ShelfItems(Keys::OwnedBalls);
+  r.balloons = engine::PrefsStore::Current().GetInt(std::string(Keys::CountBalloon), 0);
+  r.choices = bot.TakeChoices();
+  bot.LevelStarted();
+
+  ++summary_.levels;
+  ++(st.won ? summary_.wins : skipped ? summary_.skips : summary_.losses);
+  summary_.gold = r.gold;
+  summary_.items = r.profileItems + r.shopItems;
+  summary_.gameSeconds = GameSeconds();
+  if (const std::string broken = st.invariants.Check({st.levelBefore, st.won || skipped}); !broken.empty())
+    return fmt::format("after level {} (run level {}): {}", st.levelBefore + 1, summary_.levels, broken);
+  return {};
+}
+
+std::string WholeGameRun::Restart() {
+  State& st = *state_;
+  // As a new process would do it: the game quits, then a new one opens the same data folder.
+  // The store must hold exactly what the game had when it was gone, with what it wrote on the
+  // way out.
+  StoreContents left = engine::PrefsStore::Current().Contents();
+  engine::PrefsStore::Current().Changes().Add([&left](const engine::PrefsChange& c) {
+    if (c.op == "delete_all")
+      left.clear();
+    else if (c.op == "delete")
+      left.erase(c.key);
+    else if (c.value)
+      left[c.key] = *c.value;
+  });
+  st.earlierSeconds += game_->world().time().time;
+  game_.reset();  // the old store and its listeners go with it
+  game_ = std::make_unique<HeadlessDriver>(GameOptions(options_, st.folder.path(), summary_.starts));
+  ++summary_.starts;
+  if (const std::string diff = CompareStores(left, engine::PrefsStore::Current().Contents()); !diff.empty())
+    return fmt::format("after the restart at run level {}: {}", summary_.levels, diff);
+  if (game_->Prepare() != kExitOk) return "the game did not start again";
+  st.bot->Attach(*game_);
+  st.lastProgress = 0;
+  return {};
+}
+
+std::string LevelLine(int number, const LevelRecord& r) {
+  return fmt::format("{:4}  level {:4}{}  {:<4}  {:6.1f} s  gold {:6}  items {:2} ({} + shop {})  balloons {}  chose: {}",
+                     number, r.level + 1, r.generated ? " (generated)" : "            ", r.result, r.seconds, r.gold,
+                     r.profileItems + r.shopItems, r.profileItems, r.shopItems, r.balloons, Join(r.choices));
+}
+
+int RunWholeGame(const WholeGameOptions& o, WholeGameSummary* out) {
+  std::unique_ptr<WholeGameRun> run;
+  WholeGameSummary summary;
+  const auto finish = [&](const std::string& failure) {
+    if (run) summary = run->summary();
+    run.reset();  // the game quits before the summary is final
+    summary.failure = failure;
+    if (!failure.empty() && o.errors) *o.errors << "bendshot: " << failure << '\n';
+    if (o.lines) *o.lines << SummaryLine(summary) << '\n';
+    if (out) *out = summary;
+    return failure.empty() ? 0 : 1;
+  };
+  try {
+    run = std::make_unique<WholeGameRun>(o);
+  } catch (const std::exception& e) {
+    return finish(e.what());
+  }
+  for (int n = 1; n <= o.levels; ++n) {
+    LevelRecord record;
+    const std::string failure = run->PlayLevel(record);
+    if (o.lines && run->summary().levels == n) *o.lines << LevelLine(n, record) << '\n' << std::flush;
+    if (!failure.empty()) return finish(failure);
+    if (o.restartEvery > 0 && n % o.restartEvery == 0 && n < o.levels)
+      if (const std::string problem = run->Restart(); !problem.empty()) return finish(problem);
+  }
+  return finish({});
 }
 
 }  // namespace driver

@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace driver {
+
+class HeadlessDriver;
 
 struct WholeGameOptions {
   std::uint64_t seed = 1;
@@ -34,8 +38,49 @@ struct WholeGameSummary {
   std::string failure;  // empty when every invariant held
 };
 
+// One level, menu to menu, as the run saw it.
+struct LevelRecord {
+  int level = 0;           // zero-based, as "CurrentLevel" held it when the level started
+  bool generated = false;  // past the designed levels: made from a stored recipe
+  std::string result;      // "win", "loss" or "skip"
+  double seconds = 0;      // game seconds from the level's start to its end
+  int gold = 0, profileItems = 0, shopItems = 0, balloons = 0;
+  std::vector<std::string> choices;
+};
+
+// The game with the bot at its controls, level by level.
+class WholeGameRun {
+ public:
+  // Boots the game to the splash (the menu follows by itself); throws when it cannot start.
+  explicit WholeGameRun(const WholeGameOptions& options);
+  ~WholeGameRun();
+  WholeGameRun(const WholeGameRun&) = delete;
+  WholeGameRun& operator=(const WholeGameRun&) = delete;
+
+  // Plays on until the menu is back after one more level, then checks the invariants (and
+  // restarts the game when one is due). Empty when all went well, else what failed.
+  std::string PlayLevel(LevelRecord& record);
+  // Quits the game and starts it again on the same data folder; empty, or what did not reopen.
+  std::string Restart();
+
+  const WholeGameSummary& summary() const { return summary_; }
+  HeadlessDriver& game() { return *game_; }
+  // Game seconds of every start so far.
+  double GameSeconds() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::unique_ptr<HeadlessDriver> game_;
+  WholeGameSummary summary_;
+  const WholeGameOptions options_;
+};
+
 // 0 when all levels were played and every invariant held; 1 with the failure otherwise.
 int RunWholeGame(const WholeGameOptions& options, WholeGameSummary* summary = nullptr);
+
+// A level's plain line.
+std::string LevelLine(int number, const LevelRecord& r);
 
 // The last line of a run, for the soak tool to read back.
 std::string SummaryLine(const WholeGameSummary& s);
