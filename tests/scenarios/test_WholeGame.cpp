@@ -128,6 +128,7 @@ struct Broken {
   std::function<void(scenario::OfferRun&)> breakIt;
   bool advanced;         // the level counted as won or skipped
   const char* message;   // a piece of what the check says; empty: everything holds
+  friend void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
 };
 
 class Invariants : public testing::TestWithParam<Broken> {};
