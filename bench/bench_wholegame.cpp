@@ -40,6 +40,7 @@ void BM_WholeGameLevel(benchmark::State& state) {
   state.counters["game_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);
   state.counters["level"] = record.level + 1;
 }
-BENCHMARK(BM_WholeGameLevel)->Unit(benchmark::kMillisecond);
+// The same thirty levels (2 to 31, designed and generated) every time, so runs compare.
+BENCHMARK(BM_WholeGameLevel)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
