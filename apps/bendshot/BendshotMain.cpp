@@ -12,6 +12,7 @@
 
 #include "BendshotMain.h"
 #include "HeadlessDriver.h"
+#include "WholeGameRun.h"
 #include "content/ApplicationObjects.h"
 #include "content/AutoplayBot.h"
 #include "content/PlayLevel.h"
@@ -77,6 +78,12 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   float skill = 0.8f;
   app.add_flag("--autoplay", autoplay, "The bot plays the player's side through the touch input; the run ends with the level");
   app.add_option("--skill", skill, "How well the bot aims, 0 (wild) to 1 (exact); default 0.8")->check(FiniteRange(0, 1));
+  driver::WholeGameOptions whole;
+  app.add_option("--levels", whole.levels, "With --autoplay and no --level: levels to play from the splash (default 1)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--watch-rate", whole.watchRate,
+                 "With --autoplay and no --level: the share of offered advertisements the bot watches (default 0.5)")
+      ->check(FiniteRange(0, 1));
   WindowRequest window;
   std::string windowSize;
   app.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
@@ -150,10 +157,35 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   const bool fellBack = !headless && !useWindow;
   if (fellBack && script.empty()) {
     autoplay = true;
-    if (level < 0) level = 0;
   } else if (fellBack) {
     if (trace.empty()) trace = "-";
     if (seconds < 0) seconds = 30;
+  }
+  const bool wholeGame = autoplay && !useWindow && level < 0 && script.empty();
+  if (!wholeGame && (app.count("--levels") > 0 || app.count("--watch-rate") > 0)) {
+    std::cerr << "bendshot: --levels and --watch-rate need --autoplay without --level or --script\n";
+    return driver::kExitUsage;
+  }
+  if (wholeGame) {
+    // The bot plays from the splash and prints its own lines; a trace or a time limit would
+    // belong to one start of the game, and the run starts it again every tenth level.
+    if (!trace.empty() || seconds >= 0) {
+      std::cerr << "bendshot: --trace and --seconds need --level (the whole-game bot prints one line a level)\n";
+      return driver::kExitUsage;
+    }
+    engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+    whole.seed = options.seed;
+    whole.fps = options.fps;
+    whole.skill = skill;
+    if (!dataDir.empty()) whole.dataDir = dataDir;
+    whole.lines = &std::cout;
+    whole.errors = &std::cerr;
+    try {
+      return driver::RunWholeGame(whole);
+    } catch (const std::exception& e) {
+      std::cerr << "bendshot: " << e.what() << '\n';
+      return 1;
+    }
   }
   if (autoplay) {
     if (level < 0) level = 0;

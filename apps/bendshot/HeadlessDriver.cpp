@@ -277,21 +277,9 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       input.QueueTouchUp();
       return RunFrames(1);
     }
-    case CommandKind::Press: {
-      // The shown object of that name, else any (so a hidden button is reported as such).
-      engine::GameObject* o = world_->Find(c.text);
-      if (!o) o = world_->FindAny(c.text);
-      if (auto* field = o ? o->GetComponent<engine::InputField>() : nullptr) {
-        if (!field->Focus()) return Fail(c, "text field \"" + c.text + "\" is not active and interactable");
-        trace_->Write("press", {{"name", c.text}});
-        return Step::Continue;
-      }
-      engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
-      if (!button) return Fail(c, "no button named \"" + c.text + "\"");
-      if (!button->Press()) return Fail(c, "button \"" + c.text + "\" is not active and interactable");
-      trace_->Write("press", {{"name", c.text}});
+    case CommandKind::Press:
+      if (const std::string problem = Press(c.text); !problem.empty()) return Fail(c, problem);
       return Step::Continue;
-    }
     case CommandKind::Type: {
       engine::InputField* field = engine::InputField::Focused();
       if (!field) return Fail(c, "no text field has the focus (press one first)");
@@ -341,6 +329,23 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
     case CommandKind::Quit: return Step::Stop;
   }
   return Step::Continue;
+}
+
+std::string HeadlessDriver::Press(const std::string& name) {
+  // The shown object of that name, else any (so a hidden button is reported as such).
+  engine::GameObject* o = world_->Find(name);
+  if (!o) o = world_->FindAny(name);
+  // A text field is pressed to give it the keyboard.
+  if (auto* field = o ? o->GetComponent<engine::InputField>() : nullptr) {
+    if (!field->Focus()) return "text field \"" + name + "\" is not active and interactable";
+    trace_->Write("press", {{"name", name}});
+    return {};
+  }
+  engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
+  if (!button) return "no button named \"" + name + "\"";
+  if (!button->Press()) return "button \"" + name + "\" is not active and interactable";
+  trace_->Write("press", {{"name", name}});
+  return {};
 }
 
 int HeadlessDriver::Prepare() {

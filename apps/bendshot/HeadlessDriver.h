@@ -91,6 +91,10 @@ class HeadlessDriver {
   // Prepare, then the script.
   int Run();
 
+  // A player's tap on the button named `name`: the shown one of that name, which must be active
+  // and interactable. Empty on success, else why it could not be pressed.
+  std::string Press(const std::string& name);
+
   engine::World& world() { return *world_; }
   Trace& trace() { return *trace_; }
   const LevelOutcome& outcome() const { return outcome_; }

@@ -33,6 +33,8 @@ class Component : public std::enable_shared_from_this<Component> {
   World& world() const;
 
   bool enabled() const { return enabled_; }
+  // Whether Start has run (a screen that sets itself up in Start is ready from then on).
+  bool started() const { return started_; }
   void SetEnabled(bool value);
   // Enabled and on an object that is active in the hierarchy.
   bool isActiveAndEnabled() const;

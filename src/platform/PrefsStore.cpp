@@ -425,6 +425,8 @@ std::vector<std::string> PrefsStore::Keys() const {
   return keys;
 }
 
+std::map<std::string, PrefsStore::Value> PrefsStore::Contents() const { return {cache_.begin(), cache_.end()}; }
+
 void PrefsStore::DeleteKey(const std::string& key) {
   cache_.erase(key);
   pending_.erase(key);

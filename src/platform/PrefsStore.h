@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <cstdint>
 #include <optional>
@@ -63,6 +64,9 @@ class PrefsStore {
   void DeleteAll();
   // Every key held, of either kind, in byte order, so listings come out the same on every run.
   std::vector<std::string> Keys() const;
+  using Value = std::variant<int, std::string>;
+  // Every key with its value, in byte order (a store compared with itself after a reopen).
+  std::map<std::string, Value> Contents() const;
 
   // False for an in-memory store: what is written there is gone when the game ends.
   bool IsPersistent() const { return !file_.empty(); }
@@ -97,7 +101,6 @@ class PrefsStore {
   static void SetCurrent(PrefsStore* store);
 
  private:
-  using Value = std::variant<int, std::string>;
   enum class Stmt { Upsert, Delete, DeleteAll, Begin, Commit, Rollback, Count };
 
   PrefsStore(sqlite3* db, std::filesystem::path file);

@@ -112,7 +112,9 @@ void World::Build(const std::function<void()>& build) {
 void World::Register(Component* c) {
   c->order_ = nextOrder_++;
   components_.push_back(c);
+  updaters_.push_back(c);
   pendingStart_.push_back(c);
+  startsDue_ = true;
   if (buildDepth_ > 0) {
     c->held_ = true;
     pendingWake_.push_back(c);
@@ -133,6 +135,7 @@ void World::Wake(Component* c) {
 void World::SetLive(Component* c, bool live) {
   if (c->live_ == live) return;
   c->live_ = live;
+  if (live) startsDue_ = true;
   if (live)
     Guarded("OnEnable", [c] { c->OnEnable(); });
   else
@@ -196,6 +199,7 @@ void World::CompactComponents() {
   componentsDirty_ = false;
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(updaters_, [](Component* c) { return c->destroyed_; });
   // Free destroyed objects (their components go with them) and loose destroyed components.
   // Every object marked by now has had its OnDestroy calls.
   std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroying_; });
@@ -318,6 +322,9 @@ void World::PerformSceneLoad(const std::string& name) {
 // --- frame ---------------------------------------------------------------------------------
 
 void World::StartPending() {
+  // A waiting component starts once it is live; nothing has gone live since the last walk.
+  if (!startsDue_) return;
+  startsDue_ = false;
   std::vector<Component*> batch;
   batch.swap(pendingStart_);
   std::vector<Component*> waiting;
@@ -336,12 +343,14 @@ void World::StartPending() {
 }
 
 void World::UpdateAll() {
-  const std::size_t n = components_.size();
+  // Index loop: an Update may make components, which wait for the next frame.
+  const std::size_t n = updaters_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = updaters_[i];
     if (c->wantsUpdate_ && c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_)
       Guarded("Update", [c] { c->Update(); });
   }
+  std::erase_if(updaters_, [](Component* c) { return !c->wantsUpdate_; });
 }
 
 void World::Frame() {

@@ -120,6 +120,7 @@ TEST_F(PrefsStoreTest, ReadsOfTheOtherKindGiveTheDefault) {
 TEST_F(PrefsStoreTest, ValuesSurviveCloseAndReopen) {
   const std::string tricky = "it's a \"key\"'); DROP TABLE prefs; --";
   const std::string withNul("a\0b", 3);
+  std::map<std::string, PrefsStore::Value> left;
   {
     auto store = OpenChecked();
     store->SetInt("coins", 10);
@@ -133,8 +134,13 @@ TEST_F(PrefsStoreTest, ValuesSurviveCloseAndReopen) {
     store->SetInt("kind", 3);  // a key can change kind
     store->SetInt("gone", 1);
     store->DeleteKey("gone");
+    left = store->Contents();
   }
   auto store = OpenChecked();
+  // The whole store, kinds included, reopens as it was left.
+  EXPECT_EQ(store->Contents(), left);
+  EXPECT_EQ(left.size(), 7u);
+  EXPECT_EQ(left.at("kind"), PrefsStore::Value(3));
   EXPECT_EQ(store->GetInt("coins"), 25);
   EXPECT_EQ(store->GetInt("min"), INT_MIN);
   EXPECT_EQ(store->GetInt("max"), INT_MAX);

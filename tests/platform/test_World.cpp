@@ -168,6 +168,26 @@ TEST(WorldLifecycle, ObjectCreatedInactiveWakesOnFirstActivation) {
   EXPECT_EQ(j.lines, (Lines{"inner.Start", "inner.Update"}));
 }
 
+TEST(WorldLifecycle, AWaitingComponentStartsTheFrameAfterItGoesLiveHoweverLongItWaited) {
+  Journal j;  // outlives the world, whose end still calls OnDestroy
+  World world;
+  GameObject* hidden = world.CreateObject("hidden");
+  hidden->SetActive(false);
+  auto* later = world.CreateObject("later", &hidden->transform())->AddComponent<Recorder>(j, "later");
+  later->SetEnabled(false);
+  for (int i = 0; i < 5; ++i) world.Frame();  // frames in which nothing can start
+  hidden->SetActive(true);
+  world.Frame();
+  EXPECT_EQ(j.lines, (Lines{"later.Awake"})) << "woken, but disabled: no start";
+  j.Clear();
+  for (int i = 0; i < 3; ++i) world.Frame();
+  later->SetEnabled(true);
+  EXPECT_EQ(j.lines, (Lines{"later.OnEnable"}));
+  j.Clear();
+  world.Frame();
+  EXPECT_EQ(j.lines, (Lines{"later.Start", "later.Update"}));
+}
+
 TEST(WorldLifecycle, DisablingAComponentSkipsItsUpdateOnly) {
   Journal j;  // outlives the world, whose end still calls OnDestroy
   World world;

@@ -112,5 +112,16 @@ check "the store is empty" grep -q '^keys: 0$' <<<"$("$tools" prefs --data-dir "
 "$tools" prefs --yes --data-dir "$reset" >/dev/null 2>&1
 check "--yes alone is a usage error" test $? -eq 2
 
+# soak: seeds it cannot read are a usage error; a run that fails fails the soak, and the table
+# says which and why.
+"$tools" soak --seeds 3-1 --levels 1 >/dev/null 2>"$work/soak.err"
+check "soak --seeds 3-1 is a usage error (exit 2)" test $? -eq 2
+check "the refusal names --seeds" grep -q -- "--seeds" "$work/soak.err"
+table=$("$tools" soak --seeds 5-6 --levels 1 --bendshot /bin/false)
+check "soak with failing runs exits 1" test $? -eq 1
+check "each failed run is in the table with its exit code" test "$(grep -cE '^ +[56] .* exit 1$' <<<"$table")" -eq 2
+check "the soak says where the failed runs are kept" grep -q "2 of 2 runs failed" <<<"$table"
+rm -rf "$(sed -n 's/.*output are in //p' <<<"$table")"
+
 if [ "$failures" -eq 0 ]; then echo "tools: all checks passed"; else echo "tools: $failures checks failed"; fi
 exit $((failures > 0))

@@ -1,0 +1,186 @@
+// The whole game played by the bot from the command line, and the invariants it checks after
+// every level.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "GameInvariants.h"
+#include "OfferRun.h"
+#include "RunBendshot.h"
+#include "WholeGameRun.h"
+#include "app/Catalog.h"
+#include "app/GameManager.h"
+#include "app/MinePlayer.h"
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "platform/TempDir.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+bool Has(const std::string& s, const std::string& piece) { return s.find(piece) != std::string::npos; }
+
+scenario::RunResult Play(const TempDir& tmp, std::vector<std::string> extra) {
+  std::vector<std::string> args{"--headless", "--autoplay", "--data-dir", (tmp / "data").string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return scenario::RunBendshot(args);
+}
+
+}  // namespace
+
+TEST(WholeGame, PlaysFromTheSplashThroughMenuLevelAndOffersOneLineALevel) {
+  TempDir tmp;
+  const scenario::RunResult r = Play(tmp, {"--levels", "4", "--seed", "4"});
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(n)].rfind(std::string(3, ' ') + std::to_string(n + 1) + "  level", 0), 0u)
+        << lines[static_cast<std::size_t>(n)];
+    EXPECT_TRUE(Has(lines[static_cast<std::size_t>(n)], " s  gold ")) << lines[static_cast<std::size_t>(n)];
+  }
+  // The first level starts at the menu's PLAY, with the first-run gold spent in the shop.
+  EXPECT_TRUE(Has(lines[0], "bought skin")) << lines[0];
+  const auto summary = driver::ParseSummaryLine(lines.back());
+  ASSERT_TRUE(summary) << lines.back();
+  EXPECT_EQ(summary->levels, 4);
+  EXPECT_EQ(summary->wins + summary->losses + summary->skips, 4);
+  // The store agrees with the lines: one level on for every win and skip.
+  auto store = engine::PrefsStore::Open(tmp / "data");
+  EXPECT_EQ(store->GetInt("CurrentLevel"), summary->wins + summary->skips);
+}
+
+TEST(WholeGame, TheSameSeedMakesTheSameRunAndTheWatchRateSteersTheChoices) {
+  TempDir a, b, c;
+  const scenario::RunResult first = Play(a, {"--levels", "3", "--seed", "7", "--watch-rate", "0"});
+  const scenario::RunResult again = Play(b, {"--levels", "3", "--seed", "7", "--watch-rate", "0"});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, again.out);
+  EXPECT_FALSE(Has(first.out, " watched")) << first.out;
+  EXPECT_TRUE(Has(first.out, "declined")) << first.out;
+  const scenario::RunResult keen = Play(c, {"--levels", "3", "--seed", "7", "--watch-rate", "1"});
+  ASSERT_EQ(keen.code, 0) << keen.err;
+  EXPECT_TRUE(Has(keen.out, "key offer watched")) << keen.out;
+}
+
+TEST(WholeGame, ARestartReopensTheStoreAndPlaysOn) {
+  TempDir tmp;
+  driver::WholeGameOptions o;
+  o.seed = 2;
+  o.dataDir = tmp / "data";
+  o.levels = 3;
+  o.restartEvery = 1;
+  std::ostringstream lines, errors;
+  o.lines = &lines;
+  o.errors = &errors;
+  driver::WholeGameSummary summary;
+  EXPECT_EQ(driver::RunWholeGame(o, &summary), 0) << errors.str();
+  EXPECT_EQ(summary.starts, 3);
+  EXPECT_EQ(summary.levels, 3);
+  EXPECT_TRUE(summary.failure.empty()) << summary.failure;
+}
+
+TEST(WholeGame, OptionsThatDoNotFitAreUsageErrors) {
+  TempDir tmp;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--levels", "3", "--level", "2"},   {"--watch-rate", "1.5"},          {"--levels", "0"},
+      {"--levels", "2", "--trace", "-"},   {"--levels", "2", "--seconds", "5"}};
+  for (const auto& args : cases) {
+    const scenario::RunResult r = Play(tmp, args);
+    EXPECT_EQ(r.code, 2) << args[0] << " " << args[1] << ": " << r.out;
+    EXPECT_FALSE(r.err.empty());
+  }
+  const scenario::RunResult noAutoplay = scenario::RunBendshot({"--headless", "--levels", "2"});
+  EXPECT_EQ(noAutoplay.code, 2);
+}
+
+TEST(WholeGame, TheSummaryLineReadsBack) {
+  driver::WholeGameSummary s;
+  s.levels = 100;
+  s.wins = 60;
+  s.losses = 30;
+  s.skips = 10;
+  s.gold = 12345;
+  s.items = 21;
+  s.starts = 10;
+  s.gameSeconds = 4321.5;
+  const auto back = driver::ParseSummaryLine(driver::SummaryLine(s));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(driver::SummaryLine(*back), driver::SummaryLine(s));
+  for (const char* bad : {"", "summary:", "summary: levels x", "level 1 win", "summary: levels 1 wins 1"})
+    EXPECT_FALSE(driver::ParseSummaryLine(bad)) << bad;
+}
+
+// --- the invariants, each broken on its own in a real level ---
+
+struct Broken {
+  const char* name;
+  std::function<void(scenario::OfferRun&)> breakIt;
+  bool advanced;         // the level counted as won or skipped
+  const char* message;   // a piece of what the check says; empty: everything holds
+  friend void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+};
+
+class Invariants : public testing::TestWithParam<Broken> {};
+
+TEST_P(Invariants, NameWhatBroke) {
+  const Broken& c = GetParam();
+  scenario::OfferRun r(2);  // "CurrentLevel" is 2
+  r.Run(0.1);
+  driver::GameInvariants invariants;
+  c.breakIt(r);
+  const std::string found = invariants.Check({2, c.advanced});
+  if (std::string(c.message).empty())
+    EXPECT_EQ(found, "");
+  else
+    EXPECT_TRUE(Has(found, c.message)) << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterALevel, Invariants,
+    testing::Values(
+        Broken{"AllHold", [](scenario::OfferRun&) {}, false, ""},
+        Broken{"AWinMovesTheLevelOn", [](scenario::OfferRun& r) { r.store().SetInt("CurrentLevel", 3); }, true, ""},
+        Broken{"NegativeGold", [](scenario::OfferRun&) { GameManager::Player->Gold = -1; }, false, "gold is negative: -1"},
+        Broken{"AnItemOutsideTheCatalog",
+               [](scenario::OfferRun&) {
+                 VandrelCore::VirtualItem stray;
+                 stray.ItemID = "skin999";
+                 GameManager::Player->Items.push_back(stray);
+               },
+               false, "the owned item skin999 is not in the catalog"},
+        Broken{"ASelectedCharacterNotOwned",
+               [](scenario::OfferRun&) { GameManager::Player->CurrantPlayer = *Catalog::FindById("skin7"); }, false,
+               "the selected character skin7 is not owned"},
+        Broken{"TooManyBalloons", [](scenario::OfferRun& r) { r.store().SetInt("CountBalloon", 4); }, false,
+               "CountBalloon is 4, outside 0..3"},
+        Broken{"NegativeBalloons", [](scenario::OfferRun& r) { r.store().SetInt("CountBalloon", -1); }, false,
+               "CountBalloon is -1"},
+        Broken{"AShelfFlagThatIsNotABit", [](scenario::OfferRun& r) { r.store().SetString("OwnedSkins", "1x0000000"); },
+               false, "OwnedSkins holds \"1x0000000\""},
+        Broken{"AShelfSelectionNotOwned", [](scenario::OfferRun& r) { r.store().SetInt("CurrentBall", 5); }, false,
+               "CurrentBall 5 is not owned"},
+        Broken{"AWinThatDidNotMoveTheLevel", [](scenario::OfferRun&) {}, true, "CurrentLevel went from 2 to 2 on a win or skip; expected 3"},
+        Broken{"ALossThatMovedTheLevel", [](scenario::OfferRun& r) { r.store().SetInt("CurrentLevel", 3); }, false,
+               "CurrentLevel went from 2 to 3 on a loss; expected 2"},
+        Broken{"AnErrorLine", [](scenario::OfferRun&) { engine::Log::Error("the chest lost a slot"); }, false,
+               "1 error line in the log, the first: the chest lost a slot"}),
+    [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
+
+TEST(Invariants, AnErrorLineIsReportedOnce) {
+  scenario::OfferRun r(2);
+  driver::GameInvariants invariants;
+  engine::Log::Error("once");
+  EXPECT_TRUE(Has(invariants.Check({2, false}), "once"));
+  EXPECT_EQ(invariants.Check({2, false}), "");
+}
