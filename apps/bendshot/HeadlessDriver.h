@@ -90,6 +90,9 @@ class HeadlessDriver {
   int Prepare();
   // Prepare, then the script.
   int Run();
+  // More commands after Prepare (a test that looks at the game between steps): kExitOk, or
+  // kExitScriptFailed; `stopped` is set when a `quit` ended them.
+  int RunScript(const std::vector<Command>& script, bool* stopped = nullptr);
 
   engine::World& world() { return *world_; }
   Trace& trace() { return *trace_; }
