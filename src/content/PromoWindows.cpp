@@ -54,8 +54,10 @@ PromoWindows BuildPromoWindows(engine::World& world, engine::Transform& parent) 
     ui->inputText = field;
     ui->contantText = message;
 
-    // The reward panel, after the window so it is drawn on top of it.
-    engine::Image* panel = Panel(world, "PromoReward", parent, {900, 640});
+    // The reward panel, after the window so it is drawn on top of it, as large and opaque:
+    // the window's texts and buttons must not show through or peek out under it.
+    engine::Image* panel = Panel(world, "PromoReward", parent, {940, 760});
+    panel->color.a = 1;
     engine::Transform& p = panel->transform();
     engine::Text* rewardTitle = Label(world, "PromoRewardTitle", p, {0, 230}, 60, "Your gift");
     rewardTitle->bold = true;

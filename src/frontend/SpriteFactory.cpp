@@ -170,7 +170,10 @@ SpritePixels SpriteFactory::Make(std::string_view name) {
   if (Has(name, "hand")) return Hand();
   if (Has(name, "coin") || Has(name, "gold")) return Coin();
   if (Has(name, "balloon")) return Balloon();
-  if (Has(name, "item") || Has(name, "ball") || Has(name, "icon")) return ItemIcon(name);
+  // An item's picture, by the item's own name ("skin3", "ball7": the reward screens) or the
+  // shop's "item_" form of it: both draw the same icon.
+  if (Has(name, "item") || Has(name, "ball") || Has(name, "skin") || Has(name, "icon"))
+    return ItemIcon(name.substr(name.rfind("item_", 0) == 0 ? 5 : 0));
   Canvas cv(kSize);
   if (Has(name, "star")) {
     cv.Paint([&](float x, float y) { return Star(x, y, c, c + 4, c - 6); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });

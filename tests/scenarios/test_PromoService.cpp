@@ -18,6 +18,7 @@
 #include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"
 #include "content/Scenes.h"
+#include "core/ImageContainer.h"
 #include "menu/PromoCodeUI.h"
 #include "persistence/ScurityCore.h"
 #include "platform/Base64.h"
@@ -47,7 +48,7 @@ struct ServerEnv {
 // length and, last, one as long as the service makes them.
 struct Service {
   TempDir dir;
-  std::unique_ptr<promo::PromoStore> store = promo::OpenPromoStore({.sqliteFile = (dir / "promo.sqlite3").string()});
+  std::unique_ptr<promo::PromoStore> store = promo::OpenPromoStore(promo::StoreLocation{(dir / "promo.sqlite3").string(), ""});
   std::vector<std::string> codes;
   std::unique_ptr<promo::PromoServer> server;
 
@@ -65,7 +66,7 @@ struct Service {
     campaign.rewards = {{MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 500},
                         {MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None, MetaData::TypeItem::skin3, 1}};
     store->SetCampaign(kGame, campaign);
-    server = std::make_unique<promo::PromoServer>(*store, promo::PromoServer::Options{.port = 0});
+    server = std::make_unique<promo::PromoServer>(*store, promo::PromoServer::Options{});
     server->Start();
   }
   ~Service() { server->Stop(); }
