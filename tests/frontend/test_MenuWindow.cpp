@@ -246,14 +246,24 @@ class PromoWindow : public MenuWindow {
   }
   void TearDown() override {
     if (ownUrl) ::unsetenv("BENDSHOT_SERVER_URL");
+    // The game first: its kept-alive connection would hold the service's stop for seconds.
+    window.Close();
+    game.reset();
     if (server) server->Stop();
   }
   // A left click in the middle of the named widget, as SDL delivers it (y down).
+  // The layout of the last picture serves while the widget is in it (a capture is slow).
   void Click(const char* name) {
-    Shoot();
-    const frontend::UiWidget* w = nullptr;
-    for (const frontend::UiWidget& each : layout.widgets())
-      if (each.object->name() == name) w = &each;
+    const auto find = [&]() -> const frontend::UiWidget* {
+      for (const frontend::UiWidget& each : layout.widgets())
+        if (each.object->name() == name) return &each;
+      return nullptr;
+    };
+    const frontend::UiWidget* w = find();
+    if (!w) {
+      Shoot();
+      w = find();
+    }
     ASSERT_NE(w, nullptr) << name << " is not drawn";
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
