@@ -371,13 +371,22 @@ int HeadlessDriver::Prepare() {
   return kExitOk;
 }
 
-int HeadlessDriver::Run() {
-  if (const int code = Prepare(); code != kExitOk) return code;
-  for (const Command& c : options_.script) {
+int HeadlessDriver::RunScript(const std::vector<Command>& script, bool* stopped) {
+  for (const Command& c : script) {
     const Step s = Execute(c);
     if (s == Step::Fail) return kExitScriptFailed;
-    if (s == Step::Stop || world_->quitRequested()) return kExitOk;
+    if (s == Step::Stop || world_->quitRequested()) {
+      if (stopped) *stopped = true;
+      return kExitOk;
+    }
   }
+  return kExitOk;
+}
+
+int HeadlessDriver::Run() {
+  if (const int code = Prepare(); code != kExitOk) return code;
+  bool stopped = false;
+  if (const int code = RunScript(options_.script, &stopped); code != kExitOk || stopped) return code;
   if (options_.autoplaySkill && options_.script.empty()) {
     // The bot plays until the level is decided; a level that never ends is given up on.
     const long long limit = FramesFor(options_.seconds ? *options_.seconds : kAutoplayLimitSeconds);

@@ -90,6 +90,9 @@ class HeadlessDriver {
   int Prepare();
   // Prepare, then the script.
   int Run();
+  // More commands after Prepare (a test that looks at the game between steps): kExitOk, or
+  // kExitScriptFailed; `stopped` is set when a `quit` ended them.
+  int RunScript(const std::vector<Command>& script, bool* stopped = nullptr);
 
   // A player's tap on the button named `name`: the shown one of that name, which must be active
   // and interactable. Empty on success, else why it could not be pressed.

@@ -14,8 +14,9 @@ namespace content {
 
 namespace {
 
-// Codes are eight letters; the room for a few more lets a mistyped one be seen and mended.
-constexpr int kCodeCharacters = 32;
+// The promo service makes codes of up to 64 characters (16 by default); the game's own tool
+// makes 8. A shorter limit would cut a long code and make it unredeemable.
+constexpr int kCodeCharacters = 64;
 
 engine::Image* Panel(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 size) {
   return Picture(world, name, parent, {0, 0}, size, "", {0.12f, 0.14f, 0.24f, 0.97f});
@@ -53,8 +54,10 @@ PromoWindows BuildPromoWindows(engine::World& world, engine::Transform& parent) 
     ui->inputText = field;
     ui->contantText = message;
 
-    // The reward panel, after the window so it is drawn on top of it.
-    engine::Image* panel = Panel(world, "PromoReward", parent, {900, 640});
+    // The reward panel, after the window so it is drawn on top of it, as large and opaque:
+    // the window's texts and buttons must not show through or peek out under it.
+    engine::Image* panel = Panel(world, "PromoReward", parent, {940, 760});
+    panel->color.a = 1;
     engine::Transform& p = panel->transform();
     engine::Text* rewardTitle = Label(world, "PromoRewardTitle", p, {0, 230}, 60, "Your gift");
     rewardTitle->bold = true;

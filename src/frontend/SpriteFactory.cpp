@@ -240,7 +240,9 @@ SpritePixels SpriteFactory::Make(std::string_view name) {
   if (Has(name, "cup")) return Cup();
   if (Has(name, "lock")) return Lock();
   if (Has(name, "skin")) return Character(name);
-  if (Has(name, "item") || Has(name, "ball") || Has(name, "icon")) return ItemIcon(name);
+  // An item's picture, by the item's own name ("ball7") or the shop's "item_" form of it.
+  if (Has(name, "item") || Has(name, "ball") || Has(name, "icon"))
+    return ItemIcon(name.substr(name.rfind("item_", 0) == 0 ? 5 : 0));
   Canvas cv(kSize);
   if (Has(name, "star")) {
     cv.Paint([&](float x, float y) { return Star(x, y, c, c + 4, c - 6); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });

@@ -11,6 +11,7 @@
 #include "HeadlessDriver.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
+#include "app/InitializeDataScript.h"
 #include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"
 #include "content/Scenes.h"
@@ -23,6 +24,10 @@
 #include <cstdio>
 #include "platform/TempDir.h"
 #include "rewards/BestRewardItemScript.h"
+#include "platform/World.h"
+#include "promo/PromoCodes.h"
+#include "promo/PromoServer.h"
+#include "promo/PromoStore.h"
 
 namespace {
 
@@ -248,4 +253,122 @@ TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
   for (const frontend::UiWidget& w : layout.widgets())
     if (auto* card = w.object->GetComponent<BestRewardItemScript>(); card && card->VI.ItemID == won)
       ExpectColour(w.object->name().c_str(), kBesidePicture, 0.5f, cream, "the card bought, revealed");
+}
+
+namespace {
+
+// The menu of the window against the real promo service (in this process, on a free loopback
+// port) with the demo's campaign [gold 500, item skin3]. With BENDSHOT_SERVER_URL and
+// BENDSHOT_PROMO_CODE set (say, from `make promo-demo`) it redeems that code on that service
+// instead. BENDSHOT_KEEP_SHOTS=DIR keeps the two pictures.
+class PromoWindow : public MenuWindow {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (Xvfb is started by the window tests' environment)";
+    const char* url = std::getenv("BENDSHOT_SERVER_URL");
+    const char* given = std::getenv("BENDSHOT_PROMO_CODE");
+    if (url && *url && given && *given) {
+      code = given;
+    } else {
+      store = promo::OpenPromoStore(promo::StoreLocation{(serviceDir / "promo.sqlite3").string(), ""});
+      code = promo::NewPromoCodes(1).front();
+      store->AddCodes("Bendshot", {promo::PromoCodeDigest(code)});
+      promo::Campaign campaign;
+      campaign.dateTime = promo::UtcNow();
+      campaign.rewards = {
+          {MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 500},
+          {MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None, MetaData::TypeItem::skin3, 1}};
+      store->SetCampaign("Bendshot", campaign);
+      server = std::make_unique<promo::PromoServer>(*store, promo::PromoServer::Options{});
+      server->Start();
+      ::setenv("BENDSHOT_SERVER_URL", server->Url().c_str(), 1);
+      ownUrl = true;
+    }
+    MenuWindow::SetUp();
+  }
+  void TearDown() override {
+    if (ownUrl) ::unsetenv("BENDSHOT_SERVER_URL");
+    // The game first: its kept-alive connection would hold the service's stop for seconds.
+    window.Close();
+    game.reset();
+    if (server) server->Stop();
+  }
+  // A left click in the middle of the named widget, as SDL delivers it (y down).
+  // The layout of the last picture serves while the widget is in it (a capture is slow).
+  void Click(const char* name) {
+    const auto find = [&]() -> const frontend::UiWidget* {
+      for (const frontend::UiWidget& each : layout.widgets())
+        if (each.object->name() == name) return &each;
+      return nullptr;
+    };
+    const frontend::UiWidget* w = find();
+    if (!w) {
+      Shoot();
+      w = find();
+    }
+    ASSERT_NE(w, nullptr) << name << " is not drawn";
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(w->hitRect.x + w->hitRect.width / 2);
+    e.button.y = window.capturedHeight() - static_cast<int>(w->hitRect.y + w->hitRect.height / 2);
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+    Frames(2);
+  }
+  bool FramesUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 600 && !done(); ++i)
+      if (!window.RunFrame()) return false;
+    return done();
+  }
+  void Keep(const char* file) {
+    if (const char* dir = std::getenv("BENDSHOT_KEEP_SHOTS")) window.SaveScreenshot(std::string(dir) + "/" + file);
+  }
+
+  testing_support::TempDir serviceDir;
+  std::unique_ptr<promo::PromoStore> store;
+  std::unique_ptr<promo::PromoServer> server;
+  std::string code;
+  bool ownUrl = false;
+};
+
+}  // namespace
+
+TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
+  ASSERT_TRUE(RunUntilScene("Main"));
+  ASSERT_TRUE(FramesUntil([] {
+    return InitializeDataScript::instance && !InitializeDataScript::instance->SettingGame.promoPass.pwPromoList.empty();
+  })) << "the menu got the code table";
+  const int gold = GameManager::Player->Gold;
+  Click("PromoCodeButton");
+  Click("InputText");
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  ASSERT_LT(code.size(), sizeof text.text.text);
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", code.c_str());
+  SDL_PushEvent(&text);
+  Frames(2);
+  ASSERT_EQ(world().Find("InputText")->GetComponent<engine::InputField>()->text(), code);
+  Shoot();
+  Keep("promo-window.png");
+  ExpectSomewhere("InputText", {0.1f, 0.1f, 0.15f}, "the typed code in dark letters");
+  ExpectSomewhere("ContantText", {1, 1, 1}, "the message in white");
+
+  Click("TakePromoButton");
+  ASSERT_TRUE(FramesUntil([&] { return world().http().InFlight() == 0; })) << "the report is answered";
+  EXPECT_EQ(GameManager::Player->Gold, gold + 500);
+  EXPECT_TRUE(GameManager::Player->IsOwned("skin3"));
+  Shoot();
+  Keep("promo-reward.png");
+  ExpectColour("PromoReward", 0.03f, 0.5f, {0.12f, 0.14f, 0.24f}, "the panel on top of the window");
+  ExpectColour("PromoCloseButton", 0.5f, 0.3f, {0.12f, 0.14f, 0.24f}, "the window's close button is covered");
+  ExpectSomewhere("Icon0", {0.98f, 0.72f, 0.2f}, "the gold coin in the first slot");
+  const Rgb skin = At("Icon1", 0.5f, 0.5f);
+  EXPECT_LT(skin.r + skin.g + skin.b, 2.7f) << "skin3 shows its coloured picture, not a blank tile";
+  ExpectSomewhere("ValueText0", {1, 1, 1}, "500 in white");
+  ExpectSomewhere("ValueText1", {1, 1, 1}, "1 in white");
+  EXPECT_EQ(layout.widgets().end(), std::find_if(layout.widgets().begin(), layout.widgets().end(),
+                                                 [](const frontend::UiWidget& w) { return w.object->name() == "Icon2"; }))
+      << "the third slot stays hidden";
 }

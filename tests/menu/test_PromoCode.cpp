@@ -214,22 +214,23 @@ TEST(PromoCode, AServiceThatFailsChangesNothing) {
   struct Case {
     const char* name;
     std::function<void(LocalHttpServer&)> routes;
-    const char* logged;
+    std::vector<std::string> logged;
     int minFrames = 1;  // a client that blocked would get through the wait in one frame
   };
   const std::vector<Case> cases = {
-      {"down", nullptr, "Error Connection With SubServer"},
-      {"slow", [](LocalHttpServer&) {}, "Error Connection With SubServer", 20},
+      {"down", nullptr, {"Error Connection With SubServer"}},
+      {"slow", [](LocalHttpServer&) {}, {"Error Connection With SubServer"}, 20},
+      // Each handler writes the answer to the log before it reads it.
       {"garbage", [](LocalHttpServer& s) { s.Route(kPlayerPath, "<html>oops</html>"); s.Route(kCodePath, "{\"promoPass\":[1,2"); },
-       "ignored"},
+       {"<html>oops</html>", "{\"promoPass\":[1,2", "redemption list ignored", "code table ignored"}},
       {"wrong shapes", [](LocalHttpServer& s) {
          s.Route(kPlayerPath, R"({"PlayerList":{"Player":"x"}})");
          s.Route(kCodePath, R"({"promoPass":{"pwPromoList":[{"Id":"5","Hash":7}]}})");
-       }, "ignored"},
+       }, {"redemption list ignored", "code table ignored"}},
       {"10 MB", [](LocalHttpServer& s) { s.Route(kPlayerPath, std::string(10 << 20, '{')); s.Route(kCodePath, std::string(10 << 20, '[')); },
-       "answer larger than"},
+       {"Error Connection With SubServer", "answer larger than"}},
       {"error status", [](LocalHttpServer& s) { s.Route(kPlayerPath, "boom", 500); s.Route(kCodePath, "boom", 503); },
-       "Error Connection With SubServer"},
+       {"Error Connection With SubServer", "boom"}},
   };
   for (const Case& c : cases) {
     std::unique_ptr<LocalHttpServer> server = std::make_unique<LocalHttpServer>();
@@ -248,10 +249,13 @@ TEST(PromoCode, AServiceThatFailsChangesNothing) {
     const auto before = f.Setting();
     const int gold = f.Gold();
     f.MenuStartCalls();
+    // The posts are started and left to later frames: a client that waited for its answer
+    // here would hold the frame for as long as the service took.
+    EXPECT_EQ(f.world.http().InFlight(), 2u) << c.name;
     const int frames = f.FramesUntilIdle();
     EXPECT_EQ(f.world.http().InFlight(), 0u) << c.name;
     EXPECT_GE(frames, c.minFrames) << c.name << ": frames go on while the service keeps the game waiting";
-    EXPECT_TRUE(f.Logged(c.logged)) << c.name;
+    for (const std::string& line : c.logged) EXPECT_TRUE(f.Logged(line)) << c.name << ": " << line;
     EXPECT_EQ(f.Setting().PromoPlayer, before.PromoPlayer) << c.name;
     EXPECT_EQ(f.Setting().promoPass, before.promoPass) << c.name;
     EXPECT_EQ(f.Setting().promoCode, before.promoCode) << c.name;
