@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 
-.PHONY: deps build play test bench asan clean
+.PHONY: deps build play test bench screenshots asan clean
 
 deps:
 	bash scripts/install-deps
@@ -21,6 +21,10 @@ test: deps
 
 bench: build
 	./build/release/bench/bendshot-bench
+
+# The pictures in docs/screenshots (listed in docs/screenshots/shots.txt), under Xvfb.
+screenshots: build
+	bash scripts/screenshots
 
 clean:
 	rm -rf build

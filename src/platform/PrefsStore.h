@@ -52,6 +52,8 @@ class PrefsStore {
   void DeleteAll();
   // Every key held, of either kind, in byte order, so listings come out the same on every run.
   std::vector<std::string> Keys() const;
+  // The value of `key` of whichever kind it holds; nullopt when it holds none.
+  std::optional<std::variant<int, std::string>> Find(const std::string& key) const;
 
   // False for an in-memory store: what is written there is gone when the game ends.
   bool IsPersistent() const { return !file_.empty(); }

@@ -103,7 +103,9 @@ void World::Build(const std::function<void()>& build) {
 void World::Register(Component* c) {
   c->order_ = nextOrder_++;
   components_.push_back(c);
+  updating_.push_back(c);
   pendingStart_.push_back(c);
+  startPassDue_ = true;
   if (buildDepth_ > 0) {
     c->held_ = true;
     pendingWake_.push_back(c);
@@ -124,6 +126,7 @@ void World::Wake(Component* c) {
 void World::SetLive(Component* c, bool live) {
   if (c->live_ == live) return;
   c->live_ = live;
+  if (live && !c->started_) startPassDue_ = true;
   if (live)
     Guarded("OnEnable", [c] { c->OnEnable(); });
   else
@@ -186,6 +189,7 @@ void World::CompactComponents() {
   if (!componentsDirty_) return;
   componentsDirty_ = false;
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(updating_, [](Component* c) { return c->destroyed_; });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
   // Free destroyed objects (their components go with them) and loose destroyed components.
   // Every object marked by now has had its OnDestroy calls.
@@ -297,6 +301,9 @@ void World::PerformSceneLoad(const std::string& name) {
 // --- frame ---------------------------------------------------------------------------------
 
 void World::StartPending() {
+  // Cleared first: a Start below that makes or wakes a component asks for the next pass.
+  if (!startPassDue_) return;
+  startPassDue_ = false;
   std::vector<Component*> batch;
   batch.swap(pendingStart_);
   std::vector<Component*> waiting;
@@ -315,12 +322,17 @@ void World::StartPending() {
 }
 
 void World::UpdateAll() {
-  const std::size_t n = components_.size();
+  // Components made during these Updates wait for the next frame, as before.
+  const std::size_t n = updating_.size();
+  bool idle = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = updating_[i];
     if (c->wantsUpdate_ && c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_)
       Guarded("Update", [c] { c->Update(); });
+    idle |= !c->wantsUpdate_;
   }
+  // The base Update said it has nothing to do: never visit it again.
+  if (idle) std::erase_if(updating_, [](Component* c) { return !c->wantsUpdate_; });
 }
 
 void World::Frame() {

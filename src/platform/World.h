@@ -168,6 +168,12 @@ class World {
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<Component*> components_;     // creation order; null where destroyed
   std::vector<Component*> pendingStart_;
+  // Whether a pending component may have become startable since the last pass (one was added,
+  // or one went live); most frames none has, and the pass is skipped.
+  bool startPassDue_ = false;
+  // The components whose Update does something, in creation order: most never override it,
+  // and the frame need not visit them.
+  std::vector<Component*> updating_;
   std::vector<Component*> pendingWake_;    // held back while a Build is running
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
