@@ -81,7 +81,7 @@ void BuildUnlockOffer(engine::World& world, engine::Transform& canvas, GameMange
   auto* dialog = BuildDialog<UnluckUIScript>(world, canvas, "UnLuckUI", "UnLuck", "WATCH", "NO THANKS", "");
   engine::Transform& card = dialog->TextMessge->transform().parent()->gameObject().transform();
   Label(world, "UnLuckTitle", card, {0, 420}, 70, "NEW LOOK!")->color = kInk;
-  dialog->RewardImage = Picture(world, "RewardImage", card, {0, 240}, {260, 260}, "");
+  dialog->RewardImage = Picture(world, "RewardImage", card, {0, 285}, {190, 190}, "");  // between the title and the message
   dialog->SelectButton = TextButton(world, "SelectButton", card, {0, -250}, {560, 140}, "SELECT");
   dialog->SelectButton->gameObject().SetActive(false);
   dialog->ButtonExit = TextButton(world, "UnLuckButtonExit", card, {380, 430}, {100, 100}, "X");

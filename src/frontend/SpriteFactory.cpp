@@ -112,6 +112,21 @@ SpritePixels ItemIcon(std::string_view name) {
   return cv.Finish();
 }
 
+// A wrapped present: a red box under a wider lid, a gold ribbon across both and a bow on top.
+SpritePixels Gift() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const Rgba red{0.86f, 0.2f, 0.22f, 1}, gold{1.0f, 0.8f, 0.25f, 1};
+  // y counts down from the top of the sprite: the bow sits above the lid.
+  for (const float dx : {-22.0f, 22.0f})
+    cv.Paint([&](float x, float y) { return std::hypot((x - c - dx) / 1.4f, y - 34) - 14; }, [&](float, float y) { return Shade(gold, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 22, c - 22, c - 36, 8); }, [&](float, float y) { return Shade(red, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, 58, c - 10, 14, 6); }, [&](float, float y) { return Shade(red, y * 0.8f, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 15, 11, c - 29, 2); }, [&](float, float y) { return Shade(gold, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 22, c - 22, 9, 2); }, [&](float, float y) { return Shade(gold, y, s); });
+  return cv.Finish();
+}
+
 // A sliding switch, a pill across the middle of the square: green with the knob on the right
 // when on, grey with the knob on the left when off.
 SpritePixels Switch(bool on) {
@@ -170,7 +185,9 @@ SpritePixels SpriteFactory::Make(std::string_view name) {
   if (Has(name, "hand")) return Hand();
   if (Has(name, "coin") || Has(name, "gold")) return Coin();
   if (Has(name, "balloon")) return Balloon();
-  if (Has(name, "item") || Has(name, "ball") || Has(name, "icon")) return ItemIcon(name);
+  if (Has(name, "gift")) return Gift();
+  // Items by their ids ("skin7", "ball12"): coloured like the item's own material.
+  if (Has(name, "item") || Has(name, "ball") || Has(name, "skin") || Has(name, "icon")) return ItemIcon(name);
   Canvas cv(kSize);
   if (Has(name, "star")) {
     cv.Paint([&](float x, float y) { return Star(x, y, c, c + 4, c - 6); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });

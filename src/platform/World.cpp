@@ -103,7 +103,6 @@ void World::Build(const std::function<void()>& build) {
 void World::Register(Component* c) {
   c->order_ = nextOrder_++;
   components_.push_back(c);
-  updating_.push_back(c);
   pendingStart_.push_back(c);
   startPassDue_ = true;
   if (buildDepth_ > 0) {
@@ -311,6 +310,10 @@ void World::StartPending() {
     if (c->destroyed_ || c->started_) continue;
     if (c->awoken_ && c->isActiveAndEnabled()) {
       c->started_ = true;
+      // Updated in creation order, as if every component were visited.
+      updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c,
+                                        [](const Component* a, const Component* b) { return a->order_ < b->order_; }),
+                       c);
       Guarded("Start", [c] { c->Start(); });
     } else {
       waiting.push_back(c);  // starts in the first frame it is active and enabled
@@ -322,7 +325,7 @@ void World::StartPending() {
 }
 
 void World::UpdateAll() {
-  // Components made during these Updates wait for the next frame, as before.
+  // Only started components are listed, and none starts during this loop.
   const std::size_t n = updating_.size();
   bool idle = false;
   for (std::size_t i = 0; i < n; ++i) {

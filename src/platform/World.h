@@ -171,8 +171,9 @@ class World {
   // Whether a pending component may have become startable since the last pass (one was added,
   // or one went live); most frames none has, and the pass is skipped.
   bool startPassDue_ = false;
-  // The components whose Update does something, in creation order: most never override it,
-  // and the frame need not visit them.
+  // The started components whose Update may do something, in creation order: most components
+  // never start (their objects stay hidden) or never override Update, and the frame need not
+  // visit them.
   std::vector<Component*> updating_;
   std::vector<Component*> pendingWake_;    // held back while a Build is running
   std::vector<GameObject*> destroyQueue_;
