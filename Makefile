@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build play test bench fuzz asan clean promo-demo promo-bench
+.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench
 
 deps:
 	bash scripts/install-deps
@@ -38,6 +38,10 @@ promo-demo: deps
 # The promo service under wrk beside nginx serving the same answer (see bench/promo-load).
 promo-bench: build
 	bash bench/promo-load ./build/release/apps/promo-server/bendshot-promo-server
+
+# The pictures in docs/screenshots (listed in docs/screenshots/shots.txt), under Xvfb.
+screenshots: build
+	bash scripts/screenshots
 
 clean:
 	rm -rf build

@@ -58,12 +58,10 @@ void BM_InGameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_InGameFrame)->Unit(benchmark::kMicrosecond);
 
-// A scripted player taps every two seconds; the run lasts until the level has ended (at most two
+// A player taps every two seconds; the run lasts until the level has ended (at most two
 // minutes of game time). The counter is game time over wall time.
 void BM_LevelSim(benchmark::State& state) {
   engine::Log::SetStderr(false);  // the game, not the terminal ("Sound Played" on every shot)
-  std::string script;
-  for (int i = 0; i < 60; ++i) script += "wait 1.5\ntouch down 540 960\ntouch up\nwait 0.5\n";
   double gameSeconds = 0, wallSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -13,6 +13,7 @@
 #include "BendshotMain.h"
 #include "HeadlessDriver.h"
 #include "WholeGameRun.h"
+#include "Recorder.h"
 #include "content/ApplicationObjects.h"
 #include "content/AutoplayBot.h"
 #include "content/PlayLevel.h"
@@ -91,6 +92,8 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   app.add_flag("--stats", window.stats, "Print the median and 95th percentile frame time at exit");
   bool verbose = false;
   app.add_flag("--verbose", verbose, "Print the log's info lines on standard error too (they always go to the log file and the trace)");
+  std::string record;
+  app.add_option("--record", record, "Write the window session to FILE as a script that replays it headless");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -121,8 +124,14 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
               << (headless ? "--headless runs without one" : "there is no display here (see above)") << '\n';
     return driver::kExitUsage;
   }
-  if (!window.screenshotPath.empty() && seconds <= 0) {
-    std::cerr << "bendshot: --screenshot needs --seconds S (how long to play before the picture)\n";
+  if (!window.screenshotPath.empty() && seconds <= 0 && script.empty()) {
+    std::cerr << "bendshot: --screenshot needs --seconds S (how long to play before the picture) or a --script\n";
+    return driver::kExitUsage;
+  }
+
+  if (!record.empty() && (!useWindow || !script.empty())) {
+    std::cerr << "bendshot: --record writes down a session played in the window"
+              << (script.empty() ? " (there is no window here)" : ", not a script") << '\n';
     return driver::kExitUsage;
   }
 
@@ -150,6 +159,27 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
     } catch (const driver::ScriptError& e) {
       std::cerr << options.scriptName << ":" << e.line << ": " << e.what() << '\n';
       return driver::kExitUsage;
+    }
+    // A recording says what it started from; the command line may not say otherwise.
+    bool saves = false;
+    for (const driver::Command& c : options.script) {
+      if (!driver::IsSetup(c.kind)) break;
+      const auto conflict = [&](const char* option, long long given) {
+        if (app.count(option) == 0 || given == c.count) return false;
+        std::cerr << options.scriptName << ":" << c.line << ": the script starts from " << option + 2 << " " << c.count
+                  << ", the command line asks for " << given << '\n';
+        return true;
+      };
+      if (c.kind == driver::CommandKind::Seed && conflict("--seed", static_cast<long long>(options.seed))) return driver::kExitUsage;
+      if (c.kind == driver::CommandKind::StartLevel && conflict("--level", level)) return driver::kExitUsage;
+      if (c.kind == driver::CommandKind::SaveInt || c.kind == driver::CommandKind::SaveString) saves = true;
+    }
+    driver::ApplyScriptSetup(options);
+    if (options.level && level < 0) level = *options.level;
+    // The script brings its own saves: they replace the store, so never the player's own one.
+    if (saves && dataDir.empty()) {
+      std::cerr << "bendshot: the script brings its own saves; they are kept in memory (give --data-dir to keep them)\n";
+      options.inMemoryStore = true;
     }
   }
   // Asked for the window and fell back: nobody can play, so the bot plays one level and says
@@ -209,11 +239,24 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
 
   try {
+    if (useWindow && !options.script.empty() && windowed->drive) {
+      // The script shown in the window, on the headless clock: the same frames as headless, drawn.
+      std::function<bool()> drawnFrame;
+      options.frame = [&drawnFrame](engine::World&) { return drawnFrame(); };
+      driver::HeadlessDriver game(std::move(options));
+      return windowed->drive(game.world(), window, [&](const std::function<bool()>& frame) {
+        drawnFrame = frame;
+        return game.Run();
+      });
+    }
     if (useWindow) {
       window.seconds = seconds > 0 ? seconds : 0;
       options.realClock = true;
       options.seconds.reset();  // the window's own timer ends a timed run
+      if (!record.empty()) options.recordPath = record;
       driver::HeadlessDriver game(std::move(options));
+      if (driver::Recorder* recorder = game.recorder())
+        window.onAction = [recorder](const frontend::PlayerAction& a) { recorder->Action(a); };
       if (const int code = game.Prepare(); code != driver::kExitOk) return code;
       return windowed->run(game.world(), window);
     }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "frontend/PlayerAction.h"
+
 namespace engine {
 class World;
 }
@@ -15,6 +17,7 @@ struct WindowRequest {
   std::string screenshotPath;  // written after `seconds`, then the run ends
   double seconds = 0;          // 0: until the window is closed
   bool stats = false;          // frame-time figures at exit
+  std::function<void(const frontend::PlayerAction&)> onAction;  // a recording of the session
 };
 
 struct WindowedProgram {
@@ -24,6 +27,11 @@ struct WindowedProgram {
   std::function<bool(const std::string& text, int& width, int& height)> parseSize;
   // Runs the prepared world in the window until it closes; the exit code.
   std::function<int(engine::World& world, const WindowRequest& request)> run;
+  // Opens the window and lets `body` drive it frame by frame (a script shown in the window);
+  // the screenshot, if asked, is of the frame after the body.
+  std::function<int(engine::World& world, const WindowRequest& request,
+                    const std::function<int(const std::function<bool()>& frame)>& body)>
+      drive;
 };
 
 int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windowed = nullptr);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
+#include "Recorder.h"
 #include "level/LevelEvents.h"
 #include "level/MusicControl.h"
 #include "platform/Application.h"
@@ -56,7 +58,16 @@ ordered_json PrefValue(const engine::PrefsChange& change) {
 
 }  // namespace
 
+void ApplyScriptSetup(DriverOptions& options) {
+  for (const Command& c : options.script) {
+    if (!IsSetup(c.kind)) break;
+    if (c.kind == CommandKind::Seed) options.seed = static_cast<std::uint64_t>(c.count);
+    if (c.kind == CommandKind::StartLevel) options.level = static_cast<int>(c.count);
+  }
+}
+
 HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(options)) {
+  ApplyScriptSetup(options_);
   if (options_.tracePath) {
     if (*options_.tracePath == "-") {
       traceStream_ = &std::cout;
@@ -75,10 +86,17 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   }
 
   std::unique_ptr<engine::Clock> clock;
-  if (options_.realClock)
+  if (options_.realClock) {
     clock = std::make_unique<engine::RealClock>();
-  else
-    clock = std::make_unique<engine::FixedClock>(1.0 / options_.fps);
+    if (options_.recordPath) {
+      recorder_ = std::make_unique<Recorder>(*options_.recordPath);
+      clock = std::make_unique<RecordingClock>(std::move(clock), *recorder_);
+    }
+  } else {
+    auto fixed = std::make_unique<engine::FixedClock>(1.0 / options_.fps);
+    fixedClock_ = fixed.get();
+    clock = std::move(fixed);
+  }
   world_ = std::make_unique<engine::World>(std::move(clock));
   // Game time on the fixed clock runs far ahead of the wall clock; while requests are out, a
   // frame waits up to its own length for the network, so an answer comes within the seconds
@@ -120,6 +138,17 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   });
   kitToken_ = kits_->publisherKit().Calls().Add(
       [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
+  // A recording's start: its saves are the whole store, as they were when it began.
+  bool clearedSaves = false;
+  for (const Command& c : options_.script) {
+    if (!IsSetup(c.kind)) break;
+    if ((c.kind == CommandKind::SaveInt || c.kind == CommandKind::SaveString) && !std::exchange(clearedSaves, true))
+      store_->DeleteAll();
+    if (c.kind == CommandKind::SaveInt) store_->SetInt(c.key, static_cast<int>(c.count));
+    if (c.kind == CommandKind::SaveString) store_->SetString(c.key, c.text);
+    if (c.kind == CommandKind::SavePush) kits_->pushKit().SetRememberedAnswer(c.count != 0);
+  }
+  if (recorder_) recorder_->Start(options_.seed, options_.level, *store_, kits_->pushKit().RememberedAnswer());
   kits_->adKit().SetConfig(engine::AdKit::ConfigFromSettings(engine::Settings::Global()));
   kits_->adKit().SeedRandom(options_.seed);
   world_->betweenFrames().Add([this] { kits_->Pump(*world_); });
@@ -212,10 +241,15 @@ bool HeadlessDriver::RunOver() const {
   return world_->quitRequested() || (options_.seconds && world_->time().frameCount >= FramesFor(*options_.seconds));
 }
 
+bool HeadlessDriver::RunFrame() {
+  if (options_.frame) return options_.frame(*world_);
+  world_->Frame();
+  return true;
+}
+
 HeadlessDriver::Step HeadlessDriver::RunFrames(long long n) {
   for (long long i = 0; i < n; ++i) {
-    if (RunOver()) return Step::Stop;
-    world_->Frame();
+    if (RunOver() || !RunFrame()) return Step::Stop;
   }
   return Step::Continue;
 }
@@ -224,8 +258,7 @@ HeadlessDriver::Step HeadlessDriver::RunUntil(const std::function<bool()>& done,
   const long long limit = FramesFor(limitSeconds);
   for (long long i = 0; !done(); ++i) {
     if (i >= limit) return Fail(c, "condition not met within " + std::to_string(limitSeconds) + " s of game time");
-    if (RunOver()) return Step::Stop;
-    world_->Frame();
+    if (RunOver() || !RunFrame()) return Step::Stop;
   }
   return Step::Continue;
 }
@@ -291,6 +324,21 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       input.QueueKeyDown(c.text);
       input.QueueKeyUp(c.text);
       return Step::Continue;
+    case CommandKind::KeyDown: input.QueueKeyDown(c.text); return Step::Continue;
+    case CommandKind::KeyUp: input.QueueKeyUp(c.text); return Step::Continue;
+    case CommandKind::Step: {
+      if (!fixedClock_) return Fail(c, "dt steps the headless clock, and this run has the real one");
+      const double normal = fixedClock_->step();
+      fixedClock_->SetStep(c.number);
+      const Step s = RunFrames(c.count);
+      fixedClock_->SetStep(normal);
+      return s;
+    }
+    case CommandKind::Seed:
+    case CommandKind::StartLevel:
+    case CommandKind::SaveInt:
+    case CommandKind::SaveString:
+    case CommandKind::SavePush: return Step::Continue;  // applied before the start
     case CommandKind::PrefInt: store_->SetInt(c.key, static_cast<int>(c.count)); return Step::Continue;
     case CommandKind::PrefString: store_->SetString(c.key, c.text); return Step::Continue;
     case CommandKind::PrefDelete: store_->DeleteKey(c.key); return Step::Continue;
@@ -390,7 +438,8 @@ int HeadlessDriver::Run() {
   if (options_.autoplaySkill && options_.script.empty()) {
     // The bot plays until the level is decided; a level that never ends is given up on.
     const long long limit = FramesFor(options_.seconds ? *options_.seconds : kAutoplayLimitSeconds);
-    while (!outcome_.ended && !world_->quitRequested() && world_->time().frameCount < limit) world_->Frame();
+    while (!outcome_.ended && !world_->quitRequested() && world_->time().frameCount < limit && RunFrame()) {
+    }
     if (!outcome_.ended && !world_->quitRequested()) {
       char limitText[32];
       std::snprintf(limitText, sizeof limitText, "%.0f", static_cast<double>(limit) / options_.fps);

@@ -16,6 +16,7 @@
 #include "platform/CallbackList.h"
 
 namespace engine {
+class FixedClock;
 class World;
 class PrefsStore;
 class ServiceKits;
@@ -51,7 +52,15 @@ struct DriverOptions {
   std::ostream* report = nullptr;
   // Keeps the saves in memory only: for runs whose progress nobody keeps (the difficulty tool).
   bool inMemoryStore = false;
+  // The window's session is written to this file as a script that replays it (see Recorder.h).
+  std::optional<std::filesystem::path> recordPath;
+  // Runs one frame; the world's own Frame by default, a drawn frame in the window. False ends
+  // the run (the window was closed).
+  std::function<bool(engine::World&)> frame;
 };
+
+// The seed and level a script's set-up lines ask for, in place of those of `options`.
+void ApplyScriptSetup(DriverOptions& options);
 
 // A level that has not ended after this much game time is given up on.
 inline constexpr double kAutoplayLimitSeconds = 600;
@@ -100,6 +109,8 @@ class HeadlessDriver {
 
   engine::World& world() { return *world_; }
   Trace& trace() { return *trace_; }
+  // The recording of this session, when one is written.
+  class Recorder* recorder() { return recorder_.get(); }
   const LevelOutcome& outcome() const { return outcome_; }
 
  private:
@@ -113,7 +124,11 @@ class HeadlessDriver {
   bool RunOver() const;
   long long FramesFor(double seconds) const;
 
+  bool RunFrame();
+
   DriverOptions options_;
+  std::unique_ptr<class Recorder> recorder_;
+  engine::FixedClock* fixedClock_ = nullptr;  // the headless clock, stepped by `dt`
   std::ofstream traceFile_;
   std::ostream* traceStream_ = nullptr;
   std::unique_ptr<engine::PrefsStore> store_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/TextEscape.h"
+#include <nlohmann/json.hpp>
 
 namespace driver {
 
@@ -149,8 +150,12 @@ Command ParseLine(int lineNo, std::string_view line) {
     if (p.Size() < 2) p.Fail("usage: type TEXT | type \"TEXT\"");
     c.kind = CommandKind::Type;
     c.text = UnquoteTyped(RestAfter(line, 1), p);
+  } else if (verb == "key" && p.Size() == 3 && (p.Word(1) == "down" || p.Word(1) == "up")) {
+    // Any key the window names; the game reads the ones it knows.
+    c.kind = p.Word(1) == "down" ? CommandKind::KeyDown : CommandKind::KeyUp;
+    c.text = std::string(p.Word(2));
   } else if (verb == "key") {
-    p.Count(1, 1, "key back | key space");
+    p.Count(1, 1, "key back | key space | key down NAME | key up NAME");
     const std::string_view k = p.Word(1);
     if (k != "back" && k != "space") p.Fail("unknown key \"" + std::string(k) + "\" (back, space)");
     c.kind = CommandKind::Key;
@@ -241,6 +246,41 @@ Command ParseLine(int lineNo, std::string_view line) {
     if (v != "allow" && v != "deny") p.Fail("push takes allow or deny, not \"" + std::string(v) + "\"");
     c.kind = CommandKind::PushAnswer;
     c.count = v == "allow" ? 1 : 0;
+  } else if (verb == "dt") {
+    p.Count(1, 2, "dt SECONDS [FRAMES]");
+    c.kind = CommandKind::Step;
+    c.number = p.Number(1, "SECONDS");
+    if (c.number <= 0 || c.number > 1) p.Fail("SECONDS of a frame must be above 0 and at most 1");
+    c.count = p.Size() == 3 ? p.Integer(2, "FRAMES") : 1;
+  } else if (verb == "seed") {
+    p.Count(1, 1, "seed N");
+    c.kind = CommandKind::Seed;
+    c.count = p.Integer(1, "N");
+  } else if (verb == "level") {
+    p.Count(1, 1, "level N");
+    c.kind = CommandKind::StartLevel;
+    c.count = p.Integer(1, "N");
+    if (c.count > INT32_MAX) p.Fail("N does not fit a 32-bit integer");
+  } else if (verb == "save" && p.Size() == 3 && p.Word(1) == "push") {
+    const std::string_view v = p.Word(2);
+    if (v != "allow" && v != "deny") p.Fail("save push takes allow or deny, not \"" + std::string(v) + "\"");
+    c.kind = CommandKind::SavePush;
+    c.count = v == "allow" ? 1 : 0;
+  } else if (verb == "save") {
+    if (p.Size() != 4 || (p.Word(1) != "int" && p.Word(1) != "string"))
+      p.Fail("usage: save int KEY N | save string KEY \"TEXT\" | save push allow|deny");
+    c.key = std::string(p.Word(2));
+    if (p.Word(1) == "int") {
+      c.kind = CommandKind::SaveInt;
+      c.count = p.Integer(3, "N", true);
+      if (c.count < INT32_MIN || c.count > INT32_MAX) p.Fail("N does not fit a 32-bit integer");
+    } else {
+      // A JSON string, so any text (spaces, '#', line breaks) survives the trip.
+      c.kind = CommandKind::SaveString;
+      const nlohmann::json v = nlohmann::json::parse(p.Word(3), nullptr, false);
+      if (!v.is_string()) p.Fail("save string takes its TEXT as one JSON string without spaces, such as \"a\\u0020b\"");
+      c.text = v.get<std::string>();
+    }
   } else if (verb == "quit") {
     p.Count(0, 0, "quit");
     c.kind = CommandKind::Quit;
@@ -251,6 +291,11 @@ Command ParseLine(int lineNo, std::string_view line) {
 }
 
 }  // namespace
+
+bool IsSetup(CommandKind kind) {
+  return kind == CommandKind::Seed || kind == CommandKind::StartLevel || kind == CommandKind::SaveInt ||
+         kind == CommandKind::SaveString || kind == CommandKind::SavePush;
+}
 
 std::vector<Command> ParseScript(std::string_view text) {
   // Some editors start a UTF-8 file with a byte-order mark; it is not part of the first command.
@@ -264,7 +309,11 @@ std::vector<Command> ParseScript(std::string_view text) {
     ++lineNo;
     if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     line = Trim(line);
-    if (!line.empty()) out.push_back(ParseLine(lineNo, line));
+    if (!line.empty()) {
+      out.push_back(ParseLine(lineNo, line));
+      if (IsSetup(out.back().kind) && out.size() > 1 && !IsSetup(out[out.size() - 2].kind))
+        throw ScriptError(lineNo, "seed, level and save set up the start: they come before every other command");
+    }
     if (end == std::string_view::npos) break;
     pos = end + 1;
   }

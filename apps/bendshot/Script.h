@@ -35,7 +35,20 @@ enum class CommandKind {
   PushAnswer,   // count: 1 (allow) or 0 (deny)
   Quit,
   UntilEvent,   // text: analytics event name, number: limit seconds
+  Step,         // number: seconds one frame lasts, count: frames (a recording's frame times)
+  KeyDown,      // text: key name (held until KeyUp)
+  KeyUp,        // text: key name
+  // The set-up a recording starts from, only at the top of a script, before any other command:
+  // the driver applies them before the game starts.
+  Seed,         // count: seed of the game's random source
+  StartLevel,   // count: the level played at once (0-based), as --level
+  SaveInt,      // key, count: value, in the saves the game starts with
+  SaveString,   // key, text: value
+  SavePush,     // count: 1 (allowed) or 0: the notification permission was answered before
 };
+
+// Whether `kind` is one of the set-up commands above.
+bool IsSetup(CommandKind kind);
 
 struct Command {
   CommandKind kind = CommandKind::Quit;

@@ -14,15 +14,22 @@ int main(int argc, char** argv) {
     h = size->second;
     return true;
   };
-  windowed.run = [](engine::World& world, const WindowRequest& request) {
+  const auto windowOptions = [](const WindowRequest& request) {
     frontend::WindowOptions o;
     o.width = request.width;
     o.height = request.height;
     o.screenshotPath = request.screenshotPath;
     o.seconds = request.seconds;
     o.stats = request.stats;
+    o.onAction = request.onAction;
     o.title = engine::Settings::Global().GetOr("product_name", "Bendshot");
-    return frontend::RunWindowed(o, world);
+    return o;
+  };
+  windowed.run = [windowOptions](engine::World& world, const WindowRequest& request) {
+    return frontend::RunWindowed(windowOptions(request), world);
+  };
+  windowed.drive = [windowOptions](engine::World& world, const WindowRequest& request, const auto& body) {
+    return frontend::RunDriven(windowOptions(request), world, body);
   };
   return BendshotMain(argc, argv, &windowed);
 }

@@ -228,13 +228,14 @@ void BuildScene(engine::World& world, const GameContent& content) {
   canvas->AddComponent<engine::Canvas>();
   canvas->AddComponent<engine::RectTransform>();
   Transform& root = canvas->transform();
-  // In drawing order: the start panel under the dialogs, the shop over all, the gold on top.
-  // Screens still to come (the store, the rewards) go between the shop and the header, and
+  // In drawing order: the start panel and the reward track under the dialogs (which must
+  // cover them and take their taps), the shop over all, the gold on top. Screens still to come
+  // (the store, the promo windows, the rewards) go between the shop and the header, and
   // register with the menu through its fields.
   BuildStartPanel(world, root, *menu);
+  BuildRewardTrack(world, root);
   BuildSettingsPanel(world, root, *menu);
   BuildRateUsPanel(world, root, *menu);
-  BuildRewardTrack(world, root);
   BuildShopPanel(world, root, *menu);
   const PromoWindows promo = BuildPromoWindows(world, root);
   menu->promoCodeUI = &promo.window->gameObject();

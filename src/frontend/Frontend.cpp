@@ -120,6 +120,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   SDL_StopTextInput();  // on only while a text field has the focus
   d.textInput = false;
   world_ = &world;
+  onAction_ = options.onAction;
+  d.input.SetListener(options.onAction);
   UpdateSizes();
   world.SetDrawHook([this] { Draw(); });
   engine::Log::Info(std::string("frontend: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
@@ -133,7 +135,11 @@ void Frontend::UpdateSizes() {
   SDL_GetWindowSize(d.window, &ww, &wh);
   SDL_GL_GetDrawableSize(d.window, &pixelWidth_, &pixelHeight_);
   d.input.SetSizes(ww, wh, pixelWidth_, pixelHeight_);
+  const bool changed = world_->input().Width() != pixelWidth_ || world_->input().Height() != pixelHeight_;
   world_->input().SetScreenSize(pixelWidth_, pixelHeight_);
+  if (changed && onAction_)
+    onAction_(PlayerAction{PlayerAction::Kind::Screen,
+                           {static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_)}, {}});
 }
 
 void Frontend::Draw() {
@@ -226,7 +232,12 @@ bool Frontend::OverlayTap(const SDL_Event& e) {
   d.input.Handle(e, *world_, d.layout);
   if (d.overlayPressed != OverlayAction::None && d.overlay.HitTest(p) == d.overlayPressed) {
     engine::ServiceKits& kits = engine::ServiceKits::Current();
-    ServiceOverlay::Apply(d.overlayPressed, kits.adKit(), kits.pushKit());
+    if (ServiceOverlay::Apply(d.overlayPressed, kits.adKit(), kits.pushKit()) && onAction_) {
+      const PlayerAction::Kind kind = d.overlayPressed == OverlayAction::CloseAd    ? PlayerAction::Kind::CloseAd
+                                      : d.overlayPressed == OverlayAction::AllowPush ? PlayerAction::Kind::AllowPush
+                                                                                     : PlayerAction::Kind::DenyPush;
+      onAction_(PlayerAction{kind, p, {}});
+    }
   }
   d.overlayPressed = OverlayAction::None;
   return true;
@@ -293,6 +304,19 @@ int RunWindowed(const WindowOptions& options, engine::World& world) {
       frontend.RequestCapture();  // the next frame keeps its pixels
       capturing = true;
     }
+  }
+  if (options.stats) engine::Log::Info("frontend: " + frontend.stats().Report());
+  return status;
+}
+
+int RunDriven(const WindowOptions& options, engine::World& world,
+              const std::function<int(const std::function<bool()>& frame)>& body) {
+  Frontend frontend;
+  if (!frontend.Open(options, world)) return 1;
+  int status = body([&frontend] { return frontend.RunFrame(); });
+  if (!options.screenshotPath.empty()) {
+    frontend.RequestCapture();
+    if (!frontend.RunFrame() || !frontend.SaveScreenshot(options.screenshotPath)) status = status ? status : 1;
   }
   if (options.stats) engine::Log::Info("frontend: " + frontend.stats().Report());
   return status;

@@ -9,6 +9,7 @@
 //   return frontend::RunWindowed(options, world);
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "frontend/FrameStats.h"
+#include "frontend/PlayerAction.h"
 
 union SDL_Event;
 #include "platform/World.h"
@@ -31,6 +33,9 @@ struct WindowOptions {
   std::string screenshotPath;  // written after `seconds`, then the run ends
   double seconds = 0;          // 0: until the window is closed
   bool stats = false;          // median and 95th percentile frame time at exit
+  // Told every touch, key, button press, overlay answer and screen size the window hands the
+  // game, in order (a recording of the session).
+  std::function<void(const PlayerAction&)> onAction;
 };
 
 // "540x960" -> {540, 960}; nullopt for anything else (sizes from 64 to 8192).
@@ -42,6 +47,13 @@ bool DisplayAvailable(std::string* why = nullptr);
 // Owns the loop until the window closes, the game asks to quit or `seconds` pass. Returns 0,
 // or 1 when no window or GL context could be made (the reason is logged).
 int RunWindowed(const WindowOptions& options, engine::World& world);
+
+// Opens the window and hands `body` a function that runs one drawn frame (false once the
+// window has been closed); the body drives the game and returns the exit code. With a
+// screenshot path the frame after the body is written there. Returns 1 when no window could
+// be made or the picture could not be written.
+int RunDriven(const WindowOptions& options, engine::World& world,
+              const std::function<int(const std::function<bool()>& frame)>& body);
 
 class Frontend {
  public:
@@ -78,6 +90,7 @@ class Frontend {
 
   std::unique_ptr<Impl> impl_;
   engine::World* world_ = nullptr;
+  std::function<void(const PlayerAction&)> onAction_;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   FrameStats stats_;
   bool captureRequested_ = false;

@@ -27,6 +27,10 @@ std::string InputBridge::KeyName(SDL_Keycode key) {
   return name;
 }
 
+void InputBridge::Tell(PlayerAction::Kind kind, engine::Vector2 p, std::string name) const {
+  if (listener_) listener_(PlayerAction{kind, p, std::move(name)});
+}
+
 void InputBridge::Down(engine::Vector2 p, engine::World& world, const UiLayout& layout) {
   down_ = true;
   world.input().QueueTouchDown(p);
@@ -34,6 +38,7 @@ void InputBridge::Down(engine::Vector2 p, engine::World& world, const UiLayout& 
     field->Focus();
   else if (engine::InputField* focused = engine::InputField::Focused())
     focused->Blur();
+  Tell(PlayerAction::Kind::TouchDown, p);
   if (engine::Button* b = layout.HitTest(p); b && b->interactable && b->isActiveAndEnabled()) {
     b->pressed = true;
     pressed_ = engine::Handle<engine::Component>(b);
@@ -41,7 +46,9 @@ void InputBridge::Down(engine::Vector2 p, engine::World& world, const UiLayout& 
 }
 
 void InputBridge::Move(engine::Vector2 p, engine::World& world) {
-  if (down_) world.input().QueueTouchMove(p);
+  if (!down_) return;
+  world.input().QueueTouchMove(p);
+  Tell(PlayerAction::Kind::TouchMove, p);
 }
 
 void InputBridge::Up(engine::Vector2 p, engine::World& world, const UiLayout& layout) {
@@ -49,12 +56,14 @@ void InputBridge::Up(engine::Vector2 p, engine::World& world, const UiLayout& la
   down_ = false;
   world.input().QueueTouchMove(p);
   world.input().QueueTouchUp();
+  Tell(PlayerAction::Kind::TouchMove, p);
+  Tell(PlayerAction::Kind::TouchUp);
   auto* held = static_cast<engine::Button*>(pressed_.Get());
   pressed_.Reset();
   if (!held) return;
   held->pressed = false;
   // Sliding off a button before letting go cancels the click, as on a phone.
-  if (layout.HitTest(p) == held) held->Press();
+  if (layout.HitTest(p) == held && held->Press()) Tell(PlayerAction::Kind::Press, p, held->gameObject().name());
 }
 
 bool InputBridge::EditKey(const SDL_KeyboardEvent& key) {
@@ -120,11 +129,17 @@ void InputBridge::Handle(const SDL_Event& e, engine::World& world, const UiLayou
       break;
     case SDL_KEYDOWN:
       if (EditKey(e.key)) break;
-      if (!e.key.repeat && e.key.keysym.sym != SDLK_F11) world.input().QueueKeyDown(KeyName(e.key.keysym.sym));
+      if (!e.key.repeat && e.key.keysym.sym != SDLK_F11) {
+        world.input().QueueKeyDown(KeyName(e.key.keysym.sym));
+        Tell(PlayerAction::Kind::KeyDown, {}, KeyName(e.key.keysym.sym));
+      }
       break;
     case SDL_KEYUP:
       if (engine::InputField::Focused() && e.key.keysym.sym != SDLK_ESCAPE && e.key.keysym.sym != SDLK_AC_BACK) break;
-      if (e.key.keysym.sym != SDLK_F11) world.input().QueueKeyUp(KeyName(e.key.keysym.sym));
+      if (e.key.keysym.sym != SDLK_F11) {
+        world.input().QueueKeyUp(KeyName(e.key.keysym.sym));
+        Tell(PlayerAction::Kind::KeyUp, {}, KeyName(e.key.keysym.sym));
+      }
       break;
     default:
       break;

@@ -9,9 +9,12 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "platform/Button.h"
 #include "platform/Handle.h"
 #include "platform/World.h"
+#include "frontend/PlayerAction.h"
 #include "frontend/UiLayout.h"
 
 namespace frontend {
@@ -26,6 +29,8 @@ class InputBridge {
   static std::string KeyName(SDL_Keycode key);
   // Window coordinates (y down) to drawable pixels (y up, as the game counts).
   engine::Vector2 ToPixels(float x, float y) const;
+  // Told everything this bridge hands to the game, in order (for a recording).
+  void SetListener(std::function<void(const PlayerAction&)> listener) { listener_ = std::move(listener); }
 
  private:
   void Down(engine::Vector2 p, engine::World& world, const UiLayout& layout);
@@ -33,12 +38,14 @@ class InputBridge {
   void Up(engine::Vector2 p, engine::World& world, const UiLayout& layout);
   // True when the focused field took the key.
   static bool EditKey(const SDL_KeyboardEvent& key);
+  void Tell(PlayerAction::Kind kind, engine::Vector2 p = {}, std::string name = {}) const;
 
   int windowWidth_ = 1, windowHeight_ = 1, pixelWidth_ = 1, pixelHeight_ = 1;
   bool down_ = false;
   SDL_FingerID finger_ = 0;
   bool fingerActive_ = false;
   engine::Handle<engine::Component> pressed_;
+  std::function<void(const PlayerAction&)> listener_;
 };
 
 }  // namespace frontend

@@ -73,6 +73,7 @@ struct PhysicsWorld::Entry {
   // The pose Bullet was last given or gave back, to notice game code moving the Transform.
   Vector3 position;
   Quaternion rotation;
+  std::uint64_t seenChanges = 0;  // the Transform's change count when the pose was last compared
   // Placed bodies: where the previous step saw the centre of the first collider.
   float sweepRadius = 0;
   Vector3 sweepOffset;
@@ -347,8 +348,11 @@ void PhysicsWorld::SyncIn() {
   for (auto& entry : entries_) {
     Entry& e = *entry;
     const Transform& t = e.owner->transform();
+    // Most of a board never moves: skip what has not been touched since the last look.
+    if (t.changes() == e.seenChanges) continue;
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
+    e.seenChanges = t.changes();  // read after position(): a read leaves the transform clean
     if (p == e.position && q == e.rotation) continue;
     e.position = p;
     e.rotation = q;

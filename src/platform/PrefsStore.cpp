@@ -427,6 +427,12 @@ std::vector<std::string> PrefsStore::Keys() const {
 
 std::map<std::string, PrefsStore::Value> PrefsStore::Contents() const { return {cache_.begin(), cache_.end()}; }
 
+std::optional<PrefsStore::Value> PrefsStore::Find(const std::string& key) const {
+  const auto it = cache_.find(key);
+  if (it == cache_.end()) return std::nullopt;
+  return it->second;
+}
+
 void PrefsStore::DeleteKey(const std::string& key) {
   cache_.erase(key);
   pending_.erase(key);

@@ -67,6 +67,8 @@ class PrefsStore {
   using Value = std::variant<int, std::string>;
   // Every key with its value, in byte order (a store compared with itself after a reopen).
   std::map<std::string, Value> Contents() const;
+  // The value of `key` of whichever kind it holds; nullopt when it holds none.
+  std::optional<Value> Find(const std::string& key) const;
 
   // False for an in-memory store: what is written there is gone when the game ends.
   bool IsPersistent() const { return !file_.empty(); }

@@ -119,6 +119,7 @@ void PushKit::OpenNotification(const PushNotification& notification) {
 }
 
 void PushKit::Pump() {
+  if (queue_.empty()) return;  // the usual frame: not even an empty deque to make
   std::deque<std::function<void()>> due;
   due.swap(queue_);
   for (const auto& call : due) {

@@ -64,6 +64,8 @@ class PushKit {
   bool Answer(bool allowed);
   // The answer of this installation, if it was ever given.
   std::optional<bool> RememberedAnswer() const { return remembered_; }
+  // This installation answered before (a replay starts where its recording did).
+  void SetRememberedAnswer(bool allowed) { Remember(allowed); }
   // The player opens a notification: the opened handler runs on the next Pump.
   void OpenNotification(const PushNotification& notification);
 

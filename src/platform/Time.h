@@ -42,6 +42,9 @@ class FixedClock final : public Clock {
  public:
   explicit FixedClock(double step = 1.0 / 60.0) : step_(step) {}
   double NextFrameSeconds() override { return step_; }
+  // The frames from now on last `step` seconds each.
+  void SetStep(double step) { step_ = step; }
+  double step() const { return step_; }
 
  private:
   double step_;

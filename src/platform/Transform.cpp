@@ -7,8 +7,9 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-  if (dirty_) return;
+  if (dirty_) return;  // not read since the last change: the count already differs
   dirty_ = true;
+  ++changes_;
   for (Transform* c : children_) c->MarkDirty();
 }
 

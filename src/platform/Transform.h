@@ -3,6 +3,7 @@
 // World values are derived on demand by walking up the parents (our hierarchies are shallow).
 
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "platform/Math.h"
@@ -83,6 +84,9 @@ class Transform {
   Transform* Find(std::string_view path) const;
   Transform& root();
   bool IsChildOf(const Transform& other) const;
+  // Grows whenever the world values may have changed since they were last read: a reader that
+  // saw the same count has nothing new to look at.
+  std::uint64_t changes() const { return changes_; }
 
  private:
   friend class GameObject;
@@ -103,6 +107,7 @@ class Transform {
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();
   mutable bool dirty_ = true;
+  std::uint64_t changes_ = 1;
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
   mutable Vector3 worldScale_ = Vector3::One();

@@ -112,9 +112,8 @@ void World::Build(const std::function<void()>& build) {
 void World::Register(Component* c) {
   c->order_ = nextOrder_++;
   components_.push_back(c);
-  updaters_.push_back(c);
   pendingStart_.push_back(c);
-  startsDue_ = true;
+  startPassDue_ = true;
   if (buildDepth_ > 0) {
     c->held_ = true;
     pendingWake_.push_back(c);
@@ -135,7 +134,7 @@ void World::Wake(Component* c) {
 void World::SetLive(Component* c, bool live) {
   if (c->live_ == live) return;
   c->live_ = live;
-  if (live) startsDue_ = true;
+  if (live && !c->started_) startPassDue_ = true;
   if (live)
     Guarded("OnEnable", [c] { c->OnEnable(); });
   else
@@ -198,8 +197,8 @@ void World::CompactComponents() {
   if (!componentsDirty_) return;
   componentsDirty_ = false;
   std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(updating_, [](Component* c) { return c->destroyed_; });
   std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
-  std::erase_if(updaters_, [](Component* c) { return c->destroyed_; });
   // Free destroyed objects (their components go with them) and loose destroyed components.
   // Every object marked by now has had its OnDestroy calls.
   std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroying_; });
@@ -322,9 +321,9 @@ void World::PerformSceneLoad(const std::string& name) {
 // --- frame ---------------------------------------------------------------------------------
 
 void World::StartPending() {
-  // A waiting component starts once it is live; nothing has gone live since the last walk.
-  if (!startsDue_) return;
-  startsDue_ = false;
+  // Cleared first: a Start below that makes or wakes a component asks for the next pass.
+  if (!startPassDue_) return;
+  startPassDue_ = false;
   std::vector<Component*> batch;
   batch.swap(pendingStart_);
   std::vector<Component*> waiting;
@@ -332,6 +331,10 @@ void World::StartPending() {
     if (c->destroyed_ || c->started_) continue;
     if (c->awoken_ && c->isActiveAndEnabled()) {
       c->started_ = true;
+      // Updated in creation order, as if every component were visited.
+      updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c,
+                                        [](const Component* a, const Component* b) { return a->order_ < b->order_; }),
+                       c);
       Guarded("Start", [c] { c->Start(); });
     } else {
       waiting.push_back(c);  // starts in the first frame it is active and enabled
@@ -343,14 +346,17 @@ void World::StartPending() {
 }
 
 void World::UpdateAll() {
-  // Index loop: an Update may make components, which wait for the next frame.
-  const std::size_t n = updaters_.size();
+  // Only started components are listed, and none starts during this loop.
+  const std::size_t n = updating_.size();
+  bool idle = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = updaters_[i];
+    Component* c = updating_[i];
     if (c->wantsUpdate_ && c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_)
       Guarded("Update", [c] { c->Update(); });
+    idle |= !c->wantsUpdate_;
   }
-  std::erase_if(updaters_, [](Component* c) { return !c->wantsUpdate_; });
+  // The base Update said it has nothing to do: never visit it again.
+  if (idle) std::erase_if(updating_, [](Component* c) { return !c->wantsUpdate_; });
 }
 
 void World::Frame() {

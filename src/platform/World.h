@@ -190,12 +190,13 @@ class World {
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<Component*> components_;     // creation order; null where destroyed
   std::vector<Component*> pendingStart_;
-  // Set when a component may have become ready to start (made, or gone live): most frames have
-  // none, and the waiting list (hidden screens) need not be walked then.
-  bool startsDue_ = false;
-  // The components whose Update may still do something, in creation order: the rest (most of a
-  // scene) are not walked every frame.
-  std::vector<Component*> updaters_;
+  // Whether a pending component may have become startable since the last pass (one was added,
+  // or one went live); most frames none has, and the pass is skipped.
+  bool startPassDue_ = false;
+  // The started components whose Update may do something, in creation order: most components
+  // never start (their objects stay hidden) or never override Update, and the frame need not
+  // visit them.
+  std::vector<Component*> updating_;
   std::vector<Component*> pendingWake_;    // held back while a Build is running
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;

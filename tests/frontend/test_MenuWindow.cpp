@@ -144,6 +144,14 @@ TEST_F(MenuWindow, TheMenuItsSettingsAndItsShopAreDrawnFromTheLayout) {
   Shoot();
   ExpectColour("SoundButtonImage", 0.7f, 0.5f, {0.55f, 0.57f, 0.62f}, "the switch is off (grey)");
   Press("SoundButtonImage");
+  // The dialog covers the menu's own widgets: its BACK is drawn, and tapped, over the reward track.
+  Shoot();
+  ExpectColour("ButtonBackToMain", 0.9f, 0.5f, {0.25f, 0.55f, 0.95f}, "the blue back button, not the track");
+  for (const frontend::UiWidget& w : layout.widgets())
+    if (w.object->name() == "ButtonBackToMain") {
+      const engine::Vector2 right{w.hitRect.x + w.hitRect.width * 0.9f, w.hitRect.y + w.hitRect.height * 0.5f};
+      EXPECT_EQ(layout.HitTest(right), w.button) << "a tap on BACK goes to BACK";
+    }
 
   Press("ButtonBackToMain");
   Press("ButtonOpenShop");

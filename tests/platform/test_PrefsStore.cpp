@@ -247,6 +247,11 @@ TEST_F(PrefsStoreTest, KeysListsBothKindsSortedAndFollowsDeletes) {
   // Keys loaded from disk are listed the same way as keys written in this run.
   auto store = OpenChecked();
   EXPECT_EQ(store->Keys(), (std::vector<std::string>{"Z", "a", "b"}));
+  // Find tells the two kinds apart, which the typed reads cannot (they answer the default).
+  using V = std::variant<int, std::string>;
+  EXPECT_EQ(store->Find("a"), std::optional<V>(1));
+  EXPECT_EQ(store->Find("b"), std::optional<V>(std::string("two")));
+  EXPECT_EQ(store->Find("c"), std::nullopt);
   store->DeleteAll();
   EXPECT_TRUE(store->Keys().empty());
 }

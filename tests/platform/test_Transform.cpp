@@ -30,6 +30,33 @@ TEST(Transform, WorldValuesComposeParentPositionRotationAndScale) {
   ExpectNear(parent->transform().InverseTransformPoint({12, 0, 0}), {0, 0, 1});
 }
 
+// Readers that skip an unchanged transform (the physics sync) rely on the count moving whenever
+// the world pose may have: a change to the transform, a parent's, or the parent itself.
+TEST(Transform, TheChangeCountMovesWithEveryChangeThatReachesTheWorldPose) {
+  World world;
+  GameObject* parent = world.CreateObject("parent");
+  GameObject* child = world.CreateObject("child", &parent->transform());
+  GameObject* other = world.CreateObject("other");
+  Transform& t = child->transform();
+  auto seen = t.changes();
+  const auto moved = [&] {
+    (void)t.position();  // a read leaves it clean, as the physics sync does
+    const bool m = t.changes() != seen;
+    seen = t.changes();
+    return m;
+  };
+  EXPECT_FALSE(moved());
+  parent->transform().SetPosition({1, 0, 0});
+  EXPECT_TRUE(moved()) << "the parent moved";
+  t.SetLocalRotation(Quaternion::Euler(0, 30, 0));
+  t.SetLocalPosition({0, 2, 0});  // two changes before a read still count
+  EXPECT_TRUE(moved());
+  other->transform().SetPosition({5, 0, 0});
+  t.SetParent(&other->transform(), false);
+  EXPECT_TRUE(moved()) << "a new parent";
+  EXPECT_FALSE(moved()) << "nothing since";
+}
+
 TEST(Transform, ReparentingKeepsTheWorldPoseAndChildOrder) {
   World world;
   GameObject* a = world.CreateObject("a");

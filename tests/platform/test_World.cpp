@@ -116,6 +116,30 @@ TEST(WorldLifecycle, ObjectCreatedDuringFrameStartsInTheNextOne) {
   EXPECT_EQ(j.lines, (Lines{"child.Start", "child.Update"}));
 }
 
+// Hidden objects wait many frames to start; the frame skips them without losing one that is
+// shown or enabled later, and updates stay in creation order however late each one started.
+TEST(WorldLifecycle, LateStartersStartTheFrameTheyAreShownAndUpdateInCreationOrder) {
+  Journal j;
+  World world;
+  GameObject* first = world.CreateObject("first");
+  first->SetActive(false);
+  first->AddComponent<Recorder>(j, "first");
+  world.CreateObject("second")->AddComponent<Recorder>(j, "second");
+  auto* third = world.CreateObject("third")->AddComponent<Recorder>(j, "third");
+  third->SetEnabled(false);
+  for (int i = 0; i < 5; ++i) world.Frame();
+  j.Clear();
+  first->SetActive(true);
+  world.Frame();
+  EXPECT_EQ(j.lines, (Lines{"first.Awake", "first.OnEnable", "first.Start", "first.Update", "second.Update"}));
+  j.Clear();
+  world.Frame();
+  third->SetEnabled(true);
+  world.Frame();
+  EXPECT_EQ(j.lines, (Lines{"first.Update", "second.Update", "third.OnEnable", "third.Start", "first.Update",
+                            "second.Update", "third.Update"}));
+}
+
 TEST(WorldLifecycle, BuildCompletesTheTreeBeforeAnyAwake) {
   World world;
   Configured* a = nullptr;

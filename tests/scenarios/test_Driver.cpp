@@ -23,7 +23,9 @@
 #include "platform/PrefsStore.h"
 #include "platform/ServiceKits.h"
 #include "platform/World.h"
+#include "HeadlessDriver.h"
 #include "platform/TempDir.h"
+#include "platform/World.h"
 
 using testing_support::TempDir;
 
@@ -336,6 +338,13 @@ TEST(ScriptParser, BadLinesNameTheirLineAndTheProblem) {
       {"key \xFF\n", 1, "unknown key \"\\xFF\""},
       {"type\n", 1, "usage: type TEXT"},
       {"type \"open\n", 1, "must end with"},
+      {"dt 0\n", 1, "above 0"},
+      {"dt 0.016 two\n", 1, "FRAMES must be a whole number"},
+      {"seed 2\nwait 1\nseed 3\n", 3, "before every other command"},
+      {"wait 1\nsave int Gold 5\n", 2, "before every other command"},
+      {"save string Name two words\n", 1, "usage: save"},
+      {"save string Name plain\n", 1, "one JSON string"},
+      {"save push maybe\n", 1, "allow or deny"},
   };
   for (const auto& c : cases) {
     try {
@@ -399,4 +408,46 @@ TEST(ScriptParser, ReadsEveryCommandWithItsArguments) {
   EXPECT_DOUBLE_EQ(commands[14].number, 5);
   EXPECT_EQ(commands[16].kind, K::Quit);
   EXPECT_EQ(commands[16].line, 17);
+}
+
+// What a recording writes: its set-up at the top, held keys and per-frame times.
+TEST(ScriptParser, ReadsARecordingsSetUpKeysAndFrameTimes) {
+  const auto commands = driver::ParseScript(
+      "seed 42\nlevel 3\nsave int Gold 120\nsave string Note \"a\\u0020b\\u0023c\\n\"\nsave push deny\n"
+      "key down back\ndt 0.016712\nkey up back\ndt 0.0167 12\n");
+  ASSERT_EQ(commands.size(), 9u);
+  using K = driver::CommandKind;
+  EXPECT_EQ(commands[0].kind, K::Seed);
+  EXPECT_EQ(commands[0].count, 42);
+  EXPECT_EQ(commands[1].kind, K::StartLevel);
+  EXPECT_EQ(commands[2].kind, K::SaveInt);
+  EXPECT_EQ(commands[2].count, 120);
+  EXPECT_EQ(commands[3].text, "a b#c\n") << "spaces, '#' and line breaks come back";
+  EXPECT_EQ(commands[4].kind, K::SavePush);
+  EXPECT_EQ(commands[4].count, 0);
+  EXPECT_EQ(commands[5].kind, K::KeyDown);
+  EXPECT_EQ(commands[5].text, "back");
+  EXPECT_EQ(commands[6].kind, K::Step);
+  EXPECT_EQ(commands[6].number, 0.016712);
+  EXPECT_EQ(commands[6].count, 1);
+  EXPECT_EQ(commands[7].kind, K::KeyUp);
+  EXPECT_EQ(commands[8].count, 12);
+  driver::DriverOptions options;
+  options.script = commands;
+  driver::ApplyScriptSetup(options);
+  EXPECT_EQ(options.seed, 42u);
+  EXPECT_EQ(options.level, 3);
+}
+
+// `dt` steps the game clock by exactly the recorded durations, which `wait` then goes back from.
+TEST(HeadlessRun, RecordedFrameTimesStepTheClock) {
+  TempDir tmp;
+  driver::DriverOptions options;
+  options.dataDir = tmp / "d";
+  options.firstScene = "";
+  options.script = driver::ParseScript("dt 0.02 3\ndt 0.1\nframes 2\n");
+  driver::HeadlessDriver game(std::move(options));
+  ASSERT_EQ(game.Run(), driver::kExitOk);
+  EXPECT_EQ(game.world().time().frameCount, 6);
+  EXPECT_DOUBLE_EQ(game.world().time().time, 0.02 * 3 + 0.1 + 2.0 / 60);
 }
