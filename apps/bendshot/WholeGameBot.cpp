@@ -1,14 +1,18 @@
 #include "WholeGameBot.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "HeadlessDriver.h"
 #include "WholeGamePolicy.h"
+#include "app/Catalog.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "core/MetaData.h"
 #include "level/GameManger.h"
+#include "menu/CharacterUIScript.h"
 #include "menu/MainMenuManger.h"
+#include "menu/Store2UIScript.h"
 #include "platform/AdKit.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
@@ -35,11 +39,51 @@ constexpr double kSkipAdWaitSeconds = 2;
 // The screens and panels named in a message about a run that stopped moving.
 constexpr const char* kScreens[] = {"StartPanel",  "ShopPanel",    "SettingsPanel",   "RateUsPanel", "GamePlayPanel",
                                     "WinPanel",    "LosePanel",    "CollectMissedUI", "SurpiseBoxUI", "UnLuckUI",
-                                    "BestRewardUI", "SkipButton"};
+                                    "BestRewardUI", "SkipButton",   "StoreUI2"};
 
 int Gold() { return GameManager::Player ? GameManager::Player->Gold : 0; }
 
 std::string Store(std::string_view key) { return engine::PrefsStore::Current().GetString(std::string(key)); }
+
+std::string PageName(int page) { return "StoreUIList" + std::to_string(page); }
+
+// The item a store card puts on when tapped: its catalog item, or the chest prize it shows.
+std::string CardItem(const BestRewardItemScript& card) {
+  if (!card.VI.ItemID.empty()) return card.VI.ItemID;
+  if (card.balloonReward && card.balloonReward->IsItem()) return std::string(MetaData::ToName(card.balloonReward->VI).value_or(""));
+  return {};
+}
+
+// The cards of one store page: they sit right under it.
+std::vector<BestRewardItemScript*> PageCards(const Store2UIScript& store, int page) {
+  std::vector<BestRewardItemScript*> out;
+  if (page < 0 || page >= static_cast<int>(store.storeUIList.size())) return out;
+  const engine::GameObject* pageObject = store.storeUIList[static_cast<std::size_t>(page)].Get();
+  if (!pageObject) return out;
+  for (const auto* list : {&store.characterList, &store.shieldList, &store.giftList, &store.balloonList})
+    for (const auto& card : *list)
+      if (card && card->transform().parent() == &pageObject->transform()) out.push_back(card.Get());
+  return out;
+}
+
+bool Worn(const std::string& item) {
+  MinePlayer* player = GameManager::Player.get();
+  return player && (player->GetCurrantPlayer().ItemID == item || player->GetCurrantBall().ItemID == item);
+}
+
+// What a player knows before opening the store: whether it still sells something they lack.
+bool StoreSellsSomethingNew() {
+  const MinePlayer* player = GameManager::Player.get();
+  if (!player) return false;
+  try {
+    const auto& items = Catalog::Items();
+    return std::any_of(items.begin(), items.end(), [&](const VandrelCore::VirtualItem& item) {
+      return item.VC == MetaData::VirtualCurrency::Gold && !player->IsOwned(item.ItemID);
+    });
+  } catch (const std::exception&) {
+    return false;  // no catalog: the store's pages are empty (the game said so when it built them)
+  }
+}
 
 }  // namespace
 
@@ -66,6 +110,10 @@ void WholeGameBot::LevelStarted() {
   goldBonusAsked_ = shopDone_ = storeDone_ = false;
   wantSkin_ = wantBall_ = false;
 }
+
+std::vector<std::string> WholeGameBot::TakeGot() { return std::exchange(got_, {}); }
+
+std::string WholeGameBot::TakeFault() { return std::exchange(fault_, {}); }
 
 std::vector<std::string> WholeGameBot::TakeChoices() {
   std::vector<std::string> out;
@@ -192,7 +240,7 @@ void WholeGameBot::AfterLevel() {
     if (!Looked("UnLuckUI")) return;
     if (Shown("SelectButton")) {
       const std::string item = GameManger::instance ? GameManger::instance->virtualItem.ItemID : std::string();
-      Tap("SelectButton", "equipped " + item);
+      if (Tap("SelectButton")) Got("put on " + item + " (unlock offer)");
       return;
     }
     if (AdCameAfterWatch("UnLuckButtonOk") && policy_.WatchOffer()) {
@@ -257,6 +305,10 @@ void WholeGameBot::InMenu() {
     InShop();
     return;
   }
+  if (Shown("StoreUI2")) {
+    InStore();
+    return;
+  }
   if (Shown("SettingsPanel")) {
     if (Looked("SettingsPanel")) Tap("ButtonBackToMain");
     return;
@@ -268,8 +320,10 @@ void WholeGameBot::InMenu() {
   int cheapest = -1;
   if (skinsLeft) cheapest = menu->SkinPrice;
   if (ballsLeft) cheapest = cheapest < 0 ? menu->BallPrice : std::min(cheapest, menu->BallPrice);
+  if (Store2UIScript::Current() && StoreSellsSomethingNew())
+    cheapest = cheapest < 0 ? CharacterUIScript::kPrice : std::min(cheapest, CharacterUIScript::kPrice);
   if (!goldBonusAsked_ && cheapest >= 0 && Gold() < cheapest) {
-    // Short of a draw: the gold bonus is one more offered advertisement.
+    // Short of a draw or a store card: the gold bonus is one more offered advertisement.
     goldBonusAsked_ = true;
     if (policy_.WatchOffer() && TapWatch("ButtonAddReward", "gold bonus watched")) return;
   }
@@ -295,7 +349,7 @@ void WholeGameBot::InShop() {
     const std::string after = Store(ball ? Keys::OwnedBalls : Keys::OwnedSkins);
     for (std::size_t i = 0; i < after.size(); ++i)
       if (after[i] == '1' && (i >= ownedBefore_.size() || ownedBefore_[i] != '1'))
-        Choose("bought " + buyingShelf_ + " " + std::to_string(i));
+        Got("bought " + buyingShelf_ + " " + std::to_string(i) + " in the shop");
     buyingShelf_.clear();
   }
   const bool skins = Shown("SkinShopPanel"), balls = Shown("BallShopPanel");
@@ -322,10 +376,108 @@ void WholeGameBot::InShop() {
 }
 
 bool WholeGameBot::ShopInStore() {
-  // The store screen ("ButtonOpenStore" in the menu) is not part of this build yet. When it is,
-  // its purchases go here, through its buttons as the shop's above: open it, buy what the gold
-  // allows, equip what it gave, close it; true while it has something left to do.
+  if (!Store2UIScript::Current()) return false;
+  storeBuy_ = Gold() >= CharacterUIScript::kPrice && StoreSellsSomethingNew();
+  if (!storeBuy_ && !policy_.PutOnOwned()) return false;
+  storeStep_ = StoreStep::Plan;
+  storePage_ = -1;
+  storeCard_.clear();
+  storeItem_.clear();
+  if (Tap("ButtonOpenStore")) return true;
+  storeStep_ = StoreStep::Close;
   return false;
+}
+
+void WholeGameBot::PlanStoreVisit() {
+  const Store2UIScript& store = *Store2UIScript::Current();
+  const int pages = static_cast<int>(store.storeUIList.size());
+  storeStep_ = StoreStep::Close;
+  if (storeBuy_) {
+    // A sale page with a card still locked, drawn by the policy when both have one.
+    std::vector<int> sale;
+    for (int page = 0; page < pages; ++page) {
+      if (!store.storeUIList[static_cast<std::size_t>(page)]->GetComponent<CharacterUIScript>()) continue;
+      const auto cards = PageCards(store, page);
+      if (std::any_of(cards.begin(), cards.end(), [](const BestRewardItemScript* c) { return !c->VI.ItemID.empty() && !c->isOpen; }))
+        sale.push_back(page);
+    }
+    if (sale.empty()) return;
+    storePage_ = sale[static_cast<std::size_t>(policy_.Pick(static_cast<int>(sale.size())))];
+    storeStep_ = StoreStep::Buy;
+    return;
+  }
+  // A revealed card, on any page, of something not worn now.
+  struct Option {
+    int page;
+    std::string card, item;
+  };
+  std::vector<Option> options;
+  for (int page = 0; page < pages; ++page)
+    for (const BestRewardItemScript* card : PageCards(store, page))
+      if (const std::string item = CardItem(*card); card->isOpen && !item.empty() && !Worn(item))
+        options.push_back({page, card->gameObject().name(), item});
+  if (options.empty()) return;
+  const Option& o = options[static_cast<std::size_t>(policy_.Pick(static_cast<int>(options.size())))];
+  storePage_ = o.page;
+  storeCard_ = o.card;
+  storeItem_ = o.item;
+  storeStep_ = StoreStep::PutOn;
+}
+
+void WholeGameBot::InStore() {
+  Store2UIScript* store = Store2UIScript::Current();
+  if (!store || !Looked("StoreUI2")) return;
+  if (storeStep_ == StoreStep::Plan) PlanStoreVisit();
+  if (storeStep_ != StoreStep::Close && !Shown(PageName(storePage_).c_str())) {
+    // The pages are a ring: "LeftButton" turns to the next one.
+    Tap("LeftButton");
+    return;
+  }
+  const CharacterUIScript* seller =
+      storePage_ >= 0 ? store->storeUIList[static_cast<std::size_t>(storePage_)]->GetComponent<CharacterUIScript>() : nullptr;
+  switch (storeStep_) {
+    case StoreStep::Plan:
+      return;
+    case StoreStep::Buy:
+      storeBefore_.clear();
+      for (const BestRewardItemScript* card : PageCards(*store, storePage_))
+        if (GameManager::Player && GameManager::Player->IsOwned(card->VI.ItemID)) storeBefore_.push_back(card->VI.ItemID);
+      storeStep_ = seller && Tap("BuyButton") ? StoreStep::Reveal : StoreStep::Close;
+      return;
+    case StoreStep::Reveal: {
+      if (seller && seller->Buying()) return;  // the highlight still hops
+      // The card won: its item is owned now and was not before the buy.
+      for (const BestRewardItemScript* card : PageCards(*store, storePage_)) {
+        const std::string& item = card->VI.ItemID;
+        if (!item.empty() && GameManager::Player && GameManager::Player->IsOwned(item) &&
+            std::find(storeBefore_.begin(), storeBefore_.end(), item) == storeBefore_.end()) {
+          storeCard_ = card->gameObject().name();
+          storeItem_ = item;
+        }
+      }
+      looking_.clear();  // a look at the card before the tap
+      if (storeCard_.empty()) {
+        Choose("store buy refused");
+        storeStep_ = StoreStep::Close;
+        return;
+      }
+      Got("bought " + storeItem_ + " in the store");
+      storeStep_ = StoreStep::PutOn;
+      return;
+    }
+    case StoreStep::PutOn:
+      if (Tap(storeCard_.c_str())) {
+        if (Worn(storeItem_))
+          Got("put on " + storeItem_);
+        else if (fault_.empty())
+          fault_ = "a tap on the store's revealed card " + storeCard_ + " did not put " + storeItem_ + " on";
+      }
+      storeStep_ = StoreStep::Close;
+      return;
+    case StoreStep::Close:
+      Tap("CloseButton");
+      return;
+  }
 }
 
 }  // namespace driver

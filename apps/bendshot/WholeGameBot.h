@@ -1,9 +1,10 @@
 #pragma once
 // The player around the levels: it looks at what the game shows every tenth of a second and,
 // after a person's pause, taps what a player would, by the button's name and through the same
-// press as a script's `press`. In the menu it shops when the gold allows and presses PLAY; after
-// a level it answers the offers (watch or decline by its policy), uses every chest unlock,
-// equips what it unlocks and goes back to the menu; it lets advertisements play out on the game
+// press as a script's `press`. In the menu it buys in the store (and puts on the card it won) or
+// in the menu shop when the gold allows, now and then puts on in the store something it already
+// owns, and presses PLAY; after a level it answers the offers (watch or decline by its policy),
+// uses every chest unlock, equips what it unlocks and goes back to the menu; it lets advertisements play out on the game
 // clock (closing an interstitial once it may, and now and then a rewarded one early). The shots
 // themselves are the level bot's (content::AutoplayBot) through the touch input.
 
@@ -34,6 +35,11 @@ class WholeGameBot {
   // What it chose since the last call (the menu before a level, then the level and its
   // offers), in order; repeats in a row as one entry with a count.
   std::vector<std::string> TakeChoices();
+  // What it bought and put on since the last call, in order.
+  std::vector<std::string> TakeGot();
+  // What the game did wrong in front of the bot since the last call (a tap that did not do what
+  // the screen offered), or empty.
+  std::string TakeFault();
   // The level skip's advertisement played to its end: the level counts as skipped.
   bool levelSkipWatched() const { return levelSkipWatched_; }
   // The names of what is shown now, for a message about a run that stopped moving.
@@ -50,13 +56,18 @@ class WholeGameBot {
   // False when the offer behind `name` is back without the advertisement its watch asked for.
   bool AdCameAfterWatch(const char* name);
   void Choose(std::string choice);
+  void Got(std::string what) { got_.push_back(std::move(what)); }
   void WatchAdvertisement();
   void InLevel();
   void AfterLevel();
   void InMenu();
   void InShop();
-  // The store screen's purchases, where the menu has a store: the one place for it to hook in.
+  // In the menu: opens the store when the gold buys a card there, or now and then to put on
+  // something owned; true when it tapped the store open.
   bool ShopInStore();
+  void InStore();
+  // The store visit's step where it chooses what to do, once the pages are filled.
+  void PlanStoreVisit();
 
   HeadlessDriver* game_;
   WholeGamePolicy& policy_;
@@ -89,6 +100,16 @@ class WholeGameBot {
   bool wantSkin_ = false, wantBall_ = false;
   std::string buyingShelf_;  // "skin" or "ball" while a draw it paid for shows
   std::string ownedBefore_;  // the shelf's flags before a draw, to name what it won
+
+  // The store visit: buy on a sale page and put the card won on, or put an owned card on.
+  enum class StoreStep { Plan, Buy, Reveal, PutOn, Close };
+  StoreStep storeStep_ = StoreStep::Close;
+  int storePage_ = -1;                   // the page it goes to
+  std::string storeCard_, storeItem_;    // the card to tap and the item it holds
+  std::vector<std::string> storeBefore_; // the items the page's cards held owned before a buy
+  bool storeBuy_ = false;               // the visit is for a buy, else for putting on
+  std::vector<std::string> got_;
+  std::string fault_;
 };
 
 }  // namespace driver

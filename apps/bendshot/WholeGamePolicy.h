@@ -21,6 +21,9 @@ class WholeGamePolicy {
   bool SkipForAd();
   // A started rewarded advertisement closed before its end (no reward): one in ten.
   bool CloseEarly();
+  // On a menu visit with nothing to buy in the store: put on there something already owned
+  // (a card bought, a chest prize, an unlocked gift), one visit in five.
+  bool PutOnOwned();
   // Allow notifications when asked.
   bool AllowPush();
   // A person's look at a screen before a tap, in game seconds.

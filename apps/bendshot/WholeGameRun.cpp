@@ -206,6 +206,7 @@ std::string WholeGameRun::PlayLevel(LevelRecord& r) {
   r.shopItems = ShelfItems(Keys::OwnedSkins) + ShelfItems(Keys::OwnedBalls);
   r.balloons = engine::PrefsStore::Current().GetInt(std::string(Keys::CountBalloon), 0);
   r.choices = bot.TakeChoices();
+  r.got = bot.TakeGot();
   bot.LevelStarted();
 
   ++summary_.levels;
@@ -213,6 +214,8 @@ std::string WholeGameRun::PlayLevel(LevelRecord& r) {
   summary_.gold = r.gold;
   summary_.items = r.profileItems + r.shopItems;
   summary_.gameSeconds = GameSeconds();
+  if (const std::string fault = bot.TakeFault(); !fault.empty())
+    return fmt::format("around level {} (run level {}): {}", st.levelBefore + 1, summary_.levels, fault);
   if (const std::string broken = st.invariants.Check({st.levelBefore, st.won || skipped}); !broken.empty())
     return fmt::format("after level {} (run level {}): {}", st.levelBefore + 1, summary_.levels, broken);
   return {};
@@ -245,9 +248,10 @@ std::string WholeGameRun::Restart() {
 }
 
 std::string LevelLine(int number, const LevelRecord& r) {
-  return fmt::format("{:4}  level {:4}{}  {:<4}  {:6.1f} s  gold {:6}  items {:2} ({} + shop {})  balloons {}  chose: {}",
-                     number, r.level + 1, r.generated ? " (generated)" : "            ", r.result, r.seconds, r.gold,
-                     r.profileItems + r.shopItems, r.profileItems, r.shopItems, r.balloons, Join(r.choices));
+  return fmt::format(
+      "{:4}  level {:4}{}  {:<4}  {:6.1f} s  gold {:6}  items {:2} ({} + shop {})  balloons {}  got: {}  chose: {}", number,
+      r.level + 1, r.generated ? " (generated)" : "            ", r.result, r.seconds, r.gold, r.profileItems + r.shopItems,
+      r.profileItems, r.shopItems, r.balloons, Join(r.got), Join(r.choices));
 }
 
 int RunWholeGame(const WholeGameOptions& o, WholeGameSummary* out) {

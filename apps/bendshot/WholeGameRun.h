@@ -46,6 +46,7 @@ struct LevelRecord {
   double seconds = 0;      // game seconds from the level's start to its end
   int gold = 0, profileItems = 0, shopItems = 0, balloons = 0;
   std::vector<std::string> choices;
+  std::vector<std::string> got;  // what the bot bought and put on, in order
 };
 
 // The game with the bot at its controls, level by level.

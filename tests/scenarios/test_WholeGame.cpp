@@ -4,18 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <regex>
 #include <sstream>
 
 #include "GameInvariants.h"
 #include "OfferRun.h"
 #include "RunBendshot.h"
 #include "WholeGameRun.h"
+#include "HeadlessDriver.h"
 #include "app/Catalog.h"
+#include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
+#include "menu/MainMenuManger.h"
+#include "menu/Store2UIScript.h"
+#include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "platform/TempDir.h"
+#include "platform/World.h"
 
 using testing_support::TempDir;
 
@@ -119,6 +127,102 @@ TEST(WholeGame, TheSummaryLineReadsBack) {
   EXPECT_EQ(driver::SummaryLine(*back), driver::SummaryLine(s));
   for (const char* bad : {"", "summary:", "summary: levels x", "level 1 win", "summary: levels 1 wins 1"})
     EXPECT_FALSE(driver::ParseSummaryLine(bad)) << bad;
+}
+
+// --- the store: what the bot buys and puts on there ---
+
+namespace {
+
+// A whole-game run in this process, stopped at its first menu so a test can set the scene.
+struct StoreRun {
+  TempDir tmp;
+  std::unique_ptr<driver::WholeGameRun> run;
+
+  explicit StoreRun(std::uint64_t seed) {
+    driver::WholeGameOptions o;
+    o.seed = seed;
+    o.dataDir = tmp / "data";
+    o.restartEvery = 0;
+    run = std::make_unique<driver::WholeGameRun>(o);
+    EXPECT_TRUE(ToTheMenu());
+  }
+  engine::World& world() { return run->game().world(); }
+  bool ToTheMenu() {
+    for (int i = 0; i < 60 * 30; ++i) {
+      if (MainMenuManger::instance && MainMenuManger::instance->started()) return true;
+      world().Frame();
+    }
+    return false;
+  }
+  void SetGold(int gold) { EconomyScript::Instance->GiveGold(gold - GameManager::Player->Gold, true); }
+  // The level's got: entries that match `pattern`, the item of each in the order they came.
+  static std::vector<std::string> Items(const driver::LevelRecord& r, const std::regex& pattern) {
+    std::vector<std::string> out;
+    std::smatch m;
+    for (const auto& g : r.got)
+      if (std::regex_match(g, m, pattern)) out.push_back(m[1]);
+    return out;
+  }
+  // What the store shows of `item` when a player opens it: its card revealed and marked as the
+  // one worn, and the profile agrees.
+  void ExpectOwnedAndWornInTheStore(const std::string& item) {
+    ASSERT_EQ(run->game().Press("ButtonOpenStore"), "");
+    world().Frame();
+    Store2UIScript* store = Store2UIScript::Current();
+    ASSERT_TRUE(store);
+    const BestRewardItemScript* found = nullptr;
+    for (const auto* list : {&store->characterList, &store->shieldList, &store->giftList})
+      for (const auto& card : *list)
+        if (card && card->VI.ItemID == item) found = card.Get();
+    ASSERT_TRUE(found) << "no store card holds " << item;
+    EXPECT_TRUE(found->isOpen) << found->gameObject().name();
+    ASSERT_TRUE(found->background);
+    EXPECT_EQ(found->background->sprite, store->selectSprite) << found->gameObject().name() << " is not marked as worn";
+    MinePlayer& player = *GameManager::Player;
+    EXPECT_TRUE(player.IsOwned(item));
+    EXPECT_TRUE(player.GetCurrantPlayer().ItemID == item || player.GetCurrantBall().ItemID == item)
+        << "worn: " << player.GetCurrantPlayer().ItemID << " and " << player.GetCurrantBall().ItemID;
+    EXPECT_EQ(run->game().Press("CloseButton"), "");
+  }
+};
+
+}  // namespace
+
+TEST(WholeGame, WithTheGoldForACardItBuysInTheStoreAndWearsWhatItWon) {
+  StoreRun s(4);
+  s.SetGold(5000);
+  driver::LevelRecord r;
+  ASSERT_EQ(s.run->PlayLevel(r), "");  // the invariants hold after the level
+  const auto bought = StoreRun::Items(r, std::regex("bought (\\w+) in the store"));
+  ASSERT_EQ(bought.size(), 1u) << driver::LevelLine(1, r);
+  const std::string& item = bought[0];
+  EXPECT_TRUE(Has(driver::LevelLine(1, r), "got: bought " + item + " in the store; put on " + item)) << driver::LevelLine(1, r);
+  EXPECT_TRUE(GameManager::Player->IsOwned(item));
+  EXPECT_TRUE(Catalog::FindById(item));
+  // One card, its price taken once; the rest of the gold may go to the menu shop.
+  EXPECT_LE(GameManager::Player->Gold, 2500);
+  s.ExpectOwnedAndWornInTheStore(item);
+  // What it wears is saved: a new start of the game shows the same.
+  ASSERT_EQ(s.run->Restart(), "");
+  ASSERT_TRUE(s.ToTheMenu());
+  s.ExpectOwnedAndWornInTheStore(item);
+}
+
+TEST(WholeGame, NowAndThenItPutsOnInTheStoreAGiftItOwns) {
+  StoreRun s(2);
+  s.SetGold(0);  // nothing to buy: a visit to the store is only to put something on
+  EconomyScript::Instance->GivePlayerItem("skin7", true);  // a gift, as the unlock offer gives it
+  std::vector<std::string> putOn;
+  for (int level = 1; level <= 6 && putOn.empty(); ++level) {
+    driver::LevelRecord r;
+    ASSERT_EQ(s.run->PlayLevel(r), "") << "level " << level;
+    EXPECT_TRUE(StoreRun::Items(r, std::regex("bought (\\w+) in the store")).empty()) << driver::LevelLine(level, r);
+    putOn = StoreRun::Items(r, std::regex("put on (\\w+)"));
+  }
+  ASSERT_FALSE(putOn.empty()) << "the bot never put anything on in six menu visits";
+  // The first-run character and ball are worn from the start: the gift is the only other item.
+  EXPECT_EQ(putOn, std::vector<std::string>{"skin7"});
+  s.ExpectOwnedAndWornInTheStore("skin7");
 }
 
 // --- the invariants, each broken on its own in a real level ---
