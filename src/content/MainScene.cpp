@@ -170,7 +170,7 @@ void BuildShopPanel(engine::World& world, Transform& canvas, Menu& menu) {
   menu.PreviousButton = &MenuButton<&Menu::ButttonPreviousSubPanel>(world, "PreviousButton", root, {-420, 450}, {150, 150}, "<", menu)->gameObject();
   menu.NextButton = &MenuButton<&Menu::ButttonNextSubPanel>(world, "NextButton", root, {420, 450}, {150, 150}, ">", menu)->gameObject();
   menu.PreviousButton->SetActive(false);
-  MenuButton<&Menu::ButtonCloseShop>(world, "ButtonCloseShop", root, {0, -780}, {420, 130}, "BACK", menu, kBlue);
+  MenuButton<&Menu::ButtonCloseShop>(world, "ButtonCloseShop", root, {0, -720}, {420, 130}, "BACK", menu, kBlue);
   shop->SetActive(false);
 }
 
