@@ -48,6 +48,20 @@ class ContactDispatcher : public btCollisionDispatcher {
            (!a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject());
   }
 };
+
+// Static colliders and placed bodies have their boxes refreshed in SyncIn whenever they move, the
+// only way they move; each step only the bodies Bullet integrates need new ones. The stock pass
+// walks every object of the board for them.
+class GameDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isActive() && !body->isKinematicObject()) updateSingleAabb(body);
+    }
+  }
+};
 }  // namespace
 
 struct PhysicsWorld::Bullet {
@@ -64,7 +78,7 @@ struct PhysicsWorld::Bullet {
   ContactDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  GameDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btSphereShape sweepSphere{0.5f};
   btEmptyShape emptyShape;  // a body without colliders still integrates
 };
