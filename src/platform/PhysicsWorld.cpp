@@ -120,6 +120,10 @@ PhysicsWorld::PhysicsWorld() : bullet_(std::make_unique<Bullet>()) {
   bullet_->world.setGravity(ToBt(gravity_));
   // Static colliders get their boxes refreshed only when they move (see SyncIn).
   bullet_->world.setForceUpdateAllAabbs(false);
+  // Obstacles slide and turn every step: a box stretched ahead along its motion lets most steps
+  // leave the broadphase tree alone. Pairs it finds early only cost a narrow test that finds no
+  // contact until the shapes are really within touching distance.
+  bullet_->broadphase.m_prediction = 1.0f;
   previous_ = current;
   current = this;
 }
