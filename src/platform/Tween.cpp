@@ -112,7 +112,9 @@ Tween& TweenManager::Add(GameObject* target, float duration, std::function<void(
 void TweenManager::Advance() {
   const std::size_t n = tweens_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::shared_ptr<Tween> t = tweens_[i];  // a completion may add tweens
+    // A completion may add tweens and move the list, but tweens leave it only below, so the
+    // tween itself stays put without taking a reference count for every tween every frame.
+    Tween* const t = tweens_[i].get();
     if (!t->IsActive() || t->createdFrame_ >= time_.frameCount) continue;
     if (t->targetObject_ && !t->target_) {
       t->killed_ = true;
