@@ -100,5 +100,13 @@ void MoveObstacle::TurnTowards(engine::Vector3 target, float duration) {
   const engine::Vector3 direction = target - transform().position();
   // Already there: there is no direction to face, keep the current one.
   if (direction.SqrMagnitude() < 1e-12f) return;
-  engine::TweenRotate(transform(), engine::Quaternion::LookRotation(direction).EulerAngles(), duration);
+  engine::Tween& turn = engine::TweenRotate(transform(), engine::Quaternion::LookRotation(direction).EulerAngles(), duration);
+  // A circle step is far shorter than a turn, so turns pile up on the obstacle and each frame only
+  // the newest started one decides its facing. All turns last equally long and every new turn is
+  // made after the previous one has applied this frame, so from now on that previous turn
+  // overwrites anything older in every frame before the new one reads where it starts: the one
+  // before it can go without changing a single value, and the pile stays two deep.
+  olderTurn_.Kill();
+  olderTurn_ = lastTurn_;
+  lastTurn_ = turn.Ref();
 }

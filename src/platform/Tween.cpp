@@ -172,35 +172,49 @@ namespace {
 
 TweenManager& Tweens() { return World::Current().tweens(); }
 
-Tween& VectorTween(Transform& tr, std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 to, float duration) {
-  auto from = std::make_shared<Vector3>();
+// One shared block per tween holds the start and end, so neither callback outgrows the small
+// storage of std::function: the many short tweens of moving obstacles then cost one allocation.
+template <class Get, class Set>
+struct VectorTweenState {
+  Get get;
+  Set set;
+  Vector3 from, to;
+};
+
+template <class Get, class Set>
+Tween& VectorTween(Transform& tr, Get get, Set set, Vector3 to, float duration) {
+  auto s = std::make_shared<VectorTweenState<Get, Set>>(VectorTweenState<Get, Set>{get, set, Vector3{}, to});
   return Tweens().Add(
-      &tr.gameObject(), duration, [from, get] { *from = get(); },
-      [from, set, to](float k) { set(Vector3::LerpUnclamped(*from, to, k)); });
+      &tr.gameObject(), duration, [s] { s->from = s->get(); },
+      [s](float k) { s->set(Vector3::LerpUnclamped(s->from, s->to, k)); });
 }
 
+struct RotationTweenState {
+  Transform* t;
+  bool local;
+  Quaternion from, to;
+};
+
 Tween& RotationTween(Transform& tr, bool local, Vector3 eulerTo, float duration) {
-  auto from = std::make_shared<Quaternion>();
-  const Quaternion to = Quaternion::Euler(eulerTo);
-  Transform* t = &tr;
+  auto s = std::make_shared<RotationTweenState>(RotationTweenState{&tr, local, Quaternion{}, Quaternion::Euler(eulerTo)});
   return Tweens().Add(
-      &tr.gameObject(), duration, [from, t, local] { *from = local ? t->localRotation() : t->rotation(); },
-      [from, t, local, to](float k) {
-        const Quaternion q = Quaternion::Slerp(*from, to, k);
-        local ? t->SetLocalRotation(q) : t->SetRotation(q);
+      &tr.gameObject(), duration, [s] { s->from = s->local ? s->t->localRotation() : s->t->rotation(); },
+      [s](float k) {
+        const Quaternion q = Quaternion::Slerp(s->from, s->to, k);
+        s->local ? s->t->SetLocalRotation(q) : s->t->SetRotation(q);
       });
 }
 
 }  // namespace
 
 Tween& TweenMove(Transform& t, Vector3 to, float duration) {
-  return VectorTween(t, [&t] { return t.position(); }, [&t](Vector3 v) { t.SetPosition(v); }, to, duration);
+  return VectorTween(t, [p = &t] { return p->position(); }, [p = &t](Vector3 v) { p->SetPosition(v); }, to, duration);
 }
 Tween& TweenLocalMove(Transform& t, Vector3 to, float duration) {
-  return VectorTween(t, [&t] { return t.localPosition(); }, [&t](Vector3 v) { t.SetLocalPosition(v); }, to, duration);
+  return VectorTween(t, [p = &t] { return p->localPosition(); }, [p = &t](Vector3 v) { p->SetLocalPosition(v); }, to, duration);
 }
 Tween& TweenScale(Transform& t, Vector3 to, float duration) {
-  return VectorTween(t, [&t] { return t.localScale(); }, [&t](Vector3 v) { t.SetLocalScale(v); }, to, duration);
+  return VectorTween(t, [p = &t] { return p->localScale(); }, [p = &t](Vector3 v) { p->SetLocalScale(v); }, to, duration);
 }
 Tween& TweenScale(Transform& t, float to, float duration) { return TweenScale(t, Vector3{to, to, to}, duration); }
 Tween& TweenRotate(Transform& t, Vector3 eulerTo, float duration) { return RotationTween(t, false, eulerTo, duration); }
