@@ -172,8 +172,9 @@ namespace {
 
 TweenManager& Tweens() { return World::Current().tweens(); }
 
-// One shared block per tween holds the start and end, so neither callback outgrows the small
-// storage of std::function: the many short tweens of moving obstacles then cost one allocation.
+// One block per tween holds the start and end. The apply callback owns it; the begin callback only
+// borrows it (both live and die with the tween), so a bare pointer fits std::function's own
+// storage and the many short tweens of moving obstacles skip an allocation each.
 template <class Get, class Set>
 struct VectorTweenState {
   Get get;
@@ -185,7 +186,7 @@ template <class Get, class Set>
 Tween& VectorTween(Transform& tr, Get get, Set set, Vector3 to, float duration) {
   auto s = std::make_shared<VectorTweenState<Get, Set>>(VectorTweenState<Get, Set>{get, set, Vector3{}, to});
   return Tweens().Add(
-      &tr.gameObject(), duration, [s] { s->from = s->get(); },
+      &tr.gameObject(), duration, [p = s.get()] { p->from = p->get(); },
       [s](float k) { s->set(Vector3::LerpUnclamped(s->from, s->to, k)); });
 }
 
@@ -198,7 +199,7 @@ struct RotationTweenState {
 Tween& RotationTween(Transform& tr, bool local, Vector3 eulerTo, float duration) {
   auto s = std::make_shared<RotationTweenState>(RotationTweenState{&tr, local, Quaternion{}, Quaternion::Euler(eulerTo)});
   return Tweens().Add(
-      &tr.gameObject(), duration, [s] { s->from = s->local ? s->t->localRotation() : s->t->rotation(); },
+      &tr.gameObject(), duration, [p = s.get()] { p->from = p->local ? p->t->localRotation() : p->t->rotation(); },
       [s](float k) {
         const Quaternion q = Quaternion::Slerp(s->from, s->to, k);
         s->local ? s->t->SetLocalRotation(q) : s->t->SetRotation(q);
