@@ -69,7 +69,7 @@ void BM_PromoCodeTableFromCache(benchmark::State& state) {
   BenchFolder folder;
   auto store = promo::OpenPromoStore({(folder.Path() / "promo.sqlite3").string(), ""});
   store->AddCodes("Bendshot", Digests(100));
-  store->SetCampaign("Bendshot", {"k", "2024-05-01T12:00:00Z", {promo::ParseRewardSpec("gold:500"), promo::ParseRewardSpec("item:skin3")}});
+  store->SetCampaign("Bendshot", {"k", "2024-05-01T12:00:00Z", {promo::ParseRewardOption("gold:500"), promo::ParseRewardOption("item:skin3")}});
   promo::PromoService service(*store, {});
   for (auto _ : state) benchmark::DoNotOptimize(service.CodeTable("namegame=Bendshot&NameGame=Bendshot"));
 }

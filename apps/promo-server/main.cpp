@@ -153,9 +153,9 @@ int SetCampaign(const Where& where, const std::string& game, const std::vector<s
                 std::optional<std::string> key) {
   CheckGame(game);
   promo::Campaign campaign;
-  for (const std::string& spec : rewards) {
+  for (const std::string& option : rewards) {
     try {
-      campaign.rewards.push_back(promo::ParseRewardSpec(spec));
+      campaign.rewards.push_back(promo::ParseRewardOption(option));
     } catch (const std::invalid_argument& e) {
       throw CLI::ValidationError("--reward", e.what());
     }

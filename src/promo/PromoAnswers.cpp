@@ -86,16 +86,16 @@ std::vector<PromoReward> ParseRewardListJson(std::string_view text) {
   return rewards;
 }
 
-PromoReward ParseRewardSpec(std::string_view spec) {
-  const std::size_t colon = spec.find(':');
-  const std::string_view kind = spec.substr(0, colon);
-  const std::string_view what = colon == std::string_view::npos ? std::string_view() : spec.substr(colon + 1);
+PromoReward ParseRewardOption(std::string_view option) {
+  const std::size_t colon = option.find(':');
+  const std::string_view kind = option.substr(0, colon);
+  const std::string_view what = colon == std::string_view::npos ? std::string_view() : option.substr(colon + 1);
   PromoReward reward;
   if (kind == "gold") {
     int32_t amount = 0;
     const auto [end, ec] = std::from_chars(what.data(), what.data() + what.size(), amount);
     if (what.empty() || ec != std::errc() || end != what.data() + what.size() || amount <= 0)
-      throw std::invalid_argument("reward \"" + std::string(spec) + "\": gold needs a positive whole amount, gold:500");
+      throw std::invalid_argument("reward \"" + std::string(option) + "\": gold needs a positive whole amount, gold:500");
     reward.category = MetaData::Category::VirtualCurrency;
     reward.vc = MetaData::VirtualCurrency::Gold;
     reward.value = amount;
@@ -104,7 +104,7 @@ PromoReward ParseRewardSpec(std::string_view spec) {
   if (kind == "item") {
     const auto type = MetaData::FromName<MetaData::TypeItem>(what);
     if (!type || *type == MetaData::TypeItem::none)
-      throw std::invalid_argument("reward \"" + std::string(spec) +
+      throw std::invalid_argument("reward \"" + std::string(option) +
                                   "\": item needs a skin or ball name, item:skin3 or item:ball7");
     // An item is granted once however it is counted; the slot shows "1".
     reward.category = MetaData::Category::VirtualItem;
@@ -112,7 +112,7 @@ PromoReward ParseRewardSpec(std::string_view spec) {
     reward.value = 1;
     return reward;
   }
-  throw std::invalid_argument("reward \"" + std::string(spec) + "\" is neither gold:N nor item:NAME");
+  throw std::invalid_argument("reward \"" + std::string(option) + "\" is neither gold:N nor item:NAME");
 }
 
 }  // namespace promo

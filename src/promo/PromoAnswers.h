@@ -32,6 +32,6 @@ std::vector<PromoReward> ParseRewardListJson(std::string_view text);
 
 // "gold:500" or "item:skin3" (the command line's --reward); throws std::invalid_argument
 // with a message naming what is wrong.
-PromoReward ParseRewardSpec(std::string_view spec);
+PromoReward ParseRewardOption(std::string_view option);
 
 }  // namespace promo

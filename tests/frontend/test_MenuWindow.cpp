@@ -58,6 +58,30 @@ class MenuWindow : public ::testing::Test {
   void SaveShot(const std::string& file) {
     if (const char* dir = std::getenv("BENDSHOT_SCREENSHOT_DIR")) window.SaveScreenshot((std::filesystem::path(dir) / file).string());
   }
+  // A left click in the middle of the named widget, as SDL delivers it (y down).
+  // The layout of the last picture serves while the widget is in it (a capture is slow).
+  void Click(const char* name) {
+    const auto find = [&]() -> const frontend::UiWidget* {
+      for (const frontend::UiWidget& each : layout.widgets())
+        if (each.object->name() == name) return &each;
+      return nullptr;
+    };
+    const frontend::UiWidget* w = find();
+    if (!w) {
+      Shoot();
+      w = find();
+    }
+    ASSERT_NE(w, nullptr) << name << " is not drawn";
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(w->hitRect.x + w->hitRect.width / 2);
+    e.button.y = window.capturedHeight() - static_cast<int>(w->hitRect.y + w->hitRect.height / 2);
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+    Frames(2);
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(window.RunFrame());
   }
@@ -185,20 +209,7 @@ TEST_F(MenuWindow, ThePromoFieldTakesTypingFromTheKeyboardAndShowsItsCaret) {
   ASSERT_NE(field, nullptr);
   EXPECT_FALSE(field->focused());
 
-  // A click in the middle of the field, in window coordinates (y down).
-  const frontend::UiWidget* w = nullptr;
-  for (const frontend::UiWidget& each : layout.widgets())
-    if (each.object->name() == "InputText") w = &each;
-  ASSERT_NE(w, nullptr);
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = static_cast<int>(w->hitRect.x + w->hitRect.width / 2);
-  e.button.y = window.capturedHeight() - static_cast<int>(w->hitRect.y + w->hitRect.height / 2);
-  SDL_PushEvent(&e);
-  e.type = SDL_MOUSEBUTTONUP;
-  SDL_PushEvent(&e);
-  Frames(1);
+  Click("InputText");
   EXPECT_TRUE(field->focused());
 
   SDL_Event text{};
@@ -300,30 +311,6 @@ class PromoWindow : public MenuWindow {
     window.Close();
     game.reset();
     if (server) server->Stop();
-  }
-  // A left click in the middle of the named widget, as SDL delivers it (y down).
-  // The layout of the last picture serves while the widget is in it (a capture is slow).
-  void Click(const char* name) {
-    const auto find = [&]() -> const frontend::UiWidget* {
-      for (const frontend::UiWidget& each : layout.widgets())
-        if (each.object->name() == name) return &each;
-      return nullptr;
-    };
-    const frontend::UiWidget* w = find();
-    if (!w) {
-      Shoot();
-      w = find();
-    }
-    ASSERT_NE(w, nullptr) << name << " is not drawn";
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = static_cast<int>(w->hitRect.x + w->hitRect.width / 2);
-    e.button.y = window.capturedHeight() - static_cast<int>(w->hitRect.y + w->hitRect.height / 2);
-    SDL_PushEvent(&e);
-    e.type = SDL_MOUSEBUTTONUP;
-    SDL_PushEvent(&e);
-    Frames(2);
   }
   bool FramesUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 600 && !done(); ++i)

@@ -35,15 +35,15 @@ TEST(PromoCodes, CodesAreDistinctLongAndFromTheAlphabet) {
 }
 
 TEST(PromoRewards, SpecsBecomeTheGamesRewardEntries) {
-  const auto gold = promo::ParseRewardSpec("gold:500");
+  const auto gold = promo::ParseRewardOption("gold:500");
   EXPECT_EQ(gold, (promo::PromoReward{MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold,
                                       MetaData::TypeItem::none, 500}));
-  const auto skin = promo::ParseRewardSpec("item:skin3");
+  const auto skin = promo::ParseRewardOption("item:skin3");
   EXPECT_EQ(skin, (promo::PromoReward{MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None,
                                       MetaData::TypeItem::skin3, 1}));
   for (const char* bad : {"gold", "gold:", "gold:-5", "gold:0", "gold:5x", "item:", "item:none", "item:Skin3",
                           "gems:5", ""})
-    EXPECT_THROW(promo::ParseRewardSpec(bad), std::invalid_argument) << bad;
+    EXPECT_THROW(promo::ParseRewardOption(bad), std::invalid_argument) << bad;
   EXPECT_EQ(promo::ParseRewardListJson(promo::RewardListJson({gold, skin})), (std::vector{gold, skin}));
   for (const char* bad : {"{}", "[{\"category\":1}]", "[1]", "nonsense"})
     EXPECT_THROW(promo::ParseRewardListJson(bad), std::invalid_argument) << bad;
