@@ -2,15 +2,21 @@
 
 namespace engine {
 
-Quaternion Quaternion::AngleAxis(float deg, Vector3 axis) {
-  const Vector3 n = axis.Normalized();
+namespace {
+// `unit` must already have length 1. Euler turns about the basis axes many times a frame; their
+// normalising was a square root and three divisions that gave back the same axis.
+Quaternion AboutUnitAxis(float deg, Vector3 unit) {
   const float half = deg * math::kDeg2Rad * 0.5f;
   const float s = std::sin(half);
-  return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+  return {unit.x * s, unit.y * s, unit.z * s, std::cos(half)};
 }
+}  // namespace
+
+Quaternion Quaternion::AngleAxis(float deg, Vector3 axis) { return AboutUnitAxis(deg, axis.Normalized()); }
 
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-  return AngleAxis(yDeg, Vector3::Up()) * AngleAxis(xDeg, Vector3::Right()) * AngleAxis(zDeg, Vector3::Forward());
+  return AboutUnitAxis(yDeg, Vector3::Up()) * AboutUnitAxis(xDeg, Vector3::Right()) *
+         AboutUnitAxis(zDeg, Vector3::Forward());
 }
 
 Quaternion Quaternion::Normalized() const {

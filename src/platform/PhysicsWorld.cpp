@@ -66,6 +66,9 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
 
 struct PhysicsWorld::Bullet {
   Bullet() {
+    // Bullet times each stage of a step for a profiler nobody here reads, a clock read a stage.
+    btSetCustomEnterProfileZoneFunc([](const char*) {});
+    btSetCustomLeaveProfileZoneFunc([] {});
     boxSphere.m_swapped = true;
     dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
     dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
@@ -170,12 +173,14 @@ PhysicsWorld::Entry& PhysicsWorld::NewEntry(GameObject& owner) {
   entry->owner = &owner;
   entry->serial = nextSerial_++;
   entries_.push_back(std::move(entry));
+  listsStale_ = true;
   return *entries_.back();
 }
 
 void PhysicsWorld::DeleteEntry(Entry* entry) {
   RemoveFromBullet(*entry);
   std::erase_if(entries_, [entry](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
+  listsStale_ = true;
 }
 
 void PhysicsWorld::RemoveFromBullet(Entry& e) {
@@ -190,6 +195,7 @@ void PhysicsWorld::RemoveFromBullet(Entry& e) {
     e.body->body_ = nullptr;
   }
   bullet_->world.removeCollisionObject(e.object.get());
+  listsStale_ = true;  // rebuilt as the same or another kind, or deleted
   e.object.reset();
   e.compound.reset();
   e.shapes.clear();
@@ -372,12 +378,27 @@ void PhysicsWorld::BuildBody(Entry& e) {
 
 // --- stepping ------------------------------------------------------------------------------
 
-void PhysicsWorld::SyncIn() {
+void PhysicsWorld::RefreshLists() {
+  watched_.clear();
+  placedBodies_.clear();
+  integratedBodies_.clear();
   for (auto& entry : entries_) {
     Entry& e = *entry;
-    const Transform& t = e.owner->transform();
+    if (!e.object) continue;  // only between a removal and its rebuild
+    watched_.push_back({&e.owner->transform(), &e});
+    if (e.body && e.placed && !e.colliders.empty()) placedBodies_.push_back(&e);
+    if (e.body && !e.placed) integratedBodies_.push_back(&e);
+  }
+  listsStale_ = false;
+}
+
+void PhysicsWorld::SyncIn() {
+  if (listsStale_) RefreshLists();
+  for (const Watched& w : watched_) {
+    const Transform& t = *w.transform;
     // Most of a board never moves: skip what has not been touched since the last look.
-    if (t.changes() == e.seenChanges) continue;
+    if (t.changes() == w.entry->seenChanges) continue;
+    Entry& e = *w.entry;
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
     e.seenChanges = t.changes();  // read after position(): a read leaves the transform clean
@@ -401,9 +422,9 @@ void PhysicsWorld::SyncIn() {
 }
 
 void PhysicsWorld::SyncOut() {
-  for (auto& entry : entries_) {
+  for (Entry* entry : integratedBodies_) {
     Entry& e = *entry;
-    if (!e.body || e.placed || !e.rigid()->isActive()) continue;
+    if (!e.rigid()->isActive()) continue;
     const btTransform& pose = e.rigid()->getWorldTransform();
     Transform& t = e.owner->transform();
     t.SetPosition(ToVector(pose.getOrigin()));
@@ -440,9 +461,8 @@ void PhysicsWorld::SweepPlaced() {
     const Entry& self;
   };
 
-  for (auto& entry : entries_) {
+  for (Entry* entry : placedBodies_) {
     Entry& e = *entry;
-    if (!e.body || !e.placed || e.colliders.empty()) continue;
     const Vector3 center = e.position + e.rotation * e.sweepOffset;
     // A move of more than a few units in one step is the game putting the ball back at a start,
     // not a flight (a flight covers well under a unit per step even in a stalled frame).
@@ -543,9 +563,7 @@ void PhysicsWorld::FixedStep(float dt) {
   SweepPlaced();
   // With nothing to integrate (every body placed by the game, the usual case while aiming and
   // flying) only the contacts are needed; the dynamics pipeline would cost as much again.
-  const bool anyDynamic = std::any_of(entries_.begin(), entries_.end(),
-                                      [](const auto& e) { return e->body && !e->placed; });
-  if (anyDynamic)
+  if (!integratedBodies_.empty())
     bullet_->world.stepSimulation(dt, 0);  // exactly one step of dt, no interpolation
   else
     bullet_->world.performDiscreteCollisionDetection();

@@ -67,6 +67,8 @@ class PhysicsWorld : public FixedStepper {
   void BuildStatic(Entry& entry);
   void BuildBody(Entry& entry);
   void RemoveFromBullet(Entry& entry);
+  // Rebuilds the per-step lists below after entries came, went or changed mode.
+  void RefreshLists();
   void SyncIn();
   void SyncOut();
   void SweepPlaced();
@@ -76,6 +78,16 @@ class PhysicsWorld : public FixedStepper {
 
   std::unique_ptr<Bullet> bullet_;
   std::vector<std::unique_ptr<Entry>> entries_;  // creation order
+  // Every step looks at each entry's Transform and at some kinds of entries only: flat lists in
+  // creation order keep those walks off the entries themselves, most of which never move.
+  struct Watched {
+    const Transform* transform;
+    Entry* entry;
+  };
+  std::vector<Watched> watched_;
+  std::vector<Entry*> placedBodies_;      // rigid bodies the game moves, with colliders
+  std::vector<Entry*> integratedBodies_;  // rigid bodies Bullet moves
+  bool listsStale_ = true;
   std::uint64_t nextSerial_ = 1;
   Vector3 gravity_{0, -9.81f, 0};
 
