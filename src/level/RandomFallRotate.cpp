@@ -5,5 +5,5 @@
 
 void RandomFallRotate::Update() {
   // The fixed step, not the frame's duration: the designers tuned the turn per frame.
-  transform().Rotate(rotateAxes * engine::Time::fixedDeltaTime());
+  transform().Rotate(turn_(rotateAxes * engine::Time::fixedDeltaTime()));
 }

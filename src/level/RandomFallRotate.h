@@ -10,4 +10,7 @@ class RandomFallRotate : public engine::Component {
 
  protected:
   void Update() override;
+
+ private:
+  engine::EulerMemo turn_;  // the same turn every frame
 };

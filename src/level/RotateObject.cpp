@@ -13,7 +13,7 @@ void RotateObject::Start() {
 
 void RotateObject::Update() {
   // The axis is the world up of the object applied in its own space, as the props were tuned.
-  transform().Rotate(transform().up() * currentSpeed * engine::Time::deltaTime());
+  transform().Rotate(spin_(transform().up() * currentSpeed * engine::Time::deltaTime()));
 }
 
 void RotateObject::Grow() {

@@ -20,4 +20,6 @@ class RotateObject : public engine::Component {
  private:
   void Grow();
   void Shrink();
+
+  engine::EulerMemo spin_;  // an upright prop turns by the same angles every frame
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -101,6 +102,26 @@ struct Quaternion {
     return v + t * w + Vector3::Cross(u, t);
   }
   constexpr bool operator==(const Quaternion&) const = default;
+};
+
+// Quaternion::Euler for a turn that repeats: a spin at a steady speed and frame time asks for the
+// same angles every frame, and their three sines and cosines are most of what the spin costs.
+// Angles are matched bit for bit, so -0 and 0 stay apart as Euler keeps them.
+class EulerMemo {
+ public:
+  Quaternion operator()(Vector3 deg) {
+    if (!has_ || std::memcmp(&deg, &lastDeg_, sizeof deg) != 0) {
+      lastDeg_ = deg;
+      last_ = Quaternion::Euler(deg);
+      has_ = true;
+    }
+    return last_;
+  }
+
+ private:
+  Vector3 lastDeg_;
+  Quaternion last_;
+  bool has_ = false;
 };
 
 struct Ray {

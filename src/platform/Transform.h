@@ -65,7 +65,8 @@ class Transform {
 
   void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
   // Rotates by Euler degrees about the object's own axes.
-  void Rotate(Vector3 eulerDeg) { SetLocalRotation(localRotation_ * Quaternion::Euler(eulerDeg)); }
+  void Rotate(Vector3 eulerDeg) { Rotate(Quaternion::Euler(eulerDeg)); }
+  void Rotate(Quaternion localTurn) { SetLocalRotation(localRotation_ * localTurn); }
   void RotateAround(Vector3 point, Vector3 axis, float deg);
   void LookAt(Vector3 worldTarget, Vector3 up = Vector3::Up());
 
