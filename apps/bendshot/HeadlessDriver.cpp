@@ -106,7 +106,7 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   logToken_ = Log::Listeners().Add([this](const engine::LogLine& line) {
     if (recentLog_.size() >= 4096) recentLog_.erase(recentLog_.begin(), recentLog_.begin() + 2048);
     recentLog_.push_back(line.text);
-    trace_->Write("log", {{"level", LevelName(line.level)}, {"text", line.text}});
+    if (trace_->enabled()) trace_->Write("log", {{"level", LevelName(line.level)}, {"text", line.text}});
   });
 
   engine::Random::Global().Seed(options_.seed);
@@ -118,6 +118,7 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   engine::PrefsStore::SetCurrent(store_.get());
   if (store_->IsPersistent()) Log::OpenFile(dataDir / "bendshot.log");
   prefsToken_ = store_->Changes().Add([this](const engine::PrefsChange& change) {
+    if (!trace_->enabled()) return;  // the fields are built for the trace alone
     ordered_json fields{{"op", change.op}};
     if (!change.key.empty()) fields["key"] = change.key;
     if (change.value) fields["value"] = PrefValue(change);
@@ -125,7 +126,9 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   });
   kits_ = std::make_unique<engine::ServiceKits>(store_->IsPersistent() ? dataDir : std::filesystem::path());
   engine::ServiceKits::SetCurrent(kits_.get());
-  const auto traceEvent = [this](const engine::AnalyticsEvent& e) { trace_->Write("event", e.TraceFields()); };
+  const auto traceEvent = [this](const engine::AnalyticsEvent& e) {
+    if (trace_->enabled()) trace_->Write("event", e.TraceFields());
+  };
   event1Token_ = kits_->appAnalytics().Events().Add(traceEvent);
   event2Token_ = kits_->eventAnalytics().Events().Add(traceEvent);
   // Both services get every event, so one of them is enough to wait on.
@@ -165,6 +168,7 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   });
   world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
   soundToken_ = engine::AudioSource::Events().Add([this](const engine::AudioSource& source, bool started) {
+    if (!trace_->enabled()) return;
     const bool music = MusicControl::instance && MusicControl::instance->audiosource.Get() == &source;
     if (music)
       trace_->Write("sound", {{"music", started ? "started" : "stopped"}});

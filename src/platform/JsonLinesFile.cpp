@@ -32,6 +32,10 @@ std::string UtcNow() {
 
 }  // namespace
 
+JsonLinesFile::~JsonLinesFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool JsonLinesFile::Append(const nlohmann::ordered_json& fields) {
   if (path_.empty()) return false;
 
@@ -40,17 +44,20 @@ bool JsonLinesFile::Append(const nlohmann::ordered_json& fields) {
   for (const auto& [key, value] : fields.items()) line[key] = value;
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
 
-  std::string error;
-  const int fd = DataDir::OpenPrivateFile(path_, O_WRONLY | O_APPEND | O_CREAT, error);
-  if (fd < 0) {
-    Failed(error);
-    return false;
+  if (fd_ < 0) {
+    std::string error;
+    fd_ = DataDir::OpenPrivateFile(path_, O_WRONLY | O_APPEND | O_CREAT, error);
+    if (fd_ < 0) {
+      Failed(error);
+      return false;
+    }
   }
-  const ssize_t written = ::write(fd, text.data(), text.size());
-  const int writeErrno = errno;
-  ::close(fd);
+  const ssize_t written = ::write(fd_, text.data(), text.size());
   if (written != static_cast<ssize_t>(text.size())) {
-    Failed(written < 0 ? std::strerror(writeErrno) : "short write");
+    Failed(written < 0 ? std::strerror(errno) : "short write");
+    // The next line opens the file again, in case it was the descriptor that went bad.
+    ::close(fd_);
+    fd_ = -1;
     return false;
   }
   failureLogged_ = false;

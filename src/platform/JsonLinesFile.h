@@ -15,6 +15,9 @@ class JsonLinesFile {
  public:
   // An empty `path` writes nothing: for runs that have no data folder.
   explicit JsonLinesFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~JsonLinesFile();
+  JsonLinesFile(const JsonLinesFile&) = delete;
+  JsonLinesFile& operator=(const JsonLinesFile&) = delete;
 
   // Appends {"time": <UTC time>, ...fields}. False when nothing was written.
   bool Append(const nlohmann::ordered_json& fields);
@@ -25,6 +28,7 @@ class JsonLinesFile {
   void Failed(const std::string& reason);
 
   std::filesystem::path path_;
+  int fd_ = -1;  // opened at the first line and kept: a level sends a dozen events
   bool failureLogged_ = false;
 };
 
