@@ -385,7 +385,7 @@ void PhysicsWorld::RefreshLists() {
   for (auto& entry : entries_) {
     Entry& e = *entry;
     if (!e.object) continue;  // only between a removal and its rebuild
-    watched_.push_back({&e.owner->transform(), &e});
+    watched_.push_back({&e.owner->transform(), e.seenChanges, &e});
     if (e.body && e.placed && !e.colliders.empty()) placedBodies_.push_back(&e);
     if (e.body && !e.placed) integratedBodies_.push_back(&e);
   }
@@ -394,14 +394,14 @@ void PhysicsWorld::RefreshLists() {
 
 void PhysicsWorld::SyncIn() {
   if (listsStale_) RefreshLists();
-  for (const Watched& w : watched_) {
+  for (Watched& w : watched_) {
     const Transform& t = *w.transform;
     // Most of a board never moves: skip what has not been touched since the last look.
-    if (t.changes() == w.entry->seenChanges) continue;
+    if (t.changes() == w.seenChanges) continue;
     Entry& e = *w.entry;
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
-    e.seenChanges = t.changes();  // read after position(): a read leaves the transform clean
+    e.seenChanges = w.seenChanges = t.changes();  // read after position(): a read leaves the transform clean
     if (p == e.position && q == e.rotation) continue;
     e.position = p;
     e.rotation = q;

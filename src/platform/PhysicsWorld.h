@@ -82,6 +82,7 @@ class PhysicsWorld : public FixedStepper {
   // creation order keep those walks off the entries themselves, most of which never move.
   struct Watched {
     const Transform* transform;
+    std::uint64_t seenChanges;  // a copy of the entry's, so an unmoved entry is never touched
     Entry* entry;
   };
   std::vector<Watched> watched_;
