@@ -139,7 +139,30 @@ VandrelRewardModel VandrelRewardModel::LoadFile(const std::string& file, int slo
 std::optional<VandrelRewardModel> VandrelRewardModel::Load(int slotCount) {
   const auto file = engine::Resources::Locate(AssetName);
   if (!file) return std::nullopt;
-  return LoadFile(file->string(), slotCount);
+  // The menu, the store and every level load the chest list when their scene starts. Parsed once
+  // for as long as the file stays as it was; each caller gets entries of its own, since screens
+  // mark them opened.
+  struct Parsed {
+    std::string file;
+    int slotCount = 0;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    VandrelRewardModel model;
+  };
+  static std::optional<Parsed> parsed;
+  std::error_code sizeError, timeError;
+  const std::uintmax_t size = std::filesystem::file_size(*file, sizeError);
+  const auto written = std::filesystem::last_write_time(*file, timeError);
+  const bool known = !sizeError && !timeError;
+  if (!known || !parsed || parsed->file != file->string() || parsed->slotCount != slotCount || parsed->size != size ||
+      parsed->written != written) {
+    VandrelRewardModel model = LoadFile(file->string(), slotCount);
+    if (!known) return model;
+    parsed = Parsed{file->string(), slotCount, size, written, std::move(model)};
+  }
+  VandrelRewardModel copy = parsed->model;
+  for (auto& entry : copy.reward) entry = std::make_shared<BalloonReward>(*entry);
+  return copy;
 }
 
 std::vector<std::string> VandrelRewardModel::ItemsMissingFrom(const VandrelCore::VandrelIAPManagerRun& catalog,

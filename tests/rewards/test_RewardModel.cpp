@@ -11,6 +11,7 @@
 
 #include "RewardFixture.h"
 #include "platform/PrefsStore.h"
+#include "platform/TempDir.h"
 
 using nlohmann::ordered_json;
 using rewardtest::Gold;
@@ -86,6 +87,36 @@ TEST(RewardModel, SyntaxErrorsNameTheFile) {
   } catch (const RewardModelError& e) {
     EXPECT_NE(std::string(e.what()).find(file + ": parse error"), std::string::npos) << e.what();
   }
+}
+
+// Load keeps the parsed list between scenes; what one screen marks must not reach the next, and a
+// changed file must be read again.
+TEST(RewardModel, LoadGivesFreshEntriesAndFollowsTheFile) {
+  testing_support::TempDir assets;
+  testing_support::ScopedEnv dir("BENDSHOT_ASSETS_DIR", assets.Path().c_str());
+  std::filesystem::create_directories(assets / "resources");
+  const auto write = [&](const ordered_json& model) {
+    std::ofstream(assets / "resources" / "VandrelRewardModel.json") << model.dump();
+  };
+  write(TwoChests(3, false));
+  auto first = VandrelRewardModel::Load(3);
+  ASSERT_TRUE(first.has_value());
+  first->reward[0]->isOpen = true;
+  first->reward[0]->Value = -1;
+  const auto second = VandrelRewardModel::Load(3);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(first->reward[0].get(), second->reward[0].get());
+  EXPECT_FALSE(second->reward[0]->isOpen);
+  EXPECT_EQ(second->reward[0]->Value, TwoChests(3, false)["reward"][0]["Value"].get<int>());
+
+  write(TwoChests(7, true));  // another length on disk
+  const auto changed = VandrelRewardModel::Load(3);
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_EQ(changed->countLevel, 7);
+  EXPECT_TRUE(changed->isRandomReward);
+
+  std::ofstream(assets / "resources" / "VandrelRewardModel.json") << "{ \"countLevel\": 3,, }";
+  EXPECT_THROW(VandrelRewardModel::Load(3), RewardModelError) << "a damaged file is refused, not the last good one served";
 }
 
 // --- the track ---
