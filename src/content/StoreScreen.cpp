@@ -137,6 +137,7 @@ void Sell(engine::World& world, GameObject& page, const Cards& cards) {
   seller->buyColour = kGold;
   seller->buyButton = Button(world, "BuyButton", page.transform(), {-230, -470}, {420, 130},
                              "BUY  " + std::to_string(CharacterUIScript::kPrice), kGold);
+  seller->watchColour = kBlue;
   seller->watchAdsButton = Button(world, "WatchAdsButton", page.transform(), {230, -470}, {420, 130},
                                   "+" + std::to_string(CharacterUIScript::kAdvertisementGold) + " (VIDEO)", kBlue);
 }

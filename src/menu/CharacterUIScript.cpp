@@ -18,6 +18,8 @@ void Click() {
   if (SoundManger::instance) SoundManger::instance->PlaySound(MetaData::Enumrations::SoundsEnum::Button);
 }
 
+bool RewardedReady() { return VandrelAdsManager::instance && VandrelAdsManager::instance->IsRewardedAdReady(); }
+
 }  // namespace
 
 void CharacterUIScript::Awake() {
@@ -42,10 +44,21 @@ void CharacterUIScript::StopListening() {
 void CharacterUIScript::WatchOnClick() {
   VandrelAdsManager* ads = VandrelAdsManager::instance;
   if (!ads) return;
+  if (!RewardedReady()) {
+    Click();
+    ads->ShowRewardedAd();  // says so and asks for a load
+    return;
+  }
   // Listed once, and before the advertisement starts.
   ads->OnUserEarnedReward.Remove<&CharacterUIScript::OnEarndReward>(this);
   ads->OnUserEarnedReward.Add<&CharacterUIScript::OnEarndReward>(this);
   ads->ShowRewardedAd();
+}
+
+void CharacterUIScript::Update() {
+  if (!watchAdsButton) return;
+  if (auto* face = watchAdsButton->gameObject().GetComponent<engine::Image>())
+    face->color = RewardedReady() ? watchColour : buyDisabledColour;
 }
 
 void CharacterUIScript::OnEarndReward() {

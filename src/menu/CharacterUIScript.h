@@ -20,7 +20,11 @@ class CharacterUIScript : public GiftScript {
   engine::Handle<engine::Button> watchAdsButton, buyButton;
   // The buy button's face while a purchase can run, and while it cannot.
   engine::Color buyColour = engine::Color::White(), buyDisabledColour{0.55f, 0.57f, 0.62f, 1};
+  // The advertisement button's face while a video is ready to play; greyed like the buy button
+  // while none is.
+  engine::Color watchColour = engine::Color::White();
 
+  // Without a ready video the press only asks for one to load: nothing would pay for it.
   void WatchOnClick();
   void OnEarndReward();
   // Refused, with the click only, while a purchase shows, when the gold is short, or when the
@@ -39,6 +43,7 @@ class CharacterUIScript : public GiftScript {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  void Update() override;
 
  private:
   void FinishPurchase();

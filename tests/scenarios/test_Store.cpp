@@ -22,10 +22,12 @@
 #include "platform/Button.h"
 #include "platform/Image.h"
 #include "platform/PrefsStore.h"
+#include "platform/ServiceKits.h"
 #include "platform/TempDir.h"
 #include "platform/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
+#include "services/VandrelAdsManager.h"
 
 using testing_support::TempDir;
 
@@ -260,6 +262,27 @@ TEST(StoreScreen, LockedCardsIgnoreTapsAndARevealedBallGoesOnTheCardAndThePrevie
   ASSERT_TRUE(menu.CurrentPlayerBall);
   EXPECT_EQ(menu.CurrentPlayerBall->name(), "ball5") << "the preview's ball is replaced at once";
   EXPECT_EQ(store.CurrentShield4->sprite, "ball5");
+}
+
+TEST(StoreScreen, TheAdvertisementButtonIsGreyWhileNoVideoIsReady) {
+  StoreGame g;
+  g.Open();
+  CharacterUIScript& seller = g.seller(0);
+  const auto face = [&] { return seller.watchAdsButton->gameObject().GetComponent<engine::Image>()->color; };
+  ASSERT_TRUE(g.Until([] { return VandrelAdsManager::instance->IsRewardedAdReady(); }, 10));
+  g.Frames(0.05);
+  EXPECT_EQ(face(), seller.watchColour);
+  engine::ServiceKits::Current().adKit().SetFillProbability(0);
+  ASSERT_TRUE(g.Press("WatchAdsButton"));  // the loaded video plays; the next load finds none
+  g.Frames(8);
+  ASSERT_FALSE(VandrelAdsManager::instance->IsRewardedAdReady());
+  EXPECT_EQ(face(), seller.buyDisabledColour);
+  // A press now only asks for a load: nothing is left listening for a reward it cannot bring.
+  const int gold = g.player().Gold;
+  ASSERT_TRUE(g.Press("WatchAdsButton"));
+  EXPECT_FALSE(VandrelAdsManager::instance->OnUserEarnedReward.Contains<&CharacterUIScript::OnEarndReward>(&seller));
+  g.Frames(1);
+  EXPECT_EQ(g.player().Gold, gold);
 }
 
 TEST(StoreScreen, ABuyNeeds2500GoldTakesItAtOnceSavesTheItemAndRevealsIt3Point5sLater) {
