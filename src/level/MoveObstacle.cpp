@@ -19,6 +19,7 @@ constexpr float kCircleTurnTime = 0.2f;  // seconds
 
 void MoveObstacle::Start() {
   height_ = transform().position().y;
+  self_ = engine::Handle<MoveObstacle>(this);
   switch (ObjectType) {
     case Type::Static: break;
     case Type::MoveLine: StartLine(); break;
@@ -46,10 +47,9 @@ void MoveObstacle::StartLine() {
 
 void MoveObstacle::Leg(engine::Vector3 target, bool towardsPoint1Next) {
   if (!isGoalkeeper) TurnTowards(target, kLineTurnTime);
-  engine::Handle<MoveObstacle> self(this);
   engine::TweenMove(transform(), target, MoveTime)
       .SetEase(AnimationEase)
-      .OnComplete([self, towardsPoint1Next] {
+      .OnComplete([self = self_, towardsPoint1Next] {
         if (!self) return;
         if (towardsPoint1Next)
           self->Leg(self->_point2, false);
@@ -90,8 +90,7 @@ void MoveObstacle::Step(float progress) {
   i = progress;
   const float theta = startAngle + i / MoveTime * 360;
   TurnTowards(OnCircle(clockwise ? theta - kLookAhead : theta + kLookAhead), kCircleTurnTime);
-  engine::Handle<MoveObstacle> self(this);
-  engine::TweenMove(transform(), OnCircle(theta), MoveTime / (circumference / kStep)).OnComplete([self] {
+  engine::TweenMove(transform(), OnCircle(theta), MoveTime / (circumference / kStep)).OnComplete([self = self_] {
     if (self) self->Step(self->clockwise ? self->i - kStep : self->i + kStep);
   });
 }

@@ -37,6 +37,7 @@ class MoveObstacle : public engine::Component {
   engine::Vector3 OnCircle(float angleDeg) const;
   void TurnTowards(engine::Vector3 target, float duration);
 
-  float height_ = 0;
-  engine::TweenRef lastTurn_, olderTurn_;  // the two newest turns; see TurnTowards  // the obstacle's own height, kept along the whole motion
+  float height_ = 0;                       // the obstacle's own height, kept along the whole motion
+  engine::Handle<MoveObstacle> self_;      // what the chained tweens' completions hold on to
+  engine::TweenRef lastTurn_, olderTurn_;  // the two newest turns; see TurnTowards
 };

@@ -68,19 +68,21 @@ float Evaluate(Ease ease, float t) {
   return t;
 }
 
+Tween* TweenRef::Live() const { return tween_ && tween_->use_ == use_ ? tween_ : nullptr; }
+
 bool TweenRef::IsActive() const {
-  auto t = tween_.lock();
+  const Tween* t = Live();
   return t && t->IsActive();
 }
 
 void TweenRef::Kill(bool complete) {
-  if (auto t = tween_.lock()) t->Kill(complete);
+  if (Tween* t = Live()) t->Kill(complete);
 }
 
 void Tween::Kill(bool complete) {
   if (!IsActive()) return;
   if (complete) {
-    if (!started_ && begin_) begin_();
+    if (!started_) Begin();
     started_ = true;
     Finish();
   } else {
@@ -88,33 +90,103 @@ void Tween::Kill(bool complete) {
   }
 }
 
+void Tween::Begin() {
+  switch (property_) {
+    case Property::None:
+      if (begin_) begin_();
+      return;
+    case Property::Position: fromVector_ = transform_->position(); return;
+    case Property::LocalPosition: fromVector_ = transform_->localPosition(); return;
+    case Property::LocalScale: fromVector_ = transform_->localScale(); return;
+    case Property::Rotation: fromRotation_ = transform_->rotation(); return;
+    case Property::LocalRotation: fromRotation_ = transform_->localRotation(); return;
+  }
+}
+
+void Tween::Apply(float k) {
+  switch (property_) {
+    case Property::None:
+      if (apply_) apply_(k);
+      return;
+    case Property::Position: transform_->SetPosition(Vector3::LerpUnclamped(fromVector_, toVector_, k)); return;
+    case Property::LocalPosition: transform_->SetLocalPosition(Vector3::LerpUnclamped(fromVector_, toVector_, k)); return;
+    case Property::LocalScale: transform_->SetLocalScale(Vector3::LerpUnclamped(fromVector_, toVector_, k)); return;
+    case Property::Rotation: transform_->SetRotation(Quaternion::Slerp(fromRotation_, toRotation_, k)); return;
+    case Property::LocalRotation: transform_->SetLocalRotation(Quaternion::Slerp(fromRotation_, toRotation_, k)); return;
+  }
+}
+
 void Tween::Finish() {
   // A back-and-forth tween with an even number of plays ends where it began.
   const bool endsAtStart = loopType_ == LoopType::Yoyo && loops_ > 0 && loops_ % 2 == 0;
-  if (apply_) apply_(endsAtStart ? 0.0f : 1.0f);
+  Apply(endsAtStart ? 0.0f : 1.0f);
   completed_ = true;
   if (onComplete_) World::Current().Guarded("tween completion", onComplete_);
 }
 
-Tween& TweenManager::Add(GameObject* target, float duration, std::function<void()> begin, std::function<void(float)> apply) {
-  auto t = std::make_shared<Tween>();
+Tween& TweenManager::Make(GameObject* target, float duration) {
+  Tween* t;
+  if (freeSlots_.empty()) {
+    t = &slots_.emplace_back();
+  } else {
+    t = freeSlots_.back();
+    freeSlots_.pop_back();
+  }
+  // A reused slot keeps only its use count; everything else starts as in a new tween.
   t->targetObject_ = target;
-  if (target) t->target_ = Handle<GameObject>(target);
+  t->target_ = target ? Handle<GameObject>(target) : Handle<GameObject>();
+  t->property_ = Tween::Property::None;
+  t->transform_ = nullptr;
   t->duration_ = duration;
-  t->begin_ = std::move(begin);
-  t->apply_ = std::move(apply);
-  t->ease_ = Tween::defaultEase;
+  t->delay_ = 0;
+  t->elapsed_ = 0;
+  t->delayElapsed_ = 0;
   t->createdFrame_ = time_.frameCount;
+  t->loops_ = 1;
+  t->loopType_ = LoopType::Restart;
+  t->ease_ = Tween::defaultEase;
+  t->unscaled_ = false;
+  t->started_ = false;
+  t->killed_ = false;
+  t->completed_ = false;
   tweens_.push_back(t);
   return *t;
+}
+
+void TweenManager::Free(Tween* t) {
+  // Drops what the callbacks hold now rather than when the slot is next used.
+  t->target_.Reset();
+  t->begin_ = nullptr;
+  t->apply_ = nullptr;
+  t->onComplete_.Reset();
+  t->onUpdate_.Reset();
+  ++t->use_;
+  freeSlots_.push_back(t);
+}
+
+Tween& TweenManager::Add(GameObject* target, float duration, std::function<void()> begin, std::function<void(float)> apply) {
+  Tween& t = Make(target, duration);
+  t.begin_ = std::move(begin);
+  t.apply_ = std::move(apply);
+  return t;
+}
+
+Tween& TweenManager::Add(Transform& target, Tween::Property property, Vector3 to, float duration) {
+  Tween& t = Make(&target.gameObject(), duration);
+  t.property_ = property;
+  t.transform_ = &target;
+  if (property == Tween::Property::Rotation || property == Tween::Property::LocalRotation)
+    t.toRotation_ = Quaternion::Euler(to);
+  else
+    t.toVector_ = to;
+  return t;
 }
 
 void TweenManager::Advance() {
   const std::size_t n = tweens_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    // A completion may add tweens and move the list, but tweens leave it only below, so the
-    // tween itself stays put without taking a reference count for every tween every frame.
-    Tween* const t = tweens_[i].get();
+    // A completion may add tweens and move the list, but not the tweens themselves.
+    Tween* const t = tweens_[i];
     if (!t->IsActive() || t->createdFrame_ >= time_.frameCount) continue;
     if (t->targetObject_ && !t->target_) {
       t->killed_ = true;
@@ -128,7 +200,7 @@ void TweenManager::Advance() {
     }
     if (!t->started_) {
       t->started_ = true;
-      if (t->begin_) t->begin_();
+      t->Begin();
     }
     t->elapsed_ += dt;
     const double d = t->duration_;
@@ -139,16 +211,24 @@ void TweenManager::Advance() {
     const double loop = std::floor(t->elapsed_ / d);
     float local = static_cast<float>((t->elapsed_ - loop * d) / d);
     if (t->loopType_ == LoopType::Yoyo && static_cast<std::int64_t>(loop) % 2 == 1) local = 1 - local;
-    if (t->apply_) t->apply_(Evaluate(t->ease_, local));
+    t->Apply(Evaluate(t->ease_, local));
     if (t->onUpdate_) World::Current().Guarded("tween update", t->onUpdate_);
   }
-  std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t->IsActive(); });
+  // Frees the finished and killed tweens, keeping the order of the rest.
+  std::size_t kept = 0;
+  for (Tween* t : tweens_) {
+    if (t->IsActive())
+      tweens_[kept++] = t;
+    else
+      Free(t);
+  }
+  tweens_.resize(kept);
 }
 
 int TweenManager::Kill(const GameObject* target, bool complete) {
   int killed = 0;
   for (std::size_t i = 0; i < tweens_.size(); ++i) {
-    const std::shared_ptr<Tween> t = tweens_[i];
+    Tween* const t = tweens_[i];
     if (t->targetObject_ == target && t->IsActive()) {
       t->Kill(complete);
       ++killed;
@@ -158,7 +238,10 @@ int TweenManager::Kill(const GameObject* target, bool complete) {
 }
 
 void TweenManager::KillAll() {
-  for (auto& t : tweens_) t->killed_ = true;
+  for (Tween* t : tweens_) {
+    t->killed_ = true;
+    Free(t);
+  }
   tweens_.clear();
 }
 
@@ -172,54 +255,20 @@ namespace {
 
 TweenManager& Tweens() { return World::Current().tweens(); }
 
-// One block per tween holds the start and end. The apply callback owns it; the begin callback only
-// borrows it (both live and die with the tween), so a bare pointer fits std::function's own
-// storage and the many short tweens of moving obstacles skip an allocation each.
-template <class Get, class Set>
-struct VectorTweenState {
-  Get get;
-  Set set;
-  Vector3 from, to;
-};
-
-template <class Get, class Set>
-Tween& VectorTween(Transform& tr, Get get, Set set, Vector3 to, float duration) {
-  auto s = std::make_shared<VectorTweenState<Get, Set>>(VectorTweenState<Get, Set>{get, set, Vector3{}, to});
-  return Tweens().Add(
-      &tr.gameObject(), duration, [p = s.get()] { p->from = p->get(); },
-      [s](float k) { s->set(Vector3::LerpUnclamped(s->from, s->to, k)); });
-}
-
-struct RotationTweenState {
-  Transform* t;
-  bool local;
-  Quaternion from, to;
-};
-
-Tween& RotationTween(Transform& tr, bool local, Vector3 eulerTo, float duration) {
-  auto s = std::make_shared<RotationTweenState>(RotationTweenState{&tr, local, Quaternion{}, Quaternion::Euler(eulerTo)});
-  return Tweens().Add(
-      &tr.gameObject(), duration, [p = s.get()] { p->from = p->local ? p->t->localRotation() : p->t->rotation(); },
-      [s](float k) {
-        const Quaternion q = Quaternion::Slerp(s->from, s->to, k);
-        s->local ? s->t->SetLocalRotation(q) : s->t->SetRotation(q);
-      });
-}
-
 }  // namespace
 
-Tween& TweenMove(Transform& t, Vector3 to, float duration) {
-  return VectorTween(t, [p = &t] { return p->position(); }, [p = &t](Vector3 v) { p->SetPosition(v); }, to, duration);
-}
+Tween& TweenMove(Transform& t, Vector3 to, float duration) { return Tweens().Add(t, Tween::Property::Position, to, duration); }
 Tween& TweenLocalMove(Transform& t, Vector3 to, float duration) {
-  return VectorTween(t, [p = &t] { return p->localPosition(); }, [p = &t](Vector3 v) { p->SetLocalPosition(v); }, to, duration);
+  return Tweens().Add(t, Tween::Property::LocalPosition, to, duration);
 }
-Tween& TweenScale(Transform& t, Vector3 to, float duration) {
-  return VectorTween(t, [p = &t] { return p->localScale(); }, [p = &t](Vector3 v) { p->SetLocalScale(v); }, to, duration);
-}
+Tween& TweenScale(Transform& t, Vector3 to, float duration) { return Tweens().Add(t, Tween::Property::LocalScale, to, duration); }
 Tween& TweenScale(Transform& t, float to, float duration) { return TweenScale(t, Vector3{to, to, to}, duration); }
-Tween& TweenRotate(Transform& t, Vector3 eulerTo, float duration) { return RotationTween(t, false, eulerTo, duration); }
-Tween& TweenLocalRotate(Transform& t, Vector3 eulerTo, float duration) { return RotationTween(t, true, eulerTo, duration); }
+Tween& TweenRotate(Transform& t, Vector3 eulerTo, float duration) {
+  return Tweens().Add(t, Tween::Property::Rotation, eulerTo, duration);
+}
+Tween& TweenLocalRotate(Transform& t, Vector3 eulerTo, float duration) {
+  return Tweens().Add(t, Tween::Property::LocalRotation, eulerTo, duration);
+}
 
 Tween& TweenFill(Image& image, float to, float duration) {
   Image* target = &image;

@@ -8,9 +8,13 @@
 // then, and completes in the first frame at which its whole duration has passed. Completions of
 // tweens finishing in the same frame fire in the order the tweens were made.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Handle.h"
@@ -41,22 +45,72 @@ enum class LoopType { Restart, Yoyo };
 
 class Tween;
 
-// A tween kept for later (to kill it, or ask whether it runs); empty once the tween is gone.
+// A tween kept for later (to kill it, or ask whether it runs); inactive once the tween is gone.
+// It names a slot of the tween manager and the use of that slot it was taken from, so a ref
+// outlives its tween safely (the slot may by then hold another tween) but not its world.
 class TweenRef {
  public:
   TweenRef() = default;
-  explicit TweenRef(std::weak_ptr<Tween> t) : tween_(std::move(t)) {}
   bool IsActive() const;
   void Kill(bool complete = false);
 
  private:
-  std::weak_ptr<Tween> tween_;
+  friend class Tween;
+  TweenRef(Tween* t, std::uint32_t use) : tween_(t), use_(use) {}
+  Tween* Live() const;
+
+  Tween* tween_ = nullptr;
+  std::uint32_t use_ = 0;
 };
 
-class Tween : public std::enable_shared_from_this<Tween> {
+// A callback kept inside the tween. Captures of a few words (a handle and a flag, as chained
+// tweens have) live in the tween itself, where std::function would allocate for anything that is
+// not trivially copyable; larger ones go to the heap.
+class TweenCallback {
+ public:
+  TweenCallback() = default;
+  TweenCallback(const TweenCallback&) = delete;
+  TweenCallback& operator=(const TweenCallback&) = delete;
+  ~TweenCallback() { Reset(); }
+
+  template <class F>
+  void Set(F&& f) {
+    using Fn = std::decay_t<F>;
+    Reset();
+    if constexpr (std::is_pointer_v<Fn> || std::is_same_v<Fn, std::function<void()>>) {
+      if (!f) return;
+    }
+    if constexpr (sizeof(Fn) <= sizeof(buffer_) && alignof(Fn) <= alignof(std::max_align_t)) {
+      new (buffer_) Fn(std::forward<F>(f));
+      call_ = [](void* p) { (*static_cast<Fn*>(p))(); };
+      destroy_ = [](void* p) { static_cast<Fn*>(p)->~Fn(); };
+    } else {
+      *reinterpret_cast<Fn**>(buffer_) = new Fn(std::forward<F>(f));
+      call_ = [](void* p) { (**static_cast<Fn**>(p))(); };
+      destroy_ = [](void* p) { delete *static_cast<Fn**>(p); };
+    }
+  }
+  void Reset() {
+    if (destroy_) destroy_(buffer_);
+    call_ = nullptr;
+    destroy_ = nullptr;
+  }
+  explicit operator bool() const { return call_ != nullptr; }
+  void operator()() { call_(buffer_); }
+
+ private:
+  alignas(std::max_align_t) unsigned char buffer_[32];
+  void (*call_)(void*) = nullptr;
+  void (*destroy_)(void*) = nullptr;
+};
+
+class Tween {
  public:
   // The game-wide easing of tweens that do not choose one.
   static Ease defaultEase;
+
+  // The transform property a tween moves itself; None: the tween's callbacks move its value.
+  enum class Property : std::uint8_t { None, Position, LocalPosition, LocalScale, Rotation, LocalRotation };
 
   Tween& SetEase(Ease e) {
     ease_ = e;
@@ -77,37 +131,48 @@ class Tween : public std::enable_shared_from_this<Tween> {
     delay_ = seconds;
     return *this;
   }
-  Tween& OnComplete(std::function<void()> fn) {
-    onComplete_ = std::move(fn);
+  template <class F>
+  Tween& OnComplete(F&& fn) {
+    onComplete_.Set(std::forward<F>(fn));
     return *this;
   }
-  Tween& OnUpdate(std::function<void()> fn) {
-    onUpdate_ = std::move(fn);
+  template <class F>
+  Tween& OnUpdate(F&& fn) {
+    onUpdate_.Set(std::forward<F>(fn));
     return *this;
   }
   // Stops the tween where it is; with `complete`, jumps to the end and fires the completion.
   void Kill(bool complete = false);
 
   bool IsActive() const { return !killed_ && !completed_; }
-  TweenRef Ref() { return TweenRef(weak_from_this()); }
+  TweenRef Ref() { return TweenRef(this, use_); }
   bool IsComplete() const { return completed_; }
   float duration() const { return duration_; }
   float elapsed() const { return static_cast<float>(elapsed_); }
 
  private:
   friend class TweenManager;
+  friend class TweenRef;
+
+  void Begin();
+  void Apply(float k);
   void Finish();
 
   GameObject* targetObject_ = nullptr;
   Handle<GameObject> target_;
+  Property property_ = Property::None;
+  Transform* transform_ = nullptr;
+  Vector3 fromVector_, toVector_;
+  Quaternion fromRotation_, toRotation_;
   std::function<void()> begin_;           // captures the start value
   std::function<void(float)> apply_;      // applies eased progress (may lie outside 0..1)
-  std::function<void()> onComplete_, onUpdate_;
+  TweenCallback onComplete_, onUpdate_;
   float duration_ = 0;
   float delay_ = 0;
   double elapsed_ = 0;
   double delayElapsed_ = 0;
   std::int64_t createdFrame_ = 0;
+  std::uint32_t use_ = 0;  // bumped each time the slot is freed, which ends its refs
   int loops_ = 1;
   LoopType loopType_ = LoopType::Restart;
   Ease ease_ = defaultEase;
@@ -123,6 +188,9 @@ class TweenManager {
 
   // The general form: `apply` receives the eased progress; `begin` runs when the tween starts.
   Tween& Add(GameObject* target, float duration, std::function<void()> begin, std::function<void(float)> apply);
+  // The transform form, the common one, with no callbacks to make or call; a rotation's `to` is
+  // in Euler degrees.
+  Tween& Add(Transform& target, Tween::Property property, Vector3 to, float duration);
 
   // Frame step 6.
   void Advance();
@@ -132,8 +200,15 @@ class TweenManager {
   std::size_t Active() const;
 
  private:
+  Tween& Make(GameObject* target, float duration);
+  void Free(Tween* t);
+
   const TimeState& time_;
-  std::vector<std::shared_ptr<Tween>> tweens_;
+  // The slots never move, so tweens, the references the factories hand out and refs stay valid
+  // while completions add tweens; a freed slot is reused by the next tween made.
+  std::deque<Tween> slots_;
+  std::vector<Tween*> freeSlots_;
+  std::vector<Tween*> tweens_;  // in the order they were made
 };
 
 // Factories on the current world's tween manager.

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "platform/Tween.h"
 #include "platform/World.h"
 
@@ -168,4 +175,107 @@ TEST(Tweens, RotationTakesTheShortWay) {
   EXPECT_NEAR(f.object->transform().eulerAngles().y, 45, 0.1);
   f.Frames(30);
   EXPECT_NEAR(f.object->transform().eulerAngles().y, 90, 0.1);
+}
+
+// Tweens live in reused slots: what ends a tween must also end every ref to it, even once
+// another tween has taken its slot.
+struct EndCase {
+  const char* name;
+  void (*end)(Fixture&, TweenRef&);
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class TweenEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TweenEnds, OldRefsDoNotReachTheTweenThatReusesTheSlot) {
+  Fixture f;
+  GameObject* other = f.world.CreateObject("other");
+  Tween& first = TweenMove(f.object->transform(), Vector3{1, 0, 0}, 0.1f);
+  TweenRef ref = first.Ref();
+  f.Frames(1);
+  ASSERT_TRUE(ref.IsActive());
+  GetParam().end(f, ref);
+  EXPECT_FALSE(ref.IsActive());
+
+  int nextDone = 0;
+  Tween& next = TweenMove(other->transform(), Vector3{5, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] { ++nextDone; });
+  ASSERT_EQ(&next, &first) << "the new tween should take the freed slot";
+  EXPECT_FALSE(ref.IsActive());
+  ref.Kill(true);
+  ref.Kill();
+  EXPECT_EQ(nextDone, 0);
+  EXPECT_TRUE(next.Ref().IsActive());
+  f.Frames(30);
+  EXPECT_NEAR(other->transform().position().x, 2.5f, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, TweenEnds,
+    ::testing::Values(EndCase{"completes", [](Fixture& f, TweenRef&) { f.Frames(10); }},
+                      EndCase{"killed", [](Fixture& f, TweenRef& r) { r.Kill(); f.Frames(1); }},
+                      EndCase{"killed_completing", [](Fixture& f, TweenRef& r) { r.Kill(true); f.Frames(1); }},
+                      EndCase{"target_destroyed", [](Fixture& f, TweenRef&) { f.world.Destroy(f.object); f.Frames(2); }},
+                      EndCase{"kill_all", [](Fixture& f, TweenRef&) { f.world.tweens().KillAll(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tweens, ACompletionMayMakeAndKillTweensInTheMiddleOfAFrame) {
+  Fixture f;
+  GameObject* d = f.world.CreateObject("d");
+  GameObject* c = f.world.CreateObject("c");
+  TweenRef later;
+  bool killedCompleted = false;
+  TweenMove(f.object->transform(), Vector3{1, 0, 0}, 0.5f).OnComplete([&] {
+    later.Kill();  // made after this one, so not advanced yet in this frame
+    TweenRef made = TweenMove(c->transform(), Vector3{9, 0, 0}, 1.0f).OnComplete([&] { killedCompleted = true; }).Ref();
+    made.Kill();
+    TweenMove(c->transform(), Vector3{-4, 0, 0}, 0.5f).SetEase(Ease::Linear);
+  });
+  later = TweenMove(d->transform(), Vector3{10, 0, 0}, 1.0f).SetEase(Ease::Linear).Ref();
+  f.Frames(30);
+  EXPECT_NEAR(d->transform().position().x, 10 * 29 / 60.0, 1e-4);  // where frame 29 left it
+  EXPECT_FLOAT_EQ(c->transform().position().x, 0);                  // new tweens wait a frame
+  f.Frames(1);
+  // Had the killed tween applied first, the live one would have started from its value.
+  EXPECT_NEAR(c->transform().position().x, -4.0 / 30, 1e-5);
+  f.Frames(30);
+  EXPECT_FLOAT_EQ(c->transform().position().x, -4);
+  EXPECT_NEAR(d->transform().position().x, 10 * 29 / 60.0, 1e-4);
+  EXPECT_FALSE(killedCompleted);
+  EXPECT_EQ(f.world.tweens().Active(), 0u);
+}
+
+TEST(Tweens, CompletionsKeepCreationOrderWhenSlotsAreReusedInAnotherOrder) {
+  Fixture f;
+  std::vector<std::string> order;
+  std::set<const Tween*> firstSlots, reused;
+  for (int i = 0; i < 3; ++i) firstSlots.insert(&TweenScale(f.object->transform(), 2.0f, 0.1f));
+  f.Frames(10);  // all three end in one frame and free their slots together
+  for (const char* name : {"x", "y", "z"})
+    reused.insert(&TweenScale(f.object->transform(), 1.0f, 0.2f).OnComplete([&order, name] { order.push_back(name); }));
+  ASSERT_EQ(reused, firstSlots);
+  f.Frames(13);
+  EXPECT_EQ(order, (std::vector<std::string>{"x", "y", "z"}));
+}
+
+TEST(Tweens, CompletionsOfEverySizeFireOnceAndLetGoOfTheirCaptures) {
+  Fixture f;
+  auto token = std::make_shared<int>(0);
+  std::array<int, 16> big{};
+  big[15] = 7;
+  int small = 0, large = 0, wrapped = 0, replaced = 0;
+  Transform& t = f.object->transform();
+  TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete([&small, token] { ++small; });
+  TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete([&large, token, big] { large += big[15]; });
+  TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete(std::function<void()>([&wrapped, token] { ++wrapped; }));
+  TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete(std::function<void()>());
+  TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete([token] { ADD_FAILURE() << "a replaced completion fired"; }).OnComplete([&] {
+    ++replaced;
+  });
+  EXPECT_EQ(token.use_count(), 4);
+  f.Frames(10);
+  EXPECT_EQ(small, 1);
+  EXPECT_EQ(large, 7);
+  EXPECT_EQ(wrapped, 1);
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(token.use_count(), 1);
 }
