@@ -100,7 +100,6 @@ struct PhysicsWorld::Entry {
   // The pose Bullet was last given or gave back, to notice game code moving the Transform.
   Vector3 position;
   Quaternion rotation;
-  std::uint64_t seenChanges = 0;  // the Transform's change count when the pose was last compared
   // Placed bodies: where the previous step saw the centre of the first collider.
   float sweepRadius = 0;
   Vector3 sweepOffset;
@@ -135,6 +134,7 @@ PhysicsWorld::~PhysicsWorld() {
   // Components may outlive us (their world is torn down later): cut them loose first.
   for (auto& e : entries_) {
     RemoveFromBullet(*e);
+    Unfollow(*e);
     for (Collider* c : e->colliders) c->physics_ = nullptr;
     if (e->body) {
       e->body->physics_ = nullptr;
@@ -179,6 +179,7 @@ PhysicsWorld::Entry& PhysicsWorld::NewEntry(GameObject& owner) {
 
 void PhysicsWorld::DeleteEntry(Entry* entry) {
   RemoveFromBullet(*entry);
+  Unfollow(*entry);
   std::erase_if(entries_, [entry](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
   listsStale_ = true;
 }
@@ -382,26 +383,39 @@ void PhysicsWorld::RefreshLists() {
   watched_.clear();
   placedBodies_.clear();
   integratedBodies_.clear();
+  for (auto& e : entries_) e->owner->transform().SetChangeFlag(nullptr);
+  moved_.clear();
+  moved_.reserve(entries_.size());  // never moves while the flags are handed out below
   for (auto& entry : entries_) {
     Entry& e = *entry;
     if (!e.object) continue;  // only between a removal and its rebuild
-    watched_.push_back({&e.owner->transform(), e.seenChanges, &e});
+    Transform& t = e.owner->transform();
+    if (!t.changeFlag()) {  // entries of one object share its flag
+      moved_.push_back(1);  // everything is looked at once after a change of the lists
+      t.SetChangeFlag(&moved_.back());
+    }
+    watched_.push_back({&t, static_cast<std::uint32_t>(t.changeFlag() - moved_.data()), &e});
     if (e.body && e.placed && !e.colliders.empty()) placedBodies_.push_back(&e);
     if (e.body && !e.placed) integratedBodies_.push_back(&e);
   }
   listsStale_ = false;
 }
 
+void PhysicsWorld::Unfollow(Entry& e) {
+  // The entry's object may live on (and move) long after the entry, and the flags array may move.
+  e.owner->transform().SetChangeFlag(nullptr);
+  listsStale_ = true;
+}
+
 void PhysicsWorld::SyncIn() {
   if (listsStale_) RefreshLists();
-  for (Watched& w : watched_) {
-    const Transform& t = *w.transform;
+  for (const Watched& w : watched_) {
     // Most of a board never moves: skip what has not been touched since the last look.
-    if (t.changes() == w.seenChanges) continue;
+    if (!moved_[w.moved]) continue;
+    const Transform& t = *w.transform;
     Entry& e = *w.entry;
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
-    e.seenChanges = w.seenChanges = t.changes();  // read after position(): a read leaves the transform clean
     if (p == e.position && q == e.rotation) continue;
     e.position = p;
     e.rotation = q;
@@ -419,6 +433,8 @@ void PhysicsWorld::SyncIn() {
     }
     bullet_->world.updateSingleAabb(e.object.get());
   }
+  // Cleared only now: entries of one object share a flag. Nothing above can move a transform.
+  std::fill(moved_.begin(), moved_.end(), std::uint8_t{0});
 }
 
 void PhysicsWorld::SyncOut() {

@@ -69,6 +69,8 @@ class PhysicsWorld : public FixedStepper {
   void RemoveFromBullet(Entry& entry);
   // Rebuilds the per-step lists below after entries came, went or changed mode.
   void RefreshLists();
+  // Stops `entry`'s object from reporting its moves here.
+  void Unfollow(Entry& entry);
   void SyncIn();
   void SyncOut();
   void SweepPlaced();
@@ -82,10 +84,13 @@ class PhysicsWorld : public FixedStepper {
   // creation order keep those walks off the entries themselves, most of which never move.
   struct Watched {
     const Transform* transform;
-    std::uint64_t seenChanges;  // a copy of the entry's, so an unmoved entry is never touched
+    std::uint32_t moved;  // index in moved_ of this transform's flag
     Entry* entry;
   };
   std::vector<Watched> watched_;
+  // One byte per followed transform, set by the transform whenever it changes: a step reads this
+  // one short array instead of visiting every transform of the board, most of which never move.
+  std::vector<std::uint8_t> moved_;
   std::vector<Entry*> placedBodies_;      // rigid bodies the game moves, with colliders
   std::vector<Entry*> integratedBodies_;  // rigid bodies Bullet moves
   bool listsStale_ = true;

@@ -10,6 +10,7 @@ void Transform::MarkDirty() {
   if (dirty_) return;  // not read since the last change: the count already differs
   dirty_ = true;
   ++changes_;
+  if (changeFlag_) *changeFlag_ = 1;
   for (Transform* c : children_) c->MarkDirty();
 }
 

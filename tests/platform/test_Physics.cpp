@@ -287,6 +287,7 @@ TEST(PhysicsLifetime, WorldOutlivingThePhysicsWorldTearsDownCleanly) {
   EXPECT_EQ(PhysicsWorld::Current(), nullptr);
   body->SetVelocity({1, 0, 0});  // kept on the component, no world to reach
   EXPECT_EQ(body->velocity(), Vector3(1, 0, 0));
+  ball->transform().SetPosition({3, 0, 0});  // reports its move to nobody
   world.Destroy(ball);
   world.Frame();
 }
@@ -344,6 +345,38 @@ TEST_F(PhysicsTest, RaycastSeesTransformsAsTheyAreNow) {
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 100));
   EXPECT_EQ(hit.gameObject->name(), "far");
+}
+
+// The world learns of moves from the transforms themselves: a move through a parent counts, and
+// an object keeps reporting for the colliders it still has after losing one.
+TEST_F(PhysicsTest, RaycastSeesMovesMadeThroughAParentAndAfterACollidersRemoval) {
+  GameObject* holder = world.CreateObject("holder");
+  GameObject* child = Box("child", {0, 0, 5}, {2, 2, 1});
+  child->transform().SetParent(&holder->transform());
+  GameObject* pair = world.CreateObject("pair");
+  pair->transform().SetPosition({0, 0, 8});
+  pair->AddComponent<BoxCollider>()->SetSize({2, 2, 1});
+  auto* second = pair->AddComponent<BoxCollider>();
+  second->SetSize({2, 2, 1});
+  second->SetCenter({0, 0, 3});
+  Frames(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 100));
+  EXPECT_EQ(hit.gameObject->name(), "child");
+
+  holder->transform().SetPosition({50, 0, 0});  // the child goes with it
+  Frames(1);
+  ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 100));
+  EXPECT_EQ(hit.gameObject->name(), "pair");
+  const auto nearestAfterMoveTo = [&](float z) {
+    pair->transform().SetPosition({0, 0, z});
+    Frames(1);
+    return Physics::Raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 100) ? hit.distance : -1.0f;
+  };
+  EXPECT_NEAR(nearestAfterMoveTo(20), 19.5f, 1e-3f) << "both colliders of one object follow it";
+  world.Destroy(second);
+  Frames(1);
+  EXPECT_NEAR(nearestAfterMoveTo(30), 29.5f, 1e-3f) << "the remaining collider follows its object";
 }
 
 struct ShapeCase {
