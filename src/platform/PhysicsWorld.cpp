@@ -61,6 +61,14 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
       if (body->isActive() && !body->isKinematicObject()) updateSingleAabb(body);
     }
   }
+  // Predictive contacts are for bodies that sweep continuously; ours never do, and the stock pass
+  // would integrate every body once more each step only to measure a motion nobody asks about.
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdMotionThreshold() > 0) return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+  }
 };
 }  // namespace
 

@@ -208,7 +208,9 @@ void TweenManager::Advance() {
       t->Finish();
       continue;
     }
-    const double loop = std::floor(t->elapsed_ / d);
+    // A single play that has not finished is still in its first loop (elapsed < d), the common
+    // case, and its quotient is not worth a second division every frame.
+    const double loop = t->loops_ == 1 ? 0.0 : std::floor(t->elapsed_ / d);
     float local = static_cast<float>((t->elapsed_ - loop * d) / d);
     if (t->loopType_ == LoopType::Yoyo && static_cast<std::int64_t>(loop) % 2 == 1) local = 1 - local;
     t->Apply(Evaluate(t->ease_, local));
