@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 namespace engine {
 
@@ -110,8 +111,9 @@ struct Quaternion {
 class EulerMemo {
  public:
   Quaternion operator()(Vector3 deg) {
-    if (!has_ || std::memcmp(&deg, &lastDeg_, sizeof deg) != 0) {
-      lastDeg_ = deg;
+    const Bits bits{std::bit_cast<std::uint32_t>(deg.x), std::bit_cast<std::uint32_t>(deg.y), std::bit_cast<std::uint32_t>(deg.z)};
+    if (!has_ || bits.x != lastDeg_.x || bits.y != lastDeg_.y || bits.z != lastDeg_.z) {
+      lastDeg_ = bits;
       last_ = Quaternion::Euler(deg);
       has_ = true;
     }
@@ -119,7 +121,10 @@ class EulerMemo {
   }
 
  private:
-  Vector3 lastDeg_;
+  struct Bits {
+    std::uint32_t x = 0, y = 0, z = 0;
+  };
+  Bits lastDeg_;
   Quaternion last_;
   bool has_ = false;
 };
