@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "platform/World.h"
 
 using namespace engine;
@@ -110,6 +114,19 @@ TEST(MathTypes, EulerRoundTripAndLookRotation) {
   ExpectNear(look * Vector3::Forward(), {1, 0, 0});
   ExpectNear(Vector3{0, 0, 0}.Normalized(), {0, 0, 0});
   ExpectNear(Vector3::Reflect({1, -1, 0}, {0, 1, 0}), {1, 1, 0});
+}
+
+// The memo must give exactly what Euler gives, bit for bit, for a sequence of angles that repeats
+// and changes, including a zero whose sign changes and a value that equals zero only nearly.
+TEST(MathTypes, EulerMemoGivesEulerBitForBit) {
+  const auto bits = [](Quaternion q) {
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(q.x), std::bit_cast<std::uint32_t>(q.y),
+                                        std::bit_cast<std::uint32_t>(q.z), std::bit_cast<std::uint32_t>(q.w)};
+  };
+  const Vector3 angles[] = {{0, 3.5f, 0}, {0, 3.5f, 0}, {-0.0f, 3.5f, 0}, {-0.0f, 3.5f, 0}, {0, 3.5f, 0},
+                            {1e-30f, 3.5f, 0}, {12, -7, 0.25f}, {12, -7, 0.25f}, {0, 3.5f, 0}};
+  EulerMemo memo;
+  for (const Vector3 e : angles) EXPECT_EQ(bits(memo(e)), bits(Quaternion::Euler(e))) << e.x << "," << e.y << "," << e.z;
 }
 
 TEST(Transform, CachedWorldValuesFollowEveryChangeAbove) {
