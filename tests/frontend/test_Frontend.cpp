@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include <SDL.h>
 
@@ -30,7 +29,9 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace frontend {
 namespace {
 
-// Starts our own Xvfb when no display is set, on a display number nobody uses.
+// Starts our own Xvfb when no display is set. The server picks a free display number itself and
+// writes it to a pipe (-displayfd): test programs running in parallel once probed the same free
+// number, and the loser ended up drawing on the winner's server until that one went away.
 class VirtualDisplay : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -41,23 +42,30 @@ class VirtualDisplay : public ::testing::Environment {
       missing_ = "Xvfb is not installed (scripts/install-deps installs it)";
       return;
     }
-    for (int n = 90 + getpid() % 50; n < 200; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(lock) || std::filesystem::exists(sock)) continue;
-      const std::string display = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execl(xvfb, "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (std::filesystem::exists(sock)) {
-        setenv("DISPLAY", display.c_str(), 1);
-        return;
-      }
-      TearDown();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+      missing_ = "could not start Xvfb (no pipe)";
+      return;
     }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(pipeFds[0]);
+      const std::string fd = std::to_string(pipeFds[1]);
+      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    // The number comes once the server accepts clients; nothing comes if it fails.
+    std::string number;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeFds[0]);
+    if (pid_ > 0 && !number.empty()) {
+      setenv("DISPLAY", (":" + number).c_str(), 1);
+      return;
+    }
+    TearDown();
     missing_ = "could not start Xvfb";
   }
   void TearDown() override {
