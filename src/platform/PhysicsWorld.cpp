@@ -466,7 +466,23 @@ bool PhysicsWorld::WasTouching(std::uint64_t a, std::uint64_t b) const {
 
 namespace {
 constexpr float kMaxSweepDistance = 8.0f;
+// Room left around a sweep's box for the cast's own tolerances: nothing outside the box grown by
+// this much can be hit.
+constexpr float kSweepSlack = 0.1f;
 }  // namespace
+
+bool PhysicsWorld::AnyBoxMeets(const Entry& self, Vector3 from, Vector3 to, float radius) const {
+  const float grow = radius + kSweepSlack;
+  const btVector3 lo(std::min(from.x, to.x) - grow, std::min(from.y, to.y) - grow, std::min(from.z, to.z) - grow);
+  const btVector3 hi(std::max(from.x, to.x) + grow, std::max(from.y, to.y) + grow, std::max(from.z, to.z) + grow);
+  for (const Watched& w : watched_) {
+    const Entry& other = *w.entry;
+    if (&other == &self || other.owner == self.owner) continue;
+    const btBroadphaseProxy* proxy = other.object->getBroadphaseHandle();
+    if (proxy && TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
+  }
+  return false;
+}
 
 void PhysicsWorld::SweepPlaced() {
   // The closest static or placed object in the way, skipping those already being touched: they
@@ -495,7 +511,9 @@ void PhysicsWorld::SweepPlaced() {
     const Vector3 from = e.sweepFrom;
     e.sweepFrom = center;
     e.hasSweepFrom = true;
-    if (!jumped) continue;
+    // Most flights cross open air: when no other box comes near the way, the cast (a walk of
+    // both broadphase trees) could find nothing.
+    if (!jumped || !AnyBoxMeets(e, from, center, e.sweepRadius)) continue;
     bullet_->sweepSphere.setUnscaledRadius(e.sweepRadius);
     const btTransform start(btQuaternion::getIdentity(), ToBt(from));
     const btTransform end(btQuaternion::getIdentity(), ToBt(center));

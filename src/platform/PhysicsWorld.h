@@ -74,6 +74,9 @@ class PhysicsWorld : public FixedStepper {
   void SyncIn();
   void SyncOut();
   void SweepPlaced();
+  // Whether any other object's bounding box meets the box swept by a sphere of `radius` from
+  // `from` to `to` (with some slack): a cast that meets none cannot hit anything.
+  bool AnyBoxMeets(const Entry& self, Vector3 from, Vector3 to, float radius) const;
   void CollectTouches();
   void DeliverBegins();
   bool WasTouching(std::uint64_t a, std::uint64_t b) const;
