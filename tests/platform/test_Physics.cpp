@@ -143,6 +143,19 @@ INSTANTIATE_TEST_SUITE_P(Speeds, PlacedFlightTest,
                          ::testing::Values(FlightCase{"slow", 2, 0.3f, 0.2f}, FlightCase{"fast", 20, 0.05f, 0.2f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A fast ball whose centre passes just outside the goal's side, closer than its radius: the goal's
+// box never holds the centre's path, yet the sweep must still see the graze.
+TEST_F(PhysicsTest, AFastBallGrazingTheGoalsEdgeStillTouchesIt) {
+  GameObject* goal = Box("goal", {0, 0, 5}, {4, 4, 0.1f});
+  GameObject* ball = Ball("ball", {2.03f, 0, 0.2f}, 0.05f, RigidbodyConstraints::FreezeAll);
+  ball->AddComponent<Mover>()->velocity = {0, 0, 20};
+  Frames(30);
+  ASSERT_GT(ball->transform().position().z, 6);
+  ASSERT_EQ(Log(ball).hits.size(), 1u);
+  EXPECT_EQ(Log(ball).hits[0].other, "goal");
+  ASSERT_EQ(Log(goal).hits.size(), 1u);
+}
+
 TEST_F(PhysicsTest, MovingStaticBoxReportsContactWithFrozenBallToBoth) {
   GameObject* ball = Ball("ball", {0, 0, 0}, 0.5f, RigidbodyConstraints::FreezeAll);
   GameObject* slider = Box("slider", {-5, 0, 0}, {1, 1, 1});
