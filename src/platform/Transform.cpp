@@ -44,7 +44,8 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
   const Vector3 unrotated = localRotation_.Inverse() * (inParent - localPosition_);
-  auto safeDiv = [](float v, float s) { return std::fabs(s) > 1e-9f ? v / s : 0.0f; };
+  // Dividing by a scale of exactly 1 changes no bit, and most objects are unscaled.
+  auto safeDiv = [](float v, float s) { return s == 1.0f ? v : std::fabs(s) > 1e-9f ? v / s : 0.0f; };
   return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y), safeDiv(unrotated.z, localScale_.z)};
 }
 

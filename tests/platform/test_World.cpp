@@ -245,6 +245,33 @@ TEST(WorldLifecycle, DestructionHappensAtFrameEndWithChildrenAndEmptiesHandles) 
   EXPECT_EQ(world.FindAny("c"), nullptr);
 }
 
+// A handle keeps the pointer beside its liveness check: every copy and conversion must read the
+// same object while it lives and nothing, at once, once it is gone.
+TEST(WorldLifecycle, HandlesCopiedAndConvertedReadTheSameObjectAndEmptyTogether) {
+  Journal j;
+  World world;
+  GameObject* o = world.CreateObject("o");
+  Recorder* r = o->AddComponent<Recorder>(j, "o");
+  const Handle<Recorder> direct(r);
+  const Handle<Component> asBase(direct);
+  Handle<Component> fromBase(static_cast<Component*>(r));
+  EXPECT_EQ(direct.Get(), r);
+  EXPECT_EQ(asBase.Get(), static_cast<Component*>(r));
+  EXPECT_TRUE(asBase == fromBase);
+  EXPECT_EQ(&direct->gameObject(), o);
+  Handle<Component> reset = asBase;
+  reset.Reset();
+  EXPECT_FALSE(reset);
+  EXPECT_EQ(reset.Get(), nullptr);
+  EXPECT_EQ(asBase.Get(), static_cast<Component*>(r)) << "resetting a copy leaves the others";
+
+  world.Destroy(o);
+  world.Frame();
+  for (const Component* left : {static_cast<Component*>(direct.Get()), asBase.Get(), fromBase.Get()})
+    EXPECT_EQ(left, nullptr);
+  EXPECT_FALSE(direct);
+}
+
 TEST(WorldLifecycle, AThrowingHookIsLoggedAndTheFrameGoesOn) {
   Journal j;  // outlives the world, whose end still calls OnDestroy
   World world;
