@@ -61,6 +61,14 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
       if (body->isActive() && !body->isKinematicObject()) updateSingleAabb(body);
     }
   }
+  // The same as the stock pass, which looks for kinematic bodies among every object of the board;
+  // they are all in the list of non-static bodies, in the same order.
+  void saveKinematicState(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
+    }
+  }
   // Predictive contacts are for bodies that sweep continuously; ours never do, and the stock pass
   // would integrate every body once more each step only to measure a motion nobody asks about.
   void createPredictiveContacts(btScalar timeStep) override {
