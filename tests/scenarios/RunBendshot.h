@@ -39,6 +39,31 @@ inline std::string ReadFile(const std::filesystem::path& p) {
   return s.str();
 }
 
+struct ScriptRun {
+  int code;
+  std::string err, trace;
+};
+
+// `bendshot --headless` with its saves in `tmp`/`data`, the script (none when empty) and `extra`
+// options; the trace is read back when it ends.
+inline ScriptRun RunScript(const std::filesystem::path& tmp, const std::string& script, std::vector<std::string> extra = {},
+                           const std::string& data = "data") {
+  std::ofstream(tmp / "script.txt") << script;
+  const auto trace = tmp / "trace.jsonl";
+  std::vector<std::string> args{"--headless", "--data-dir", (tmp / data).string(), "--trace", trace.string()};
+  if (!script.empty()) args.insert(args.end(), {"--script", (tmp / "script.txt").string()});
+  args.insert(args.end(), extra.begin(), extra.end());
+  const RunResult r = RunBendshot(std::move(args));
+  return {r.code, r.err, ReadFile(trace)};
+}
+
+// How many times `piece` stands in `text`.
+inline std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 // Fails unless every piece appears in `text`, each after the one before.
 inline void ExpectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
   std::size_t at = 0;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "HeadlessDriver.h"
+#include "InProcessGame.h"
 #include "RunBendshot.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
@@ -29,54 +30,22 @@ using testing_support::TempDir;
 
 namespace {
 
-struct MenuRun {
-  int code;
-  std::string err, trace;
-};
+using MenuRun = scenario::ScriptRun;
 
 MenuRun Bendshot(const TempDir& tmp, const std::string& data, const std::string& script, std::vector<std::string> extra = {}) {
-  std::ofstream(tmp / "script.txt") << script;
-  const auto trace = tmp / "trace.jsonl";
-  std::vector<std::string> args{"--headless", "--data-dir", (tmp / data).string(), "--trace", trace.string()};
-  if (!script.empty()) args.insert(args.end(), {"--script", (tmp / "script.txt").string()});
-  args.insert(args.end(), extra.begin(), extra.end());
-  const scenario::RunResult r = scenario::RunBendshot(std::move(args));
-  return {r.code, r.err, scenario::ReadFile(trace)};
+  return scenario::RunScript(tmp.Path(), script, std::move(extra), data);
 }
 
-std::size_t Count(const std::string& text, const std::string& piece) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
+using scenario::Count;
 
 using scenario::ExpectInOrder;
 
 // The game in this process, for checks on its objects.
-struct Game {
-  TempDir tmp;
-  std::unique_ptr<driver::HeadlessDriver> driver;
-  explicit Game(std::uint64_t seed = 1) {
-    driver::DriverOptions o;
-    o.seed = seed;
-    o.dataDir = tmp / "data";
-    o.registerScenes = content::RegisterScenes;
-    o.createApplication = [](engine::World& w) { content::CreateApplicationObjects(w); };
-    driver = std::make_unique<driver::HeadlessDriver>(std::move(o));
-    EXPECT_EQ(driver->Prepare(), driver::kExitOk);
-  }
-  engine::World& world() { return driver->world(); }
-  bool Until(const std::function<bool()>& done, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-      if (done()) return true;
-      world().Frame();
-    }
-    return done();
-  }
+struct Game : scenario::InProcessGame {
+  explicit Game(std::uint64_t seed = 1) : InProcessGame(seed) {}
   bool UntilScene(const std::string& name) {
     return Until([&] { return world().activeSceneName() == name && world().time().frameCount > 0; }, 20);
   }
-  void Frames(double seconds) { Until([] { return false; }, seconds); }
   void Press(const std::string& name) {
     engine::GameObject* o = world().Find(name);
     ASSERT_NE(o, nullptr) << name << " is not shown";

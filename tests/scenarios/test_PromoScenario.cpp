@@ -27,24 +27,11 @@ struct ServerEnv {
   ~ServerEnv() { ::unsetenv("BENDSHOT_SERVER_URL"); }
 };
 
-struct PlayRun {
-  int code;
-  std::string err, trace;
-};
+using PlayRun = scenario::ScriptRun;
 
-PlayRun Play(const TempDir& tmp, const std::string& script) {
-  std::ofstream(tmp / "script.txt") << script;
-  const auto trace = tmp / "trace.jsonl";
-  const scenario::RunResult r = scenario::RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--trace",
-                                                       trace.string(), "--script", (tmp / "script.txt").string()});
-  return {r.code, r.err, scenario::ReadFile(trace)};
-}
+PlayRun Play(const TempDir& tmp, const std::string& script) { return scenario::RunScript(tmp.Path(), script); }
 
-std::size_t Count(const std::string& text, const std::string& piece) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
+using scenario::Count;
 
 std::size_t Requests(const LocalHttpServer& s, const std::string& path) {
   std::size_t n = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "HeadlessDriver.h"
+#include "InProcessGame.h"
 #include "RunBendshot.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
@@ -36,30 +37,11 @@ namespace {
 using Cards = std::vector<engine::Handle<BestRewardItemScript>>;
 
 // The game in this process, at the menu of a fresh installation, with its store.
-struct StoreGame {
-  TempDir tmp;
-  std::unique_ptr<driver::HeadlessDriver> driver;
-
-  StoreGame() {
-    driver::DriverOptions o;
-    o.seed = 3;
-    o.dataDir = tmp / "data";
-    o.registerScenes = content::RegisterScenes;
-    o.createApplication = [](engine::World& w) { content::CreateApplicationObjects(w); };
-    driver = std::make_unique<driver::HeadlessDriver>(std::move(o));
-    EXPECT_EQ(driver->Prepare(), driver::kExitOk);
+struct StoreGame : scenario::InProcessGame {
+  StoreGame() : InProcessGame(3) {
     EXPECT_TRUE(Until([] { return MainMenuManger::instance && MainMenuManger::instance->storeUI2; }, 20));
     Frames(0.1);
   }
-  engine::World& world() { return driver->world(); }
-  bool Until(const std::function<bool()>& done, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-      if (done()) return true;
-      world().Frame();
-    }
-    return done();
-  }
-  void Frames(double seconds) { Until([] { return false; }, seconds); }
   bool Press(const std::string& name) {
     engine::GameObject* o = world().Find(name);
     return o && o->GetComponent<engine::Button>()->Press();
@@ -100,24 +82,11 @@ std::string Background(const BestRewardItemScript& card) { return card.backgroun
 
 // --- script runs --------------------------------------------------------------------------
 
-struct ScriptRun {
-  int code;
-  std::string err, trace;
-};
+using scenario::Count;
+using scenario::ScriptRun;
 
 ScriptRun Bendshot(const TempDir& tmp, const std::string& script, std::vector<std::string> extra = {}) {
-  std::ofstream(tmp / "script.txt") << script;
-  std::vector<std::string> args{"--headless", "--data-dir", (tmp / "data").string(), "--trace", (tmp / "trace.jsonl").string()};
-  if (!script.empty()) args.insert(args.end(), {"--script", (tmp / "script.txt").string()});
-  args.insert(args.end(), extra.begin(), extra.end());
-  const scenario::RunResult r = scenario::RunBendshot(std::move(args));
-  return {r.code, r.err, scenario::ReadFile(tmp / "trace.jsonl")};
-}
-
-std::size_t Count(const std::string& text, const std::string& piece) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
+  return scenario::RunScript(tmp.Path(), script, std::move(extra));
 }
 
 // The stored texts go through the secure store, which keeps them as Base64.

@@ -1,0 +1,44 @@
+#pragma once
+// The whole game (splash, menu, levels) in this process on the headless clock, for checks on its
+// objects, with its saves in a fresh folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "HeadlessDriver.h"
+#include "content/ApplicationObjects.h"
+#include "content/Scenes.h"
+#include "platform/TempDir.h"
+#include "platform/World.h"
+
+namespace scenario {
+
+struct InProcessGame {
+  testing_support::TempDir tmp;
+  std::unique_ptr<driver::HeadlessDriver> driver;
+
+  explicit InProcessGame(std::uint64_t seed) {
+    driver::DriverOptions o;
+    o.seed = seed;
+    o.dataDir = tmp / "data";
+    o.registerScenes = content::RegisterScenes;
+    o.createApplication = [](engine::World& w) { content::CreateApplicationObjects(w); };
+    driver = std::make_unique<driver::HeadlessDriver>(std::move(o));
+    EXPECT_EQ(driver->Prepare(), driver::kExitOk);
+  }
+  engine::World& world() { return driver->world(); }
+  // Frames until `done` holds, for at most `seconds` of game time; whether it came to hold.
+  bool Until(const std::function<bool()>& done, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      if (done()) return true;
+      world().Frame();
+    }
+    return done();
+  }
+  void Frames(double seconds) { Until([] { return false; }, seconds); }
+};
+
+}  // namespace scenario
