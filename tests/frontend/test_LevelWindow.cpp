@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "PushMouse.h"
 #include "HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
@@ -112,23 +113,7 @@ TEST_P(LevelWindow, ShowsTheBoardTheBallsAndTheLabels) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWindow, ::testing::Values(0, 1));
 
-namespace {
-void PushMouse(Uint32 type, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.state = SDL_BUTTON_LMASK;
-  } else {
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-  }
-  SDL_PushEvent(&e);
-}
-}  // namespace
+using frontend_test::PushMouse;
 
 TEST(LevelWindowPlay, ASidewaysMouseDragBendsTheShot) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "PushMouse.h"
 #include "BendshotMain.h"
 #include "HeadlessDriver.h"
 #include "Recorder.h"
@@ -55,21 +56,7 @@ std::vector<std::string> Saves(const std::filesystem::path& dataDir) {
   return out;
 }
 
-void PushMouse(Uint32 type, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.state = SDL_BUTTON_LMASK;
-  } else {
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-  }
-  SDL_PushEvent(&e);
-}
+using frontend_test::PushMouse;
 
 TEST(Replay, AWindowSessionRecordedWithTheMouseReplaysHeadlessToTheSameGame) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (Xvfb is started by the window tests' environment)";
