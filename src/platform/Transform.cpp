@@ -7,9 +7,8 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-  if (dirty_) return;  // not read since the last change: the count already differs
+  if (dirty_) return;  // not read since the last change: the flag is already up
   dirty_ = true;
-  ++changes_;
   if (changeFlag_) *changeFlag_ = 1;
   for (Transform* c : children_) c->MarkDirty();
 }

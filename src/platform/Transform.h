@@ -85,11 +85,9 @@ class Transform {
   Transform* Find(std::string_view path) const;
   Transform& root();
   bool IsChildOf(const Transform& other) const;
-  // Grows whenever the world values may have changed since they were last read: a reader that
-  // saw the same count has nothing new to look at.
-  std::uint64_t changes() const { return changes_; }
-  // A byte set to 1 whenever changes() grows, for a system that must hear of every move without
-  // visiting every transform it follows (the physics world); null for none. The byte must
+  // A byte set to 1 whenever the world values may have changed since they were last read, for a
+  // system that must hear of every move without visiting every transform it follows (the
+  // physics world), and that reads the values and clears the byte; null for none. The byte must
   // outlive this transform's use of it: whoever sets it also clears it.
   void SetChangeFlag(std::uint8_t* flag) { changeFlag_ = flag; }
   std::uint8_t* changeFlag() const { return changeFlag_; }
@@ -113,7 +111,6 @@ class Transform {
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();
   mutable bool dirty_ = true;
-  std::uint64_t changes_ = 1;
   std::uint8_t* changeFlag_ = nullptr;
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;

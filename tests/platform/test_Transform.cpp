@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "platform/World.h"
 
@@ -34,20 +35,19 @@ TEST(Transform, WorldValuesComposeParentPositionRotationAndScale) {
   ExpectNear(parent->transform().InverseTransformPoint({12, 0, 0}), {0, 0, 1});
 }
 
-// Readers that skip an unchanged transform (the physics sync) rely on the count moving whenever
+// Readers that skip an unchanged transform (the physics sync) rely on the flag going up whenever
 // the world pose may have: a change to the transform, a parent's, or the parent itself.
-TEST(Transform, TheChangeCountMovesWithEveryChangeThatReachesTheWorldPose) {
+TEST(Transform, TheChangeFlagGoesUpWithEveryChangeThatReachesTheWorldPose) {
   World world;
   GameObject* parent = world.CreateObject("parent");
   GameObject* child = world.CreateObject("child", &parent->transform());
   GameObject* other = world.CreateObject("other");
   Transform& t = child->transform();
-  auto seen = t.changes();
+  std::uint8_t flag = 0;
+  t.SetChangeFlag(&flag);
   const auto moved = [&] {
     (void)t.position();  // a read leaves it clean, as the physics sync does
-    const bool m = t.changes() != seen;
-    seen = t.changes();
-    return m;
+    return std::exchange(flag, std::uint8_t{0}) != 0;
   };
   EXPECT_FALSE(moved());
   parent->transform().SetPosition({1, 0, 0});
@@ -59,6 +59,7 @@ TEST(Transform, TheChangeCountMovesWithEveryChangeThatReachesTheWorldPose) {
   t.SetParent(&other->transform(), false);
   EXPECT_TRUE(moved()) << "a new parent";
   EXPECT_FALSE(moved()) << "nothing since";
+  t.SetChangeFlag(nullptr);  // the world outlives the flag
 }
 
 TEST(Transform, ReparentingKeepsTheWorldPoseAndChildOrder) {
