@@ -33,11 +33,7 @@ class OfferRun {
     o.dataDir = tmp_ / "data";
     o.level = level;
     o.startLevel = content::PlayLevel;
-    o.registerScenes = [](engine::World& w) {
-      content::RegisterScenes(w);
-      // The menu comes from another branch of work; an empty scene stands in for it here.
-      if (!w.HasScene("Main")) w.RegisterScene("Main", [](engine::World&) {});
-    };
+    o.registerScenes = [](engine::World& w) { content::RegisterScenes(w); };
     o.createApplication = [](engine::World& w) { content::CreateApplicationObjects(w); };
     driver_ = std::make_unique<driver::HeadlessDriver>(std::move(o));
     Kit().SetFillProbability(fill);

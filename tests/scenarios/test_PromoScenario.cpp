@@ -78,8 +78,9 @@ TEST(PromoScenario, ACodeTypedInTheMenuRedeemsOnceAndIsReported) {
   EXPECT_EQ(Requests(service, kCodePath), 1u);
   EXPECT_EQ(Requests(service, kPlayerPath), 1u);
   ASSERT_EQ(Requests(service, kSendPath), 1u);
-  for (const auto& r : service.Received())
+  for (const auto& r : service.Received()) {
     if (r.path == kSendPath) EXPECT_EQ(r.fields[1], (std::pair<std::string, std::string>{"Promo", "5"}));
+  }
 
   // Next start: the same code (also in capitals and with a space) pays nothing and reports nothing.
   const PlayRun again = Play(tmp, std::string(kToTheWindow) +

@@ -319,8 +319,9 @@ TEST(StoreScreen, LeavingTheStoreDuringTheHighlightRevealsTheCardAtOnce) {
   ASSERT_TRUE(g.Press("CloseButton"));
   EXPECT_FALSE(store.gameObject().activeSelf());
   EXPECT_FALSE(g.seller(0).Buying());
-  for (const auto& card : store.characterList)
+  for (const auto& card : store.characterList) {
     if (card->VI.ItemID == won) EXPECT_TRUE(card->isOpen);
+  }
   g.Frames(3);  // no tick is left to fire on a hidden page
   EXPECT_EQ(g.player().Gold, 0);
 }
