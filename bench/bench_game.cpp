@@ -16,8 +16,8 @@
 #include "level/AiManger.h"
 #include "level/LevelEvents.h"
 #include "level/PlayerInput.h"
-#include "platform/Log.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "content/ApplicationObjects.h"
 #include "content/GameContent.h"
 #include "menu/MainMenuManger.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "BenchFolder.h"
 #include "WholeGameRun.h"
-#include "platform/Log.h"
+#include "system/Log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "Script.h"
-#include "platform/TextEscape.h"
+#include "system/TextEscape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "FuzzSupport.h"
-#include "platform/Settings.h"
+#include "system/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

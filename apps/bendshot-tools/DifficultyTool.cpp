@@ -12,7 +12,7 @@
 #include "content/AutoplayBot.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
-#include "platform/Log.h"
+#include "system/Log.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "core/CipherSettings.h"
 #include "core/MetaData.h"
 #include "persistence/ScurityCore.h"
-#include "platform/DataDir.h"
-#include "platform/PrefsStore.h"
+#include "system/DataDir.h"
+#include "system/PrefsStore.h"
 
 namespace {
 

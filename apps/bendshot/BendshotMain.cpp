@@ -18,9 +18,9 @@
 #include "content/AutoplayBot.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
-#include "platform/Application.h"
-#include "platform/Log.h"
-#include "platform/TextEscape.h"
+#include "system/Application.h"
+#include "system/Log.h"
+#include "system/TextEscape.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "core/MetaData.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
 
 namespace driver {
 

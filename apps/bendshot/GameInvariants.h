@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/CallbackList.h"
+#include "system/CallbackList.h"
 
 namespace driver {
 

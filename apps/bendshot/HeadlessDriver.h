@@ -13,7 +13,7 @@
 
 #include "Script.h"
 #include "Trace.h"
-#include "platform/CallbackList.h"
+#include "system/CallbackList.h"
 
 namespace engine {
 class FixedClock;

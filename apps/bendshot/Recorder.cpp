@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/Application.h"
-#include "platform/PrefsStore.h"
+#include "system/Application.h"
+#include "system/PrefsStore.h"
 
 namespace driver {
 

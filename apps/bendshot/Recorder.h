@@ -18,7 +18,7 @@
 #include <string>
 
 #include "frontend/PlayerAction.h"
-#include "platform/Time.h"
+#include "engine/Time.h"
 
 namespace engine {
 class PrefsStore;

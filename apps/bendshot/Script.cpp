@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/TextEscape.h"
+#include "system/TextEscape.h"
 #include <nlohmann/json.hpp>
 
 namespace driver {

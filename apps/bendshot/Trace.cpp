@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/TextEscape.h"
-#include "platform/World.h"
+#include "system/TextEscape.h"
+#include "engine/World.h"
 
 namespace driver {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CallbackList.h"
+#include "system/CallbackList.h"
 
 namespace driver {
 

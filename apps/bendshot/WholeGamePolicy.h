@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Random.h"
+#include "engine/Random.h"
 
 namespace driver {
 

@@ -23,8 +23,8 @@
 #include "core/MetaData.h"
 #include "level/LevelEvents.h"
 #include "menu/MainMenuManger.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 namespace driver {
 

@@ -2,7 +2,7 @@
 
 #include "BendshotMain.h"
 #include "frontend/Frontend.h"
-#include "platform/Settings.h"
+#include "system/Settings.h"
 
 int main(int argc, char** argv) {
   WindowedProgram windowed;

@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "promo/AccessLog.h"
 #include "promo/PromoAnswers.h"
 #include "promo/PromoCodes.h"

@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "app/DecimalText.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
 
 namespace {
 

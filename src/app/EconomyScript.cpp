@@ -9,8 +9,8 @@
 #include "app/MinePlayer.h"
 #include "core/CipherSettings.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Log.h"
-#include "platform/Math.h"
+#include "system/Log.h"
+#include "engine/Math.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "app/PromoAnswer.h"
 #include "core/VandrelCore.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Application.h"
-#include "platform/Log.h"
-#include "platform/GameObject.h"
-#include "platform/Settings.h"
-#include "platform/World.h"
+#include "system/Application.h"
+#include "system/Log.h"
+#include "engine/GameObject.h"
+#include "system/Settings.h"
+#include "engine/World.h"
 #include "services/VandrelAnalyticsHelper.h"
 
 namespace {

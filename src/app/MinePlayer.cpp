@@ -8,7 +8,7 @@
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Log.h"
+#include "system/Log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Resources.h"
+#include "system/Resources.h"
 
 namespace content {
 

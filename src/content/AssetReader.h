@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/AssetError.h"
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 namespace content {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/MetaData.h"
-#include "platform/Resources.h"
+#include "system/Resources.h"
 
 namespace content {
 

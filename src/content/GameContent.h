@@ -12,8 +12,8 @@
 #include "content/NodeLoader.h"
 #include "level/LevelAssets.h"
 #include "level/LevelBuilder.h"
-#include "platform/Math.h"
-#include "platform/World.h"
+#include "engine/Math.h"
+#include "engine/World.h"
 
 namespace content {
 

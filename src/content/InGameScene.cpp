@@ -10,13 +10,13 @@
 #include "level/CameraFollow.h"
 #include "level/GameManger.h"
 #include "level/PlayerInput.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/LineRenderer.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/RectTransform.h"
-#include "platform/World.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/LineRenderer.h"
+#include "system/Log.h"
+#include "engine/MeshRenderer.h"
+#include "engine/RectTransform.h"
+#include "engine/World.h"
 
 namespace content {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "content/AssetReader.h"
-#include "platform/World.h"
+#include "engine/World.h"
 
 namespace content {
 

@@ -10,9 +10,9 @@
 #include "level/SurpiseBoxUI.h"
 #include "level/UnluckUIScript.h"
 #include "menu/StoreSkinAndShieldReward.h"
-#include "platform/Panel.h"
-#include "platform/RectTransform.h"
-#include "platform/World.h"
+#include "engine/Panel.h"
+#include "engine/RectTransform.h"
+#include "engine/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
 

@@ -7,9 +7,9 @@
 #include "core/VandrelCore.h"
 #include "level/LevelHolder.h"
 #include "menu/MainMenuManger.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 namespace content {
 

@@ -1,9 +1,9 @@
 #include "content/Widgets.h"
 
-#include "platform/Canvas.h"
-#include "platform/Panel.h"
-#include "platform/RectTransform.h"
-#include "platform/World.h"
+#include "engine/Canvas.h"
+#include "engine/Panel.h"
+#include "engine/RectTransform.h"
+#include "engine/World.h"
 
 namespace content {
 

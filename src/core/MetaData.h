@@ -12,8 +12,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/Handle.h"
-#include "platform/Math.h"
+#include "engine/Handle.h"
+#include "engine/Math.h"
 
 namespace engine {
 class GameObject;

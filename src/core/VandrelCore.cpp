@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/CipherSettings.h"
-#include "platform/Crypto.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "system/Crypto.h"
+#include "system/Log.h"
+#include "system/Resources.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "platform/Log.h"
+#include "system/Log.h"
 
 namespace frontend {
 namespace {

@@ -17,10 +17,10 @@
 #include "frontend/ServiceOverlay.h"
 #include "frontend/UiLayout.h"
 #include "frontend/UiRenderer.h"
-#include "platform/InputField.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/ServiceKits.h"
+#include "engine/InputField.h"
+#include "system/Log.h"
+#include "system/Resources.h"
+#include "kits/ServiceKits.h"
 
 namespace frontend {
 

@@ -8,10 +8,10 @@
 #include "core/MetaData.h"
 #include "core/VandrelCore.h"
 #include "level/LevelAssets.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 
 class PlayerInput;
 class AiManger;

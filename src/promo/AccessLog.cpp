@@ -7,7 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
 
 namespace promo {
 

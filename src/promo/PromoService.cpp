@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "promo/PromoAnswers.h"
 #include "promo/PromoForm.h"
 

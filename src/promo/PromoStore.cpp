@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/DataDir.h"
+#include "system/DataDir.h"
 #include "promo/PostgresConnection.h"
 #include "promo/SqlPromoStore.h"
 #include "promo/SqliteConnection.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/DataDir.h"
+#include "system/DataDir.h"
 #include "promo/PromoStore.h"
 
 namespace promo {

@@ -1,8 +1,8 @@
 #include "rewards/VandrelRewardController.h"
 
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
 
 VandrelRewardController* VandrelRewardController::instance = nullptr;
 

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "core/MetaData.h"
-#include "platform/Log.h"
-#include "platform/ServiceKits.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "kits/ServiceKits.h"
+#include "engine/World.h"
 
 VandrelAnalyticsHelper* VandrelAnalyticsHelper::instance = nullptr;
 

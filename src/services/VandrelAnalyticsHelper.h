@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/InvokeScheduler.h"
+#include "engine/Component.h"
+#include "engine/InvokeScheduler.h"
 
 namespace engine {
 class AppAnalytics;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
-#include "platform/Log.h"
+#include "system/Log.h"
 
 #include <cstdlib>
 #include <vector>

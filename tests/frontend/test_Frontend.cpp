@@ -15,11 +15,11 @@
 
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/TempDir.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "system/Log.h"
+#include "engine/MeshRenderer.h"
+#include "support/TempDir.h"
 
 // The software GL driver is loaded with dlopen and unloaded before LeakSanitizer looks, so the few
 // allocations it keeps for the life of the process cannot even be attributed, let alone

@@ -19,8 +19,8 @@
 #include "frontend/MeshGeometry.h"
 #include "frontend/PngWriter.h"
 #include "frontend/UiLayout.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "engine/GameObject.h"
+#include "system/Log.h"
 
 namespace frontend {
 namespace {

@@ -18,10 +18,10 @@
 #include "frontend/MaterialTable.h"
 #include "level/BallManger.h"
 #include "level/LevelEvents.h"
-#include "platform/Camera.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Resources.h"
-#include "platform/TempDir.h"
+#include "engine/Camera.h"
+#include "engine/MeshRenderer.h"
+#include "system/Resources.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
 #include "persistence/ScurityCore.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
 
 namespace {
 

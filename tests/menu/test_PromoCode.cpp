@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PromoFixture.h"
-#include "platform/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
 #include "promo/PromoAnswers.h"
 #include "promo/PromoCodes.h"
 #include "promo/RateLimiter.h"

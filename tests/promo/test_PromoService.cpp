@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "PromoBackends.h"
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
 #include "promo/AccessLog.h"
 #include "promo/PromoServer.h"
 

@@ -11,8 +11,8 @@
 #include "HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/Scenes.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 namespace scenario {
 

@@ -15,13 +15,13 @@
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "level/GameManger.h"
-#include "platform/AdKit.h"
-#include "platform/Button.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "kits/AdKit.h"
+#include "engine/Button.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 namespace scenario {
 

@@ -13,7 +13,7 @@
 
 #include "RunBendshot.h"
 #include "Script.h"
-#include "platform/TempDir.h"
+#include "support/TempDir.h"
 
 using scenario::ReadFile;
 using scenario::RunBendshot;

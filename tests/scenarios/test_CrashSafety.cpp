@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RunBendshot.h"
-#include "platform/TempDir.h"
+#include "support/TempDir.h"
 
 using nlohmann::json;
 using testing_support::TempDir;

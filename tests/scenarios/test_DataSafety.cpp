@@ -19,11 +19,11 @@
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
-#include "platform/GameObject.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
-#include "platform/Text.h"
-#include "platform/World.h"
+#include "engine/GameObject.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
+#include "engine/Text.h"
+#include "engine/World.h"
 
 using testing_support::ScopedEnv;
 using testing_support::TempDir;

@@ -17,15 +17,15 @@
 #include "HeadlessDriver.h"
 #include "RunBendshot.h"
 #include "Script.h"
-#include "platform/AppAnalytics.h"
-#include "platform/Component.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/World.h"
+#include "kits/AppAnalytics.h"
+#include "engine/Component.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "engine/World.h"
 #include "HeadlessDriver.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 using testing_support::TempDir;
 

@@ -13,10 +13,10 @@
 #include "RunBendshot.h"
 #include "content/OfferScreens.h"
 #include "core/MetaData.h"
-#include "platform/Base64.h"
-#include "platform/PrefsStore.h"
-#include "platform/Resources.h"
-#include "platform/TempDir.h"
+#include "system/Base64.h"
+#include "system/PrefsStore.h"
+#include "system/Resources.h"
+#include "support/TempDir.h"
 #include "rewards/VandrelRewardModel.h"
 
 using testing_support::TempDir;

@@ -8,7 +8,7 @@
 #include "app/MinePlayer.h"
 #include "level/BalloonInGameManager.h"
 #include "level/SurpiseBoxUI.h"
-#include "platform/Text.h"
+#include "engine/Text.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
 #include "services/VandrelAdsManager.h"

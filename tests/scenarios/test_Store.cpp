@@ -19,13 +19,13 @@
 #include "menu/CharacterUIScript.h"
 #include "menu/MainMenuManger.h"
 #include "menu/Store2UIScript.h"
-#include "platform/Base64.h"
-#include "platform/Button.h"
-#include "platform/Image.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "system/Base64.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
 #include "services/VandrelAdsManager.h"
@@ -320,7 +320,9 @@ TEST(StoreScreen, LeavingTheStoreDuringTheHighlightRevealsTheCardAtOnce) {
   EXPECT_FALSE(store.gameObject().activeSelf());
   EXPECT_FALSE(g.seller(0).Buying());
   for (const auto& card : store.characterList) {
-    if (card->VI.ItemID == won) EXPECT_TRUE(card->isOpen);
+    if (card->VI.ItemID == won) {
+      EXPECT_TRUE(card->isOpen);
+    }
   }
   g.Frames(3);  // no tick is left to fire on a hidden page
   EXPECT_EQ(g.player().Gold, 0);

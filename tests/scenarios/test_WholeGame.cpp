@@ -19,11 +19,11 @@
 #include "app/MinePlayer.h"
 #include "menu/MainMenuManger.h"
 #include "menu/Store2UIScript.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "engine/Image.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 using testing_support::TempDir;
 

@@ -1,0 +1,136 @@
+#include "kits/PushKit.h"
+
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "system/DataDir.h"
+#include "system/Log.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+PushKit::PushKit(const fs::path& folder) : file_(folder.empty() ? fs::path() : folder / kFileName) { Load(); }
+
+void PushKit::Load() {
+  if (file_.empty()) return;
+  std::error_code ec;
+  if (!fs::exists(file_, ec)) return;
+  std::ifstream in(file_, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!j.is_discarded() && j.is_object() && j.contains("allowed") && j["allowed"].is_boolean()) {
+    remembered_ = j["allowed"].get<bool>();
+    return;
+  }
+  // A damaged answer is no answer: the player is simply asked again.
+  Log::Warning("push kit: " + file_.string() + " is not a remembered answer; the permission will be asked again");
+}
+
+void PushKit::Remember(bool allowed) {
+  remembered_ = allowed;
+  if (file_.empty()) return;
+  // Written beside and renamed over, so a crash never leaves half an answer.
+  const fs::path temp = file_.string() + ".tmp";
+  std::string error;
+  bool ok = DataDir::EnsurePrivateFile(temp, error);
+  if (ok) {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << nlohmann::json{{"allowed", allowed}}.dump() << '\n';
+    out.close();
+    ok = static_cast<bool>(out);
+    if (!ok) error = "write failed";
+  }
+  std::error_code ec;
+  if (ok) fs::rename(temp, file_, ec);
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    Log::Warning("push kit: cannot remember the answer in " + file_.string() + " (" + (ok ? ec.message() : error) +
+                 "); it will be asked again next time");
+  }
+}
+
+void PushKit::StartInit(const std::string& appId) {
+  appId_ = appId;
+  initStarted_ = true;
+}
+
+void PushKit::HandleNotificationOpened(std::function<void(const PushNotification&)> handler) { opened_ = std::move(handler); }
+
+void PushKit::Settings(const PushSettings& settings) { settings_ = settings; }
+
+void PushKit::EndInit() {
+  if (!initStarted_) {
+    Log::Warning("push kit: EndInit without StartInit; ignored");
+    return;
+  }
+  initialised_ = true;
+  notices_.Invoke(PushNotice{"init", std::nullopt});
+  if (settings_.autoPrompt && !remembered_ && !pending_) Ask();
+}
+
+void PushKit::InFocusDisplaying(PushDisplay display) { display_ = display; }
+
+void PushKit::PromptForPushNotificationsWithUserResponse(std::function<void(bool accepted)> response) {
+  if (!initialised_) {
+    Log::Warning("push kit: permission asked before initialisation; ignored");
+    return;
+  }
+  if (remembered_) {
+    const bool allowed = *remembered_;
+    queue_.push_back([this, allowed, response = std::move(response)] {
+      notices_.Invoke(PushNotice{"answer", allowed});
+      if (response) response(allowed);
+    });
+    return;
+  }
+  responses_.push_back(std::move(response));
+  if (!pending_) Ask();
+}
+
+void PushKit::Ask() {
+  pending_ = true;
+  notices_.Invoke(PushNotice{"asked", std::nullopt});
+}
+
+bool PushKit::Answer(bool allowed) {
+  if (!pending_) return false;
+  pending_ = false;
+  Remember(allowed);
+  std::deque<std::function<void(bool)>> waiting;
+  waiting.swap(responses_);
+  queue_.push_back([this, allowed, waiting = std::move(waiting)] {
+    notices_.Invoke(PushNotice{"answer", allowed});
+    for (const auto& response : waiting)
+      if (response) response(allowed);
+  });
+  return true;
+}
+
+void PushKit::OpenNotification(const PushNotification& notification) {
+  queue_.push_back([this, notification] {
+    if (opened_) opened_(notification);
+  });
+}
+
+void PushKit::Pump() {
+  if (queue_.empty()) return;  // the usual frame: not even an empty deque to make
+  std::deque<std::function<void()>> due;
+  due.swap(queue_);
+  for (const auto& call : due) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("push kit: a callback failed: ") + e.what());
+    } catch (...) {
+      Log::Error("push kit: a callback failed");
+    }
+  }
+}
+
+}  // namespace engine
