@@ -21,6 +21,7 @@
 
 #include "platform/DataDir.h"
 #include "platform/Log.h"
+#include "platform/TextEscape.h"
 
 namespace engine {
 namespace {
@@ -158,6 +159,40 @@ void BindValue(sqlite3_stmt* stmt, int index, const std::variant<int, std::strin
   }
 }
 
+// What an entry of another kind holds, as text a person can read back: a blob as SQLite's X'hex'
+// literal, a real or a wide integer as SQLite prints it.
+std::string UnreadableText(sqlite3_stmt* stmt, int column) {
+  if (sqlite3_column_type(stmt, column) != SQLITE_BLOB) {
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                : std::string();
+  }
+  const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+  const int size = sqlite3_column_bytes(stmt, column);
+  std::string hex = "X'";
+  hex.reserve(static_cast<std::size_t>(size) * 2 + 3);
+  for (int i = 0; i < size; ++i) hex += fmt::format("{:02X}", bytes[i]);
+  return hex + "'";
+}
+
+// One line naming the keys, so a player's report says which values were affected; a store
+// full of them is not listed in full.
+void LogUnreadable(const fs::path& shownAs, const std::map<std::string, std::string>& unreadable) {
+  constexpr std::size_t kMostNamed = 10, kMostKeyChars = 120;
+  std::string names;
+  std::size_t n = 0;
+  for (const auto& entry : unreadable) {
+    if (n++ == kMostNamed) {
+      names += fmt::format(" and {} more", unreadable.size() - kMostNamed);
+      break;
+    }
+    if (!names.empty()) names += ", ";
+    names += "\"" + EscapeUnprintable(std::string_view(entry.first).substr(0, kMostKeyChars)) + "\"";
+  }
+  Log::Warning(fmt::format("preference store {}: {} entries are neither an int nor a string and read as absent: {}",
+                           shownAs.string(), unreadable.size(), names));
+}
+
 }  // namespace
 
 PrefsStore::PrefsStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(file)) {}
@@ -213,29 +248,23 @@ PrefsStore::Connection PrefsStore::Connect(const fs::path& file, const fs::path&
   sqlite3_stmt* all = nullptr;
   rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &all, nullptr);
   if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
-  int ignored = 0;
   while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
     std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all, 0)),
                     static_cast<std::size_t>(sqlite3_column_bytes(all, 0)));
-    if (sqlite3_column_type(all, 1) == SQLITE_INTEGER) {
-      const sqlite3_int64 v = sqlite3_column_int64(all, 1);
-      if (v >= INT_MIN && v <= INT_MAX)
-        store.cache_.emplace(std::move(key), static_cast<int>(v));
-      else
-        ++ignored;
-    } else if (sqlite3_column_type(all, 1) == SQLITE_TEXT) {
+    const int type = sqlite3_column_type(all, 1);
+    if (type == SQLITE_INTEGER && sqlite3_column_int64(all, 1) >= INT_MIN && sqlite3_column_int64(all, 1) <= INT_MAX) {
+      store.cache_.emplace(std::move(key), static_cast<int>(sqlite3_column_int64(all, 1)));
+    } else if (type == SQLITE_TEXT) {
       store.cache_.emplace(std::move(key),
                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(all, 1)),
                                        static_cast<std::size_t>(sqlite3_column_bytes(all, 1))));
     } else {
-      ++ignored;
+      store.unreadable_.emplace(std::move(key), UnreadableText(all, 1));
     }
   }
   sqlite3_finalize(all);
   if (rc != SQLITE_DONE) return fail(rc, sqlite3_errmsg(db));
-  if (ignored > 0)
-    Log::Warning(fmt::format("preference store {}: ignored {} entries that are neither an int nor a string",
-                             shownAs.string(), ignored));
+  if (!store.unreadable_.empty()) LogUnreadable(shownAs, store.unreadable_);
 
   // A store that reads but cannot take a write (a read-only file, a folder where SQLite's -shm
   // belongs) must be found now: later, every write would fail one by one and the player would
@@ -259,10 +288,12 @@ std::unique_ptr<PrefsStore> PrefsStore::Unsaved(std::string_view why) {
   return store;
 }
 
-std::unique_ptr<PrefsStore> PrefsStore::InMemoryCopy(std::unordered_map<std::string, Value> cache) {
+std::unique_ptr<PrefsStore> PrefsStore::InMemoryCopy(std::unordered_map<std::string, Value> cache,
+                                                   std::map<std::string, std::string> unreadable) {
   std::unique_ptr<PrefsStore> store = OpenInMemory();
   // Reads come from the cache alone; writes go to the in-memory database and are gone at exit.
   store->cache_ = std::move(cache);
+  store->unreadable_ = std::move(unreadable);
   return store;
 }
 
@@ -303,7 +334,7 @@ std::unique_ptr<PrefsStore> PrefsStore::ReadCopy(const fs::path& file, std::stri
     error = c.error;
     return nullptr;
   }
-  return InMemoryCopy(std::move(c.store->cache_));
+  return InMemoryCopy(std::move(c.store->cache_), std::move(c.store->unreadable_));
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
@@ -388,6 +419,7 @@ void PrefsStore::Set(const std::string& key, Value value) {
   // The copy changes even if the disk write fails, so the running game stays consistent.
   Value& slot = cache_[key];
   slot = std::move(value);
+  unreadable_.erase(key);
   if (batchOpen_)
     pending_.insert(key);  // written with the others when the batch ends
   else
@@ -435,6 +467,7 @@ std::optional<PrefsStore::Value> PrefsStore::Find(const std::string& key) const 
 
 void PrefsStore::DeleteKey(const std::string& key) {
   cache_.erase(key);
+  unreadable_.erase(key);
   pending_.erase(key);
   Run(Stmt::Delete, &key);
   Announce(PrefsChange{"delete", key, std::nullopt});
@@ -442,6 +475,7 @@ void PrefsStore::DeleteKey(const std::string& key) {
 
 void PrefsStore::DeleteAll() {
   cache_.clear();
+  unreadable_.clear();
   pending_.clear();
   Run(Stmt::DeleteAll);
   Announce(PrefsChange{"delete_all", "", std::nullopt});
