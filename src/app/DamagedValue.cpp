@@ -28,9 +28,12 @@ std::string Quoted(std::string_view text) {
   return "\"" + engine::EscapeUnprintable(text.substr(0, kMostQuotedChars)) + (cut ? "\"..." : "\"");
 }
 
-std::string Shown(const Stored& value) {
+std::string Shown(const Stored& value, ValueForm form) {
   if (const int* i = std::get_if<int>(&value)) return fmt::format("the integer {}", *i);
   const std::string& text = std::get<std::string>(value);
+  if (form == ValueForm::Secure)
+    if (const std::string plain = GameManager::Scurity().DecriptionStr(text); plain != text)
+      return fmt::format("{} bytes, which read as {}", text.size(), Quoted(plain));
   return fmt::format("{} bytes: {}", text.size(), Quoted(text));
 }
 
@@ -44,11 +47,11 @@ std::string ShownSound(const Stored& sound) {
 DamagedValueError::DamagedValueError(const std::string& key)
     : std::runtime_error("the stored value of " + Quoted(key) + " is damaged; kept aside and replaced") {}
 
-void KeepDamagedValue(const std::string& key, std::string_view why, std::string_view replacement) {
+void KeepDamagedValue(const std::string& key, ValueForm form, std::string_view why, std::string_view replacement) {
   engine::PrefsStore& store = engine::PrefsStore::Current();
   const std::optional<Stored> value = Held(store, key);
   if (!value) return;
-  const std::string about = fmt::format("The stored value of {} ({}) cannot be read ({})", Quoted(key), Shown(*value),
+  const std::string about = fmt::format("The stored value of {} ({}) cannot be read ({})", Quoted(key), Shown(*value, form),
                                         engine::EscapeUnprintable(why.substr(0, kMostQuotedChars)));
   const std::string then = replacement.empty() ? std::string() : fmt::format(", and holds {} now", replacement);
   for (int n = 1; n <= kMostCopies; ++n) {
@@ -69,14 +72,14 @@ void KeepDamagedValue(const std::string& key, std::string_view why, std::string_
 void ReplaceDamagedValue(const std::string& key, std::string_view why, const std::string& sound) {
   // One transaction: the copy and the sound value are saved together or not at all.
   engine::PrefsStore::Batch batch(engine::PrefsStore::Current());
-  KeepDamagedValue(key, why, ShownSound(sound));
+  KeepDamagedValue(key, ValueForm::Secure, why, ShownSound(sound));
   GameManager::Scurity().Writing(key, sound);
 }
 
 void ReplaceDamagedPlain(const std::string& key, std::string_view why, const Stored& sound) {
   engine::PrefsStore& store = engine::PrefsStore::Current();
   engine::PrefsStore::Batch batch(store);
-  KeepDamagedValue(key, why, ShownSound(sound));
+  KeepDamagedValue(key, ValueForm::Plain, why, ShownSound(sound));
   if (const int* i = std::get_if<int>(&sound))
     store.SetInt(key, *i);
   else

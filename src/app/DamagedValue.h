@@ -24,13 +24,16 @@ class DamagedValueError : public std::runtime_error {
   explicit DamagedValueError(const std::string& key);
 };
 
+// How the game writes a key: through the secure store's value form, or directly.
+enum class ValueForm { Secure, Plain };
+
 // Copies what `key` holds, as stored, to "<key>.damaged" (or "<key>.damaged-2" and on, up to
 // ten copies, when an earlier copy of another text is there) and logs one warning naming the
-// key, the value's length, at most its first kMostQuotedChars characters and `why`
-// (`replacement` says what the key holds from now on). An entry of a kind the game never
-// stores (engine::PrefsStore::Unreadable) is kept as its text. Nothing when the key is absent or
-// that text is kept already.
-void KeepDamagedValue(const std::string& key, std::string_view why, std::string_view replacement = {});
+// key, the value's length, at most its first kMostQuotedChars characters (as it reads, for a
+// Secure key) and `why`; `replacement` says what the key holds from now on. An entry of a kind
+// the game never stores (engine::PrefsStore::Unreadable) is kept as its text. Nothing when the
+// key is absent or that text is kept already.
+void KeepDamagedValue(const std::string& key, ValueForm form, std::string_view why, std::string_view replacement = {});
 
 // Keeps the value as above, then stores `sound`: in the secure store's value form for a key the
 // game writes through it, as it is for a key the game writes directly.

@@ -43,7 +43,7 @@ VandrelCore::VirtualItem SelectOrDefault(std::string_view key, MetaData::TypeIte
       }
       // The catalog lost the item: start-up must not stop for ever, so select the default, and
       // keep what was selected in case a later catalog brings the item back.
-      KeepDamagedValue(k, "not in the catalog", fallback->ItemID);
+      KeepDamagedValue(k, ValueForm::Secure, "not in the catalog", fallback->ItemID);
     }
   }
   Grant(*fallback);

@@ -128,7 +128,7 @@ void SetAsideUnreadable() {
     if (const auto sound = SoundValue(key))
       Replace(key, why, sound->first, sound->second);
     else
-      KeepDamagedValue(key, why);
+      KeepDamagedValue(key, ValueForm::Plain, why);
   }
 }
 
