@@ -45,7 +45,7 @@ std::string ShownSound(const Stored& sound) {
 }  // namespace
 
 DamagedValueError::DamagedValueError(const std::string& key)
-    : std::runtime_error("the stored value of " + Quoted(key) + " is damaged; kept aside and replaced") {}
+    : std::runtime_error("damaged " + Quoted(key) + " kept aside and replaced") {}
 
 void KeepDamagedValue(const std::string& key, ValueForm form, std::string_view why, std::string_view replacement) {
   engine::PrefsStore& store = engine::PrefsStore::Current();
