@@ -87,8 +87,9 @@ struct StartUp {
 
 }  // namespace
 
-// A read-only store of another user, played by that user: still there, unchanged; the log says
-// once that progress will not be kept. As root the run is made as "nobody".
+// A read-only store of another user, played by that user: still there, unchanged; the trace and
+// bendshot.log say once that progress will not be kept. The log and the folder's lock are all
+// the run makes. As root the run is made as "nobody".
 TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
   TempDir tmp;
   const fs::path data = tmp / "data";
@@ -117,9 +118,13 @@ TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Snapshot(data), before) << "nothing moved, changed or made beside the store";
+  auto after = Snapshot(data);
+  EXPECT_EQ(after.erase("bendshot.log"), 1u) << "the log says why progress is not kept";
+  EXPECT_EQ(after.erase("bendshot.lock"), 1u);
+  EXPECT_EQ(after, before) << "nothing moved, changed or made beside the store";
   const std::string text = ReadFile(trace);
   EXPECT_EQ(Count(text, "progress will not be kept"), 1) << text;
+  EXPECT_EQ(Count(ReadFile(data / "bendshot.log"), "progress will not be kept"), 1);
   EXPECT_NE(text.find(R"("key":"TotalPoint")"), std::string::npos) << "the run went on, in memory";
 }
 
