@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,17 +100,8 @@ std::optional<fs::path> LinkInPlace(const fs::path& file) {
 
 // Copies one regular file byte for byte, never through a link; the copy is made with mode 0600.
 bool CopyPrivately(const fs::path& from, const fs::path& to, std::string& error) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) {
-    error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "it is not a regular file";
-    ::close(in);
-    return false;
-  }
+  const int in = DataDir::OpenForReading(from, error);
+  if (in < 0) return false;
   const int out = DataDir::OpenPrivateFile(to, O_WRONLY | O_CREAT | O_TRUNC, error);
   bool ok = out >= 0;
   char buffer[1 << 16];
@@ -339,10 +329,11 @@ std::unique_ptr<PrefsStore> PrefsStore::ReadCopy(const fs::path& file, std::stri
 
 std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
   std::string error;
-  if (!DataDir::CreateFolder(dataDir, error))
-    return Unsaved(fmt::format("cannot create the data folder {} ({})", dataDir.string(), error));
+  const std::optional<fs::path> folder = DataDir::CreateResolved(dataDir, error);
+  if (!folder) return Unsaved(fmt::format("cannot create the data folder {} ({})", dataDir.string(), error));
 
-  const fs::path file = dataDir / kFileName;
+  // Resolved: SQLite's no-follow check now sees only the store's own name, not a linked home.
+  const fs::path file = *folder / kFileName;
   // A store the game may read but not write: its contents are played with and nothing is saved.
   auto readOnly = [&](const std::string& why) {
     std::string readError;

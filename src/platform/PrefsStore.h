@@ -41,7 +41,7 @@ class PrefsStore {
   static constexpr const char* kFileName = "prefs.sqlite3";
 
   // Creates `dataDir` if needed (mode 0700) and opens (or makes) dataDir/prefs.sqlite3 with
-  // mode 0600.
+  // mode 0600. Links on the way to the folder are followed; one in place of the file is not.
   static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& dataDir);
   static std::unique_ptr<PrefsStore> OpenInMemory();
   // An in-memory store holding what the SQLite file `file` holds, committed writes in its -wal
