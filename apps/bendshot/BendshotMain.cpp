@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "BendshotMain.h"
@@ -19,6 +21,7 @@
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "system/Application.h"
+#include "system/DataDir.h"
 #include "system/Log.h"
 #include "system/TextEscape.h"
 
@@ -47,6 +50,25 @@ CLI::Validator FiniteRange(double low, double high) {
 
 // Far beyond any level a person reaches, and far from where the level number could overflow.
 constexpr int kMaxLevelOption = 1'000'000;
+
+// One game per data folder: a second one would write its progress over the first one's. The
+// lock lasts as long as `lock`, the whole run. kExitOk, or kExitDataFolderInUse.
+int LockDataFolder(const std::string& dataDir, std::unique_ptr<engine::DataFolderLock>& lock) {
+  const std::filesystem::path wanted =
+      engine::DataDir::Resolve(dataDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(dataDir));
+  std::string error;
+  const auto folder = engine::DataDir::CreateResolved(wanted, error);
+  if (!folder) return driver::kExitOk;  // nothing will be kept there; the store says why
+  lock = std::make_unique<engine::DataFolderLock>(*folder);
+  if (lock->InUse()) {
+    std::cerr << "bendshot: the game is already running with the data folder "
+              << engine::EscapeUnprintable(folder->string()) << "; quit it first, or give another --data-dir\n";
+    return driver::kExitDataFolderInUse;
+  }
+  if (!lock->Held())
+    engine::Log::Warning("cannot lock the data folder (" + lock->Error() + "); another game could use it at the same time");
+  return driver::kExitOk;
+}
 
 }  // namespace
 
@@ -203,6 +225,10 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       std::cerr << "bendshot: --trace and --seconds need --level (the whole-game bot prints one line a level)\n";
       return driver::kExitUsage;
     }
+    // Without --data-dir the run plays in a fresh folder of its own.
+    std::unique_ptr<engine::DataFolderLock> folderLock;
+    if (!dataDir.empty())
+      if (const int code = LockDataFolder(dataDir, folderLock); code != driver::kExitOk) return code;
     engine::Log::SetStderrLevel(engine::LogLevel::Warning);
     whole.seed = options.seed;
     whole.fps = options.fps;
@@ -237,6 +263,9 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   options.startLevel = content::PlayLevel;
   options.registerScenes = content::RegisterScenes;
   options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
+  std::unique_ptr<engine::DataFolderLock> folderLock;
+  if (!options.inMemoryStore)
+    if (const int code = LockDataFolder(dataDir, folderLock); code != driver::kExitOk) return code;
 
   try {
     if (useWindow && !options.script.empty() && windowed->drive) {

@@ -110,13 +110,22 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   });
 
   engine::Random::Global().Seed(options_.seed);
-  const std::filesystem::path dataDir = engine::DataDir::Resolve(options_.dataDir);
-  store_ = options_.inMemoryStore ? engine::PrefsStore::OpenInMemory() : engine::PrefsStore::Open(dataDir);
-  // A run whose progress is not kept leaves the data folder as it found it: no log, no
-  // analytics files, no device id.
+  std::filesystem::path dataDir = engine::DataDir::Resolve(options_.dataDir);
+  if (options_.inMemoryStore) {
+    store_ = engine::PrefsStore::OpenInMemory();
+  } else {
+    // Resolved once, so every file of the run sits in the same real folder. The log opens
+    // before the store so that why the store cannot keep progress reaches it too.
+    std::string error;
+    if (const auto folder = engine::DataDir::CreateResolved(dataDir, error)) {
+      dataDir = *folder;
+      Log::OpenFile(dataDir / "bendshot.log");
+    }
+    store_ = engine::PrefsStore::Open(dataDir);  // says itself why a folder it cannot make is no use
+  }
+  // A run whose progress is not kept writes nothing but its log: no analytics files, no device id.
   engine::Application::SetDataDir(store_->IsPersistent() ? dataDir : std::filesystem::path());
   engine::PrefsStore::SetCurrent(store_.get());
-  if (store_->IsPersistent()) Log::OpenFile(dataDir / "bendshot.log");
   prefsToken_ = store_->Changes().Add([this](const engine::PrefsChange& change) {
     if (!trace_->enabled()) return;  // the fields are built for the trace alone
     ordered_json fields{{"op", change.op}};

@@ -79,6 +79,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitScriptFailed = 3;
 inline constexpr int kExitLevelFailed = 4;
+// Another game is running with the same data folder.
+inline constexpr int kExitDataFolderInUse = 5;
 
 // A run that cannot start as asked (a trace file that cannot be written): the program exits
 // with kExitUsage.

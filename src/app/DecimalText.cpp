@@ -2,6 +2,17 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <string>
+
+namespace {
+
+// Enough of the text to recognise it; a damaged save can hold megabytes where a number belongs.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kMostChars = 40;
+  return "\"" + std::string(text.substr(0, kMostChars)) + (text.size() > kMostChars ? "\"..." : "\"");
+}
+
+}  // namespace
 
 int ParseDecimal(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -13,8 +24,8 @@ int ParseDecimal(std::string_view text) {
   }
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) throw std::out_of_range("number out of range: \"" + std::string(text) + "\"");
+  if (ec == std::errc::result_out_of_range) throw std::out_of_range("number out of range: " + Quoted(text));
   if (ec != std::errc{} || end != text.data() + text.size() || text.empty())
-    throw std::invalid_argument("not a decimal number: \"" + std::string(text) + "\"");
+    throw std::invalid_argument("not a decimal number: " + Quoted(text));
   return value;
 }

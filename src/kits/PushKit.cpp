@@ -1,8 +1,11 @@
 #include "kits/PushKit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -16,15 +19,33 @@ namespace fs = std::filesystem;
 
 PushKit::PushKit(const fs::path& folder) : file_(folder.empty() ? fs::path() : folder / kFileName) { Load(); }
 
+namespace {
+
+// The answer is a few bytes; anything much longer is not one, and is not read whole.
+constexpr std::size_t kMaxAnswerBytes = 4096;
+
+}  // namespace
+
 void PushKit::Load() {
   if (file_.empty()) return;
-  std::error_code ec;
-  if (!fs::exists(file_, ec)) return;
-  std::ifstream in(file_, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-  if (!j.is_discarded() && j.is_object() && j.contains("allowed") && j["allowed"].is_boolean()) {
+  // Never through a link (a planted one could make the game read, or wait on, any file).
+  std::string error;
+  const int fd = DataDir::OpenForReading(file_, error);
+  if (fd < 0) {
+    if (errno != ENOENT)
+      Log::Warning("push kit: cannot read " + file_.string() + " (" + error + "); the permission will be asked again");
+    return;
+  }
+  std::string text;
+  char buffer[1024];
+  for (ssize_t n; text.size() <= kMaxAnswerBytes && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const nlohmann::json j = text.size() <= kMaxAnswerBytes ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+  if (j.is_object() && j.contains("allowed") && j["allowed"].is_boolean()) {
     remembered_ = j["allowed"].get<bool>();
     return;
   }
@@ -38,13 +59,14 @@ void PushKit::Remember(bool allowed) {
   // Written beside and renamed over, so a crash never leaves half an answer.
   const fs::path temp = file_.string() + ".tmp";
   std::string error;
-  bool ok = DataDir::EnsurePrivateFile(temp, error);
+  // Written through the descriptor that was checked: opening the name again could meet a link.
+  const int fd = DataDir::OpenPrivateFile(temp, O_WRONLY | O_CREAT | O_TRUNC, error);
+  bool ok = fd >= 0;
   if (ok) {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << nlohmann::json{{"allowed", allowed}}.dump() << '\n';
-    out.close();
-    ok = static_cast<bool>(out);
-    if (!ok) error = "write failed";
+    const std::string line = nlohmann::json{{"allowed", allowed}}.dump() + '\n';
+    ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (!ok) error = std::strerror(errno);
+    ::close(fd);
   }
   std::error_code ec;
   if (ok) fs::rename(temp, file_, ec);

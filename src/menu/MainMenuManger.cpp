@@ -5,6 +5,7 @@
 #include "app/InitializeDataScript.h"
 #include "app/InitializerManager.h"
 #include "app/MinePlayer.h"
+#include "app/SavedValues.h"
 #include "level/LevelHolder.h"
 #include "level/MusicControl.h"
 #include "level/SoundManger.h"
@@ -29,7 +30,7 @@ using Sound = MetaData::Enumrations::SoundsEnum;
 
 constexpr int kFirstRunGold = 1500;
 constexpr int kGoldBonus = 1500;
-constexpr char kFirstRunOwned[] = "100000000";  // nine items, the first owned
+using SavedValues::kFirstRunOwned;
 // Where a preview character stands from its ball's marker.
 const engine::Vector3 kPreviewCharacterOffset{-0.25f, 0, -0.5f};
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 #include "system/DataDir.h"
 #include "system/Log.h"
+#include "system/TextEscape.h"
 
 namespace engine {
 namespace {
@@ -100,17 +100,8 @@ std::optional<fs::path> LinkInPlace(const fs::path& file) {
 
 // Copies one regular file byte for byte, never through a link; the copy is made with mode 0600.
 bool CopyPrivately(const fs::path& from, const fs::path& to, std::string& error) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) {
-    error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "it is not a regular file";
-    ::close(in);
-    return false;
-  }
+  const int in = DataDir::OpenForReading(from, error);
+  if (in < 0) return false;
   const int out = DataDir::OpenPrivateFile(to, O_WRONLY | O_CREAT | O_TRUNC, error);
   bool ok = out >= 0;
   char buffer[1 << 16];
@@ -156,6 +147,40 @@ void BindValue(sqlite3_stmt* stmt, int index, const std::variant<int, std::strin
     const std::string& s = std::get<std::string>(value);
     sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
   }
+}
+
+// What an entry of another kind holds, as text a person can read back: a blob as SQLite's X'hex'
+// literal, a real or a wide integer as SQLite prints it.
+std::string UnreadableText(sqlite3_stmt* stmt, int column) {
+  if (sqlite3_column_type(stmt, column) != SQLITE_BLOB) {
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                : std::string();
+  }
+  const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+  const int size = sqlite3_column_bytes(stmt, column);
+  std::string hex = "X'";
+  hex.reserve(static_cast<std::size_t>(size) * 2 + 3);
+  for (int i = 0; i < size; ++i) hex += fmt::format("{:02X}", bytes[i]);
+  return hex + "'";
+}
+
+// One line naming the keys, so a player's report says which values were affected; a store
+// full of them is not listed in full.
+void LogUnreadable(const fs::path& shownAs, const std::map<std::string, std::string>& unreadable) {
+  constexpr std::size_t kMostNamed = 10, kMostKeyChars = 120;
+  std::string names;
+  std::size_t n = 0;
+  for (const auto& entry : unreadable) {
+    if (n++ == kMostNamed) {
+      names += fmt::format(" and {} more", unreadable.size() - kMostNamed);
+      break;
+    }
+    if (!names.empty()) names += ", ";
+    names += "\"" + EscapeUnprintable(std::string_view(entry.first).substr(0, kMostKeyChars)) + "\"";
+  }
+  Log::Warning(fmt::format("preference store {}: {} entries are neither an int nor a string and read as absent: {}",
+                           shownAs.string(), unreadable.size(), names));
 }
 
 }  // namespace
@@ -213,29 +238,23 @@ PrefsStore::Connection PrefsStore::Connect(const fs::path& file, const fs::path&
   sqlite3_stmt* all = nullptr;
   rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &all, nullptr);
   if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
-  int ignored = 0;
   while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
     std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all, 0)),
                     static_cast<std::size_t>(sqlite3_column_bytes(all, 0)));
-    if (sqlite3_column_type(all, 1) == SQLITE_INTEGER) {
-      const sqlite3_int64 v = sqlite3_column_int64(all, 1);
-      if (v >= INT_MIN && v <= INT_MAX)
-        store.cache_.emplace(std::move(key), static_cast<int>(v));
-      else
-        ++ignored;
-    } else if (sqlite3_column_type(all, 1) == SQLITE_TEXT) {
+    const int type = sqlite3_column_type(all, 1);
+    if (type == SQLITE_INTEGER && sqlite3_column_int64(all, 1) >= INT_MIN && sqlite3_column_int64(all, 1) <= INT_MAX) {
+      store.cache_.emplace(std::move(key), static_cast<int>(sqlite3_column_int64(all, 1)));
+    } else if (type == SQLITE_TEXT) {
       store.cache_.emplace(std::move(key),
                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(all, 1)),
                                        static_cast<std::size_t>(sqlite3_column_bytes(all, 1))));
     } else {
-      ++ignored;
+      store.unreadable_.emplace(std::move(key), UnreadableText(all, 1));
     }
   }
   sqlite3_finalize(all);
   if (rc != SQLITE_DONE) return fail(rc, sqlite3_errmsg(db));
-  if (ignored > 0)
-    Log::Warning(fmt::format("preference store {}: ignored {} entries that are neither an int nor a string",
-                             shownAs.string(), ignored));
+  if (!store.unreadable_.empty()) LogUnreadable(shownAs, store.unreadable_);
 
   // A store that reads but cannot take a write (a read-only file, a folder where SQLite's -shm
   // belongs) must be found now: later, every write would fail one by one and the player would
@@ -259,10 +278,12 @@ std::unique_ptr<PrefsStore> PrefsStore::Unsaved(std::string_view why) {
   return store;
 }
 
-std::unique_ptr<PrefsStore> PrefsStore::InMemoryCopy(std::unordered_map<std::string, Value> cache) {
+std::unique_ptr<PrefsStore> PrefsStore::InMemoryCopy(std::unordered_map<std::string, Value> cache,
+                                                   std::map<std::string, std::string> unreadable) {
   std::unique_ptr<PrefsStore> store = OpenInMemory();
   // Reads come from the cache alone; writes go to the in-memory database and are gone at exit.
   store->cache_ = std::move(cache);
+  store->unreadable_ = std::move(unreadable);
   return store;
 }
 
@@ -303,15 +324,16 @@ std::unique_ptr<PrefsStore> PrefsStore::ReadCopy(const fs::path& file, std::stri
     error = c.error;
     return nullptr;
   }
-  return InMemoryCopy(std::move(c.store->cache_));
+  return InMemoryCopy(std::move(c.store->cache_), std::move(c.store->unreadable_));
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
   std::string error;
-  if (!DataDir::CreateFolder(dataDir, error))
-    return Unsaved(fmt::format("cannot create the data folder {} ({})", dataDir.string(), error));
+  const std::optional<fs::path> folder = DataDir::CreateResolved(dataDir, error);
+  if (!folder) return Unsaved(fmt::format("cannot create the data folder {} ({})", dataDir.string(), error));
 
-  const fs::path file = dataDir / kFileName;
+  // Resolved: SQLite's no-follow check now sees only the store's own name, not a linked home.
+  const fs::path file = *folder / kFileName;
   // A store the game may read but not write: its contents are played with and nothing is saved.
   auto readOnly = [&](const std::string& why) {
     std::string readError;
@@ -388,6 +410,7 @@ void PrefsStore::Set(const std::string& key, Value value) {
   // The copy changes even if the disk write fails, so the running game stays consistent.
   Value& slot = cache_[key];
   slot = std::move(value);
+  unreadable_.erase(key);
   if (batchOpen_)
     pending_.insert(key);  // written with the others when the batch ends
   else
@@ -435,6 +458,7 @@ std::optional<PrefsStore::Value> PrefsStore::Find(const std::string& key) const 
 
 void PrefsStore::DeleteKey(const std::string& key) {
   cache_.erase(key);
+  unreadable_.erase(key);
   pending_.erase(key);
   Run(Stmt::Delete, &key);
   Announce(PrefsChange{"delete", key, std::nullopt});
@@ -442,6 +466,7 @@ void PrefsStore::DeleteKey(const std::string& key) {
 
 void PrefsStore::DeleteAll() {
   cache_.clear();
+  unreadable_.clear();
   pending_.clear();
   Run(Stmt::DeleteAll);
   Announce(PrefsChange{"delete_all", "", std::nullopt});

@@ -41,7 +41,7 @@ class PrefsStore {
   static constexpr const char* kFileName = "prefs.sqlite3";
 
   // Creates `dataDir` if needed (mode 0700) and opens (or makes) dataDir/prefs.sqlite3 with
-  // mode 0600.
+  // mode 0600. Links on the way to the folder are followed; one in place of the file is not.
   static std::unique_ptr<PrefsStore> Open(const std::filesystem::path& dataDir);
   static std::unique_ptr<PrefsStore> OpenInMemory();
   // An in-memory store holding what the SQLite file `file` holds, committed writes in its -wal
@@ -69,6 +69,11 @@ class PrefsStore {
   std::map<std::string, Value> Contents() const;
   // The value of `key` of whichever kind it holds; nullopt when it holds none.
   std::optional<Value> Find(const std::string& key) const;
+  // Entries of the file of a kind the game never stores (a blob, a real, an integer past 32
+  // bits), by key, as text: a real or an integer in decimal, a blob as SQLite's X'hex' literal.
+  // Such a key reads as absent, and the first write of it replaces the entry; so whoever loads
+  // the saves keeps these aside first.
+  const std::map<std::string, std::string>& Unreadable() const { return unreadable_; }
 
   // False for an in-memory store: what is written there is gone when the game ends.
   bool IsPersistent() const { return !file_.empty(); }
@@ -118,7 +123,8 @@ class PrefsStore {
   // An empty in-memory store, with the reason logged and kept for NotKeptReason().
   static std::unique_ptr<PrefsStore> Unsaved(std::string_view why);
   // An in-memory store that takes over `cache`, for a file the game reads but may not write.
-  static std::unique_ptr<PrefsStore> InMemoryCopy(std::unordered_map<std::string, Value> cache);
+  static std::unique_ptr<PrefsStore> InMemoryCopy(std::unordered_map<std::string, Value> cache,
+                                                  std::map<std::string, std::string> unreadable);
   void Announce(PrefsChange change);
   void Set(const std::string& key, Value value);
   // Runs one kept statement with up to two bound parameters; logs and returns false on failure.
@@ -133,6 +139,7 @@ class PrefsStore {
   std::string notKept_;
   sqlite3_stmt* stmts_[static_cast<std::size_t>(Stmt::Count)] = {};
   std::unordered_map<std::string, Value> cache_;
+  std::map<std::string, std::string> unreadable_;
   int batchDepth_ = 0;
   bool batchOpen_ = false;  // BEGIN succeeded for the current outermost batch
   std::uint64_t transactions_ = 0;  // the last transaction number handed out

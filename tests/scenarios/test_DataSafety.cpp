@@ -19,6 +19,7 @@
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
+#include "system/DataDir.h"
 #include "engine/GameObject.h"
 #include "system/PrefsStore.h"
 #include "support/TempDir.h"
@@ -87,8 +88,9 @@ struct StartUp {
 
 }  // namespace
 
-// A read-only store of another user, played by that user: still there, unchanged; the log says
-// once that progress will not be kept. As root the run is made as "nobody".
+// A read-only store of another user, played by that user: still there, unchanged; the trace and
+// bendshot.log say once that progress will not be kept. The log and the folder's lock are all
+// the run makes. As root the run is made as "nobody".
 TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
   TempDir tmp;
   const fs::path data = tmp / "data";
@@ -117,9 +119,13 @@ TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Snapshot(data), before) << "nothing moved, changed or made beside the store";
+  auto after = Snapshot(data);
+  EXPECT_EQ(after.erase("bendshot.log"), 1u) << "the log says why progress is not kept";
+  EXPECT_EQ(after.erase("bendshot.lock"), 1u);
+  EXPECT_EQ(after, before) << "nothing moved, changed or made beside the store";
   const std::string text = ReadFile(trace);
   EXPECT_EQ(Count(text, "progress will not be kept"), 1) << text;
+  EXPECT_EQ(Count(ReadFile(data / "bendshot.log"), "progress will not be kept"), 1);
   EXPECT_NE(text.find(R"("key":"TotalPoint")"), std::string::npos) << "the run went on, in memory";
 }
 
@@ -159,6 +165,32 @@ TEST(DataSafety, LinksInTheDataFolderLeaveTheirTargetsUntouched) {
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* name : {"store-target", "log-target"}) EXPECT_EQ(ReadFile(tmp / name), "not the game's\n") << name;
   EXPECT_NE(ReadFile(trace).find("symbolic link"), std::string::npos);
+}
+
+// A second game on a folder another one holds stops before it touches anything there: the
+// window, a script run and the whole-game bot alike.
+TEST(DataSafety, ASecondGameOnAHeldFolderStopsWithCodeFiveAndTouchesNothing) {
+  TempDir tmp;
+  const fs::path data = tmp / "data";
+  fs::create_directory(data);
+  const engine::DataFolderLock running(data);
+  ASSERT_TRUE(running.Held()) << running.Error();
+  const auto before = Snapshot(data);
+  const std::vector<std::vector<std::string>> runs = {
+      {"--headless", "--seconds", "1"},
+      {"--headless", "--autoplay", "--level", "0"},
+      {"--headless", "--autoplay", "--levels", "1"},
+      {"--level", "0", "--seconds", "1"},  // asked for the window, none here
+  };
+  for (std::vector<std::string> args : runs) {
+    SCOPED_TRACE(args.front() + " " + args[1]);
+    args.insert(args.end(), {"--data-dir", data.string()});
+    const auto r = RunBendshot(args);
+    EXPECT_EQ(r.code, driver::kExitDataFolderInUse);
+    EXPECT_NE(r.err.find("already running with the data folder " + fs::canonical(data).string()), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Snapshot(data), before);
+  }
 }
 
 // A catalog that fails its check stops start-up: the loading screen says the data is damaged,

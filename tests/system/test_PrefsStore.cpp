@@ -373,21 +373,36 @@ TEST_F(PrefsStoreTest, SecondDamageKeepsTheFirstCopy) {
   EXPECT_EQ(DamagedCopies().size(), 2u);
 }
 
-TEST_F(PrefsStoreTest, ValuesOfAnotherKindOnDiskAreSkippedWithAWarning) {
+// The game stores only 32-bit integers and strings; anything else on disk reads as absent, is
+// named in the warning and kept as text for whoever loads the saves, until the key is written.
+TEST_F(PrefsStoreTest, ValuesOfAnotherKindOnDiskReadAsAbsentAndAreKeptAsText) {
   {
     auto store = OpenChecked();
     store->SetInt("good", 1);
   }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES('real', 1.5), ('huge', 9000000000)", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES('real', 1.5), ('huge', 9000000000), ('blob', x'00FF0a')", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   auto store = OpenChecked();
   EXPECT_EQ(store->GetInt("good"), 1);
   EXPECT_FALSE(store->HasKey("real"));
   EXPECT_EQ(store->GetInt("huge", -1), -1);
-  EXPECT_TRUE(Logged("ignored 2 entries"));
+  EXPECT_EQ(store->Keys(), std::vector<std::string>{"good"});
+  const std::map<std::string, std::string> expected{{"blob", "X'00FF0A'"}, {"huge", "9000000000"}, {"real", "1.5"}};
+  EXPECT_EQ(store->Unreadable(), expected);
+  EXPECT_TRUE(Logged("3 entries are neither an int nor a string and read as absent: \"blob\", \"huge\", \"real\""));
+
+  std::string error;
+  EXPECT_EQ(PrefsStore::ReadCopy(File(), error)->Unreadable(), expected) << "the support tools see them too";
+
+  store->SetString("real", "now a string");
+  store->DeleteKey("huge");
+  EXPECT_EQ(store->Unreadable(), (std::map<std::string, std::string>{{"blob", "X'00FF0A'"}})) << "written keys leave the list";
+  store->DeleteAll();
+  EXPECT_TRUE(store->Unreadable().empty());
 }
 
 TEST_F(PrefsStoreTest, UnusableDataFolderGivesAnInMemoryStoreWithAWarning) {
