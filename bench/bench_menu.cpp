@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "BenchFolder.h"
-#include "BendshotMain.h"
+#include "driver/BendshotMain.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "app/InitializeDataScript.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "BenchFolder.h"
-#include "WholeGameRun.h"
+#include "driver/WholeGameRun.h"
 #include "system/Log.h"
 
 namespace {

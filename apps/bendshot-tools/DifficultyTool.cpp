@@ -6,7 +6,7 @@
 #include <memory>
 #include <regex>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "Tool.h"
 #include "content/ApplicationObjects.h"
 #include "content/AutoplayBot.h"

@@ -1,6 +1,6 @@
 // The game program: the window when a display is there, the headless driver otherwise.
 
-#include "BendshotMain.h"
+#include "driver/BendshotMain.h"
 #include "frontend/Frontend.h"
 #include "system/Settings.h"
 

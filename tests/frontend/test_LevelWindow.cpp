@@ -10,7 +10,7 @@
 #include <set>
 
 #include "PushMouse.h"
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"

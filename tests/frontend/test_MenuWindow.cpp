@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "app/InitializeDataScript.h"

@@ -12,9 +12,9 @@
 #include <SDL.h>
 
 #include "PushMouse.h"
-#include "BendshotMain.h"
-#include "HeadlessDriver.h"
-#include "Recorder.h"
+#include "driver/BendshotMain.h"
+#include "driver/HeadlessDriver.h"
+#include "driver/Recorder.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"

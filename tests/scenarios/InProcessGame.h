@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/Scenes.h"
 #include "support/TempDir.h"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RunBendshot.h"
-#include "Script.h"
+#include "driver/Script.h"
 #include "support/TempDir.h"
 
 using scenario::ReadFile;

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "RunBendshot.h"
 #include "app/InitializerManager.h"
 #include "content/ApplicationObjects.h"

@@ -14,16 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "RunBendshot.h"
-#include "Script.h"
+#include "driver/Script.h"
 #include "kits/AppAnalytics.h"
 #include "engine/Component.h"
 #include "system/Log.h"
 #include "system/PrefsStore.h"
 #include "kits/ServiceKits.h"
 #include "engine/World.h"
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "support/TempDir.h"
 #include "engine/World.h"
 

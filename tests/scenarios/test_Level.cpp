@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "RunBendshot.h"
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"

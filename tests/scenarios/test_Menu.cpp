@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "InProcessGame.h"
 #include "RunBendshot.h"
 #include "app/GameManager.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "RunBendshot.h"
-#include "Script.h"
+#include "driver/Script.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"

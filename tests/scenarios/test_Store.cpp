@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "InProcessGame.h"
 #include "RunBendshot.h"
 #include "app/EconomyScript.h"

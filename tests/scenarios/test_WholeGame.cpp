@@ -8,11 +8,11 @@
 #include <regex>
 #include <sstream>
 
-#include "GameInvariants.h"
+#include "driver/GameInvariants.h"
 #include "OfferRun.h"
 #include "RunBendshot.h"
-#include "WholeGameRun.h"
-#include "HeadlessDriver.h"
+#include "driver/WholeGameRun.h"
+#include "driver/HeadlessDriver.h"
 #include "app/Catalog.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"

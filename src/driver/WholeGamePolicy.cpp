@@ -1,4 +1,4 @@
-#include "WholeGamePolicy.h"
+#include "driver/WholeGamePolicy.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "WholeGameRun.h"
+#include "driver/WholeGameRun.h"
 
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -10,10 +10,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "GameInvariants.h"
-#include "HeadlessDriver.h"
-#include "WholeGameBot.h"
-#include "WholeGamePolicy.h"
+#include "driver/GameInvariants.h"
+#include "driver/HeadlessDriver.h"
+#include "driver/WholeGameBot.h"
+#include "driver/WholeGamePolicy.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"

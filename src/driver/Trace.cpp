@@ -1,4 +1,4 @@
-#include "Trace.h"
+#include "driver/Trace.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "WholeGameBot.h"
+#include "driver/WholeGameBot.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "HeadlessDriver.h"
-#include "WholeGamePolicy.h"
+#include "driver/HeadlessDriver.h"
+#include "driver/WholeGamePolicy.h"
 #include "app/Catalog.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"

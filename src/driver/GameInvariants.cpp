@@ -1,4 +1,4 @@
-#include "GameInvariants.h"
+#include "driver/GameInvariants.h"
 
 #include "app/Catalog.h"
 #include "app/GameManager.h"

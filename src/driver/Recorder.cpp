@@ -1,4 +1,4 @@
-#include "Recorder.h"
+#include "driver/Recorder.h"
 
 #include <cmath>
 #include <cstdio>

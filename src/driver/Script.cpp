@@ -1,4 +1,4 @@
-#include "Script.h"
+#include "driver/Script.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <iostream>
 #include <utility>
 
-#include "Recorder.h"
+#include "driver/Recorder.h"
 #include "level/LevelEvents.h"
 #include "level/MusicControl.h"
 #include "system/Application.h"

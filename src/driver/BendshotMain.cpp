@@ -12,10 +12,10 @@
 #include <optional>
 #include <sstream>
 
-#include "BendshotMain.h"
-#include "HeadlessDriver.h"
-#include "WholeGameRun.h"
-#include "Recorder.h"
+#include "driver/BendshotMain.h"
+#include "driver/HeadlessDriver.h"
+#include "driver/WholeGameRun.h"
+#include "driver/Recorder.h"
 #include "content/ApplicationObjects.h"
 #include "content/AutoplayBot.h"
 #include "content/PlayLevel.h"

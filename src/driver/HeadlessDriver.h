@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Script.h"
-#include "Trace.h"
+#include "driver/Script.h"
+#include "driver/Trace.h"
 #include "system/CallbackList.h"
 
 namespace engine {
