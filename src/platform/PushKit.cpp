@@ -2,13 +2,14 @@
 
 #include <exception>
 #include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/DataDir.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
 
 namespace engine {
 
@@ -20,11 +21,12 @@ void PushKit::Load() {
   if (file_.empty()) return;
   std::error_code ec;
   if (!fs::exists(file_, ec)) return;
-  std::ifstream in(file_, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-  if (!j.is_discarded() && j.is_object() && j.contains("allowed") && j["allowed"].is_boolean()) {
+  nlohmann::ordered_json j;
+  try {
+    j = Resources::ParseJson(Resources::ReadFile(file_).value_or(""), file_.string());
+  } catch (const std::runtime_error&) {
+  }
+  if (j.is_object() && j.contains("allowed") && j["allowed"].is_boolean()) {
     remembered_ = j["allowed"].get<bool>();
     return;
   }
