@@ -58,7 +58,8 @@ check "a deep ItemPlayer: the kept copy is the stored text" \
   printf '},"promoCode":{}}'
 } >"$work/answer.json"
 python3 -c '
-import http.server, sys
+import http.server, signal, sys
+signal.alarm(300)  # never outlives a test that was killed before its trap ran
 body = open(sys.argv[1], "rb").read()
 requests = open(sys.argv[2], "a")
 class Answer(http.server.BaseHTTPRequestHandler):
