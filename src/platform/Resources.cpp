@@ -93,8 +93,13 @@ nlohmann::ordered_json Resources::ParseJson(std::string_view text, const std::st
   using Event = nlohmann::ordered_json::parse_event_t;
   const nlohmann::ordered_json::parser_callback_t track = [&](int, Event event, nlohmann::ordered_json& parsed) {
     switch (event) {
-      case Event::object_start: path.push_back({false, 0, {}}); break;
-      case Event::array_start: path.push_back({true, 0, {}}); break;
+      case Event::object_start:
+      case Event::array_start:
+        // Called before the container is made, so nothing deeper than the limit is ever built.
+        if (path.size() >= static_cast<std::size_t>(kMaxJsonDepth))
+          throw std::runtime_error(fmt::format("{}: nesting deeper than {} levels", origin, kMaxJsonDepth));
+        path.push_back({event == Event::array_start, 0, {}});
+        break;
       case Event::key: path.back().key = parsed.get<std::string>(); break;
       case Event::object_end:
       case Event::array_end:

@@ -200,6 +200,7 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
       {"placed root", [](ordered_json& j) { j["position"] = {0, 0, 3}; }, "position: the root is placed"},
       {"text not a string", [](ordered_json& j) { j["children"][1]["components"] = {{"Text", {{"text", 5}}}}; },
        "children[1].components.Text.text: expected a string"},
+      // 65 levels of nodes are 129 of JSON: the reader refuses them before the loader sees them.
       {"nested too deep",
        [](ordered_json& j) {
          // children[1] is the second level; 63 more make 65.
@@ -209,7 +210,7 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
            node = &(*node)["children"][0];
          }
        },
-       "children[0].children[0]: nodes nested deeper than 64 levels"},
+       "nesting deeper than 128 levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/Log.h"
@@ -216,6 +218,59 @@ TEST(ResourcesJson, ANumberBeyondADoubleIsAParseErrorNamingTheField) {
   }
   // The largest finite doubles are numbers like any other.
   EXPECT_DOUBLE_EQ(Resources::ParseJson(R"({"a": 1.7e308})", "f.json")["a"].get<double>(), 1.7e308);
+}
+
+// `levels` containers, each an array or an object by `kinds` (cycled), around a 1, then `after`
+// inside the outermost one.
+std::string Nested(int levels, std::string_view kinds, std::string_view after = "") {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    const bool array = kinds[i % kinds.size()] == 'a';
+    open += array ? "[" : R"({"k":)";
+    close += array ? ']' : '}';
+  }
+  std::reverse(close.begin(), close.end());
+  std::string text = open + "1" + close;
+  if (!after.empty()) text.insert(text.size() - 1, after);
+  return text;
+}
+
+TEST(ResourcesJson, NestingIsRefusedPastTheLimitBeforeAnythingDeeperIsBuilt) {
+  const int limit = Resources::kMaxJsonDepth;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"arrays at the limit", Nested(limit, "a"), true},
+      {"objects at the limit", Nested(limit, "o"), true},
+      {"mixed at the limit, a member after", Nested(limit, "oa", R"(,"next":2)"), true},
+      {"arrays one past", Nested(limit + 1, "a"), false},
+      {"objects one past", Nested(limit + 1, "o"), false},
+      {"mixed one past", Nested(limit + 1, "ao"), false},
+      // The shape that overflowed the stack: a member after a very deep value.
+      {"100,000 arrays, a member after", Nested(100000, "oa", R"(,"next":2)"), false},
+      {"100,000 objects", Nested(100000, "o"), false},
+      // Brackets in strings are text, and depth counts the open containers, not all of them.
+      {"brackets in a string", R"({"k": ")" + std::string(1000, '[') + R"("})", true},
+      {"many shallow siblings", "[" + [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += (i ? "," : "") + Nested(100, "a");
+         return s;
+       }() + "]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const nlohmann::ordered_json parsed = Resources::ParseJson(c.text, "deep.json");
+      EXPECT_TRUE(c.accepted) << "accepted";
+      EXPECT_EQ(parsed.dump().size(), c.text.size() - std::count(c.text.begin(), c.text.end(), ' '));
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(c.accepted) << e.what();
+      EXPECT_EQ(std::string(e.what()), "deep.json: nesting deeper than 128 levels");
+    }
+  }
 }
 
 }  // namespace
