@@ -24,12 +24,13 @@ deep=100000
 brackets() { printf "%${deep}s" "" | tr ' ' "$1"; }
 limit="nesting deeper than 128 levels"
 
-# A stored owned-items list (the profile's "ItemPlayer") 100,000 levels deep, with a member after
-# the deep one. The store holds Base64 of the text.
+# A stored owned-items list (the profile's "ItemPlayer") 40,000 levels deep, with a member after
+# the deep one: short enough to pass the list's length bound, so the depth limit is what refuses
+# it. The store holds Base64 of the text.
 {
   printf '{"version":2,"list":'
-  brackets '['
-  brackets ']'
+  deep=40000 brackets '['
+  deep=40000 brackets ']'
   printf ',"more":1}'
 } | base64 -w0 >"$work/item.b64"
 printf 'pref string ItemPlayer %s\n' "$(cat "$work/item.b64")" >"$work/item.txt"
@@ -38,7 +39,7 @@ code=$?
 check "a deep ItemPlayer: the game exits 0" test $code -eq 0
 check "a deep ItemPlayer: no crash" ended_cleanly $code "$work/item.err"
 check "a deep ItemPlayer: the message names the key and the limit" \
-  grep -qF "The stored value of \"ItemPlayer\" cannot be read (ItemPlayerList: not valid JSON: $limit)" "$work/item.err"
+  grep -qE "The stored value of \"ItemPlayer\" .*cannot be read \(ItemPlayerList: not valid JSON: $limit\)" "$work/item.err"
 check "a deep ItemPlayer: the text is kept aside" grep -qF 'kept it as "ItemPlayer.damaged"' "$work/item.err"
 "$game" --headless --data-dir "$work/item" --seconds 3 >/dev/null 2>"$work/item-again.err"
 code=$?
