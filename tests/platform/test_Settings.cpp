@@ -80,9 +80,10 @@ struct Malformed {
 };
 void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
-class SettingsMalformedTest : public ::testing::TestWithParam<Malformed> {};
+// A file that is not a settings object at all: nothing can be kept.
+class SettingsMalformedFileTest : public ::testing::TestWithParam<Malformed> {};
 
-TEST_P(SettingsMalformedTest, MessageNamesTheFileAndTheEntryButNoValue) {
+TEST_P(SettingsMalformedFileTest, MessageNamesTheFileButNoValue) {
   const Malformed& c = GetParam();
   try {
     Settings::Parse(c.text, "assets/settings.json");
@@ -96,21 +97,77 @@ TEST_P(SettingsMalformedTest, MessageNamesTheFileAndTheEntryButNoValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SettingsMalformedTest,
+    Cases, SettingsMalformedFileTest,
     ::testing::Values(
         Malformed{"syntax", "{\n  \"key\": { \"value\": \"TOPSECRET, \"secret\": true }\n}", "line 2, column"},
         Malformed{"truncated", "{ \"a\": { \"value\": \"TOPSECRET\" }", "parse error"},
         Malformed{"not_object", "[1, 2]", "must be a JSON object"},
-        Malformed{"entry_not_object", R"({ "server_url": "TOPSECRET" })", "setting \"server_url\": must be an object"},
-        Malformed{"no_value", R"({ "store_url": { "env": "X" } })", "setting \"store_url\": missing \"value\""},
-        Malformed{"value_number", R"({ "port": { "value": 8080 } })", "setting \"port\": \"value\" must be a string"},
-        Malformed{"bad_env", R"({ "k": { "value": "TOPSECRET", "env": "NOT A NAME" } })", "setting \"k\": \"env\""},
-        Malformed{"secret_text", R"({ "k": { "value": "TOPSECRET", "secret": "yes" } })", "setting \"k\": \"secret\""},
-        Malformed{"misspelt_secret", R"({ "k": { "value": "TOPSECRET", "secrte": true } })",
-                  "setting \"k\": unknown field \"secrte\""},
         Malformed{"number_overflow", R"({ "k": { "value": "TOPSECRET", "secret": 1e400 } })",
                   "assets/settings.json: k.secret: number out of range"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+// One wrong entry among good ones: only that setting is left out, named, and the rest are kept.
+class SettingsWrongEntryTest : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(SettingsWrongEntryTest, LeavesOutOnlyThatSettingAndNamesIt) {
+  const Malformed& c = GetParam();
+  const std::string text = std::string(R"({ "before": { "value": "one" }, )") + c.text +
+                           R"(, "after": { "value": "two", "env": "BENDSHOT_TEST_AFTER", "secret": true } })";
+  ScopedEnv after("BENDSHOT_TEST_AFTER", nullptr);
+  const Settings settings = Settings::Parse(text, "assets/settings.json");
+  EXPECT_EQ(settings.Get("before"), "one");
+  EXPECT_EQ(settings.Get("after"), "two");
+  EXPECT_TRUE(settings.IsSecret("after"));
+  EXPECT_EQ(settings.Get("k"), std::nullopt) << "a wrong setting is left out, so its default applies";
+  EXPECT_EQ(settings.GetOr("k", "default"), "default");
+  EXPECT_EQ(settings.Entries().size(), 2u);
+  ASSERT_EQ(settings.Problems().size(), 1u);
+  const std::string& message = settings.Problems()[0];
+  EXPECT_EQ(message.rfind("assets/settings.json: setting \"k\": ", 0), 0u) << message;
+  EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+  EXPECT_EQ(message.find("TOPSECRET"), std::string::npos) << "a secret leaked: " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsWrongEntryTest,
+    ::testing::Values(
+        Malformed{"entry_not_object", R"("k": "TOPSECRET")", "must be an object"},
+        Malformed{"no_value", R"("k": { "env": "X" })", "missing \"value\""},
+        Malformed{"value_number", R"("k": { "value": 8080 })", "\"value\" must be a string"},
+        Malformed{"value_null", R"("k": { "value": null, "secret": true })", "\"value\" must be a string"},
+        Malformed{"bad_env", R"("k": { "value": "TOPSECRET", "env": "NOT A NAME" })", "\"env\""},
+        Malformed{"env_not_text", R"("k": { "value": "TOPSECRET", "env": ["X"] })", "\"env\""},
+        Malformed{"secret_text", R"("k": { "value": "TOPSECRET", "secret": "yes" })", "\"secret\""},
+        Malformed{"misspelt_secret", R"("k": { "value": "TOPSECRET", "secrte": true })", "unknown field \"secrte\""}),
+    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+// The game's own settings, one wrong field in them: the log names that setting, and every other
+// setting (the catalog digest among them) still reads. Run in a fresh process, as the global
+// settings load once per run.
+TEST(SettingsDeathTest, OneWrongFieldInTheShippedFileLosesOnlyThatSetting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  std::string text = *Resources::ReadFile(Resources::AssetsDir() / "settings.json");
+  const std::string good = R"("http_total_timeout_seconds": { "value": "15")";
+  ASSERT_NE(text.find(good), std::string::npos);
+  text.replace(text.find(good), good.size(), R"("http_total_timeout_seconds": { "value": 15)");
+  std::ofstream(dir / "settings.json") << text;
+  const std::string expectedHash = Settings::LoadFromAssets().GetOr("catalog_hash", "");
+  ASSERT_FALSE(expectedHash.empty());
+  const auto readGlobal = [&] {
+    ScopedEnv assets("BENDSHOT_ASSETS_DIR", dir.Path().c_str());
+    ScopedEnv hash("BENDSHOT_CATALOG_HASH", nullptr);
+    ScopedEnv name("BENDSHOT_PRODUCT_NAME", nullptr);
+    ScopedEnv timeout("BENDSHOT_HTTP_TOTAL_TIMEOUT", nullptr);
+    const Settings& global = Settings::Global();
+    const bool kept = global.Get("catalog_hash") == expectedHash && global.Get("product_name") == "Bendshot" &&
+                      !global.Get("http_total_timeout_seconds") && global.Entries().size() > 20;
+    std::exit(kept ? 0 : 1);
+  };
+  EXPECT_EXIT(readGlobal(),
+      ::testing::ExitedWithCode(0),
+      "settings.json: setting \"http_total_timeout_seconds\": \"value\" must be a string; the setting is left out");
+}
 
 TEST(SettingsTest, LoadNamesAMissingFile) {
   TempDir dir;
