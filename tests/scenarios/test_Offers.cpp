@@ -467,6 +467,27 @@ TEST(BestReward, ExtraUnlocksAreKeptUntilUsedAndComeBackOnTheNextVisit) {
   EXPECT_EQ(ChestTotal(r), 6);
 }
 
+// Extra unlocks left from an earlier visit come on top of three new balloons; the balloons go first.
+TEST(BestReward, LeftoverExtraUnlocksAddToTheBalloonsAndAreSpentLast) {
+  OfferRun r(2);
+  r.store().SetInt("CountBalloon", 3);
+  r.store().SetInt("ChestExtraUnlocks", 2);
+  ShowChest(r);
+  EXPECT_EQ(Chest(r).countUnLock, 5);
+  EXPECT_EQ(UnlockText(r), "Unlock 5/5");
+  struct After {
+    int balloons, extras;
+  };
+  for (const After a : {After{2, 2}, After{1, 2}, After{0, 2}, After{0, 1}, After{0, 0}}) {
+    r.Press("UnLockButton");
+    EXPECT_EQ(r.store().GetInt("CountBalloon", 0), a.balloons);
+    EXPECT_EQ(r.store().GetInt("ChestExtraUnlocks", 0), a.extras);
+    r.Run(1.5);
+  }
+  EXPECT_EQ(OpenedKeys(r), 5);
+  EXPECT_EQ(UnlockText(r), "Unlock 0/5");
+}
+
 // A stored count of extra unlocks that no visit could have left is read as at most three.
 TEST(BestReward, AnImpossibleStoredExtraCountGivesAtMostThreeUnlocks) {
   for (const int stored : {-4, 1000000}) {
