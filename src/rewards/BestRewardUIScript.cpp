@@ -81,6 +81,8 @@ void BestRewardUIScript::OnEnable() {
 void BestRewardUIScript::OnDisable() {
   Unsubscribe();
   StopHighlight();
+  // Left mid-highlight: the slot is paid and saved already, and the next visit draws it open.
+  opening_.Reset();
   CancelInvoke(noThanks_);
   noThanks_ = {};
 }

@@ -403,6 +403,27 @@ TEST(BestReward, AFullChestStaysThenTheNextComesUp) {
   EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 2);
 }
 
+// Left during the highlight of chest 1's last slot: the next visit's chest 2, whose one closed
+// slot sits in that same place, still offers its unlock.
+TEST(BestReward, LeavingDuringTheHighlightLeavesNoSlotMarkedAsOpening) {
+  OfferRun r(2);
+  r.store().SetInt("CountBalloon", 2);
+  r.Run(0.05);
+  const auto& list = VandrelRewardController::instance->reward;
+  ASSERT_GE(list.size(), 12u);
+  for (std::size_t k = 0; k < 11; ++k)
+    if (k != 5) r.store().SetString(list[k]->OpenedKey(), "1");
+  VandrelRewardController::instance->SetOnRewardData();
+  ShowChest(r);
+  r.Press("UnLockButton");  // chest 1's last slot
+  r.Press("CloseButton");
+  ASSERT_TRUE(r.Shown("WinPanel"));
+  Chest(r).gameObject().SetActive(true);
+  EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 2);
+  EXPECT_EQ(Chest(r).countUnLock, 1);
+  EXPECT_TRUE(r.Shown("UnLockButton"));
+}
+
 TEST(BestReward, EveryChestOpenShowsChestOneAndSpendsNothing) {
   OfferRun r(2);
   r.store().SetInt("CountBalloon", 3);
