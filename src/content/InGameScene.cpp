@@ -67,7 +67,7 @@ void BuildLevelScreen(engine::World& world, GameManger& level) {
         Picture(world, name.c_str(), row->transform(), {-110.0f + 110.0f * static_cast<float>(k), 0}, {90, 100}, "balloon_empty"));
   }
 
-  GameObject* win = ScreenPanel(world, "WinPanel", root, {0, 0, 0, 0.55f});
+  GameObject* win = HiddenScreenPanel(world, "WinPanel", root, {0, 0, 0, 0.55f});
   level.WinPanel = win;
   Label(world, "WinTitle", win->transform(), {0, 520}, 110, "LEVEL COMPLETE")->color = engine::Color::White();
   TextButton(world, "ButtonGoMainMenu", win->transform(), {0, -620}, {520, 150}, "CONTINUE")
@@ -77,7 +77,7 @@ void BuildLevelScreen(engine::World& world, GameManger& level) {
   winImage->transform().SetLocalScale(Vector3::Zero());
   level.WinImage = &winImage->gameObject();
 
-  GameObject* lose = ScreenPanel(world, "LosePanel", root, {0, 0, 0, 0.55f});
+  GameObject* lose = HiddenScreenPanel(world, "LosePanel", root, {0, 0, 0, 0.55f});
   level.LosePanel = lose;
   Label(world, "LoseTitle", lose->transform(), {0, 520}, 110, "YOU LOSE")->color = engine::Color::White();
 

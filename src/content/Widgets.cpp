@@ -39,6 +39,12 @@ engine::GameObject* ScreenPanel(engine::World& world, const char* name, engine::
   return panel;
 }
 
+engine::GameObject* HiddenScreenPanel(engine::World& world, const char* name, engine::Transform& parent, engine::Color colour) {
+  engine::GameObject* panel = ScreenPanel(world, name, parent, colour);
+  panel->SetActive(false);
+  return panel;
+}
+
 engine::Button* TextButton(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
                            engine::Vector2 size, std::string caption) {
   engine::Image* face = Picture(world, name, parent, position, size, "button");

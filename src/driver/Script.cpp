@@ -1,11 +1,13 @@
-#include "driver/Script.h"
+#include "Script.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include <stdexcept>
+
+#include "system/Resources.h"
 #include "system/TextEscape.h"
-#include <nlohmann/json.hpp>
 
 namespace driver {
 
@@ -277,7 +279,11 @@ Command ParseLine(int lineNo, std::string_view line) {
     } else {
       // A JSON string, so any text (spaces, '#', line breaks) survives the trip.
       c.kind = CommandKind::SaveString;
-      const nlohmann::json v = nlohmann::json::parse(p.Word(3), nullptr, false);
+      nlohmann::ordered_json v;
+      try {
+        v = engine::Resources::ParseJson(p.Word(3), "TEXT");
+      } catch (const std::runtime_error&) {
+      }
       if (!v.is_string()) p.Fail("save string takes its TEXT as one JSON string without spaces, such as \"a\\u0020b\"");
       c.text = v.get<std::string>();
     }

@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "system/DataDir.h"
 #include "system/Log.h"
+#include "system/Resources.h"
 
 namespace engine {
 
@@ -44,7 +46,13 @@ void PushKit::Load() {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  const nlohmann::json j = text.size() <= kMaxAnswerBytes ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+  nlohmann::ordered_json j;
+  if (text.size() <= kMaxAnswerBytes) {
+    try {
+      j = Resources::ParseJson(text, file_.string());
+    } catch (const std::runtime_error&) {
+    }
+  }
   if (j.is_object() && j.contains("allowed") && j["allowed"].is_boolean()) {
     remembered_ = j["allowed"].get<bool>();
     return;

@@ -233,7 +233,9 @@ void GameManger::InitializePlayers() {
 }
 
 void GameManger::InitializeUI() {
-  HidePanels();
+  // The play panel is not hidden on the way: a player never sees it go.
+  Show(WinPanel, false);
+  Show(LosePanel, false);
   Show(GamePlayPanel, true);
 }
 
@@ -601,11 +603,7 @@ void GameManger::OnWatchAds() {
   if (Ads()) Ads()->OnUserEarnedReward.Remove<&GameManger::OnWatchAds>(this);
   waitingOffer_ = WaitingOffer::None;
   WaitForOfferAd(false);
-  StartSequence(GrantBlueprintPiece());
-}
-
-engine::Sequence GameManger::GrantBlueprintPiece() {
-  co_await engine::NextFrame();
+  // Granted now, in the reward's own frame: a game that ends in the next one keeps the piece.
   if (EconomyScript::Instance) EconomyScript::Instance->GivePlayerBlueprint(virtualItem.ItemID);
   ShowUnLuck();
 }

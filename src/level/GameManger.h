@@ -97,7 +97,6 @@ class GameManger : public engine::Component {
  private:
   engine::Sequence GoalEffect(bool player);
   engine::Sequence DoneBar(float target);
-  engine::Sequence GrantBlueprintPiece();
   // The answers of the two offers.
   void KeyOk();
   void KeyCancel();

@@ -68,59 +68,102 @@ std::optional<std::string> Resources::ReadFile(const std::filesystem::path& file
   return std::move(out).str();
 }
 
-nlohmann::ordered_json Resources::ParseJson(std::string_view text, const std::string& origin) {
-  // Where the parser is, kept up to date from its events, so that a number too large for a
-  // double (which the library reports without a position) still names its field.
+namespace {
+
+// A first pass over the text that builds nothing: it refuses nesting past the limit before any
+// value exists, and keeps the path of where it is, so that a number too large for a double
+// (which the library reports without a position) still names its field. The value itself is
+// then built by the plain parser: the library's parse callback would rescan every container as
+// it closes, which made a wide file take quadratic time.
+class JsonCheck final : public nlohmann::json_sax<nlohmann::ordered_json> {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(Json::number_integer_t) override { return Value(); }
+  bool number_unsigned(Json::number_unsigned_t) override { return Value(); }
+  bool number_float(Json::number_float_t, const Json::string_t&) override { return Value(); }
+  bool string(Json::string_t&) override { return Value(); }
+  bool binary(Json::binary_t&) override { return Value(); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool key(Json::string_t& key) override {
+    path_.back().key = key;
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    message_ = e.what();
+    outOfRange_ = dynamic_cast<const nlohmann::detail::out_of_range*>(&e) != nullptr;
+    return false;
+  }
+
+  // Throws std::runtime_error "<origin>: ..." for what stopped the pass.
+  [[noreturn]] void Fail(const std::string& origin) const {
+    if (tooDeep_) throw std::runtime_error(fmt::format("{}: nesting deeper than {} levels", origin, Resources::kMaxJsonDepth));
+    if (outOfRange_) {
+      // The only one the parser raises: a number beyond a double's range ("1e400").
+      const std::string field = Where();
+      throw std::runtime_error(field.empty() ? fmt::format("{}: number out of range", origin)
+                                             : fmt::format("{}: {}: number out of range", origin, field));
+    }
+    // what() is "[json.exception.parse_error.101] parse error at line 2, column 5: <reason>;
+    // last read: '<text>'": keep the position and the reason, drop the tag and the text.
+    std::string_view message = message_;
+    if (const auto tagEnd = message.find("] "); tagEnd != std::string_view::npos) message.remove_prefix(tagEnd + 2);
+    if (const auto lastRead = message.find("; last read:"); lastRead != std::string_view::npos)
+      message = message.substr(0, lastRead);
+    throw std::runtime_error(fmt::format("{}: {}", origin, message));
+  }
+
+ private:
   struct Level {
     bool array = false;
     std::size_t index = 0;  // elements of an array completed so far
     std::string key;        // the member being read in an object
   };
-  std::vector<Level> path;
-  const auto where = [&path] {
+
+  bool Value() {
+    if (!path_.empty() && path_.back().array) ++path_.back().index;
+    return true;
+  }
+  bool Open(bool array) {
+    if (path_.size() >= static_cast<std::size_t>(Resources::kMaxJsonDepth)) {
+      tooDeep_ = true;
+      return false;
+    }
+    path_.push_back({array, 0, {}});
+    return true;
+  }
+  bool Close() {
+    path_.pop_back();
+    return Value();
+  }
+  std::string Where() const {
     std::string out;
-    for (const Level& level : path) {
+    for (const Level& level : path_) {
       if (level.array)
         out += fmt::format("[{}]", level.index);
       else if (!level.key.empty())
         out += (out.empty() ? "" : ".") + level.key;
     }
     return out;
-  };
-  const auto elementDone = [&path] {
-    if (!path.empty() && path.back().array) ++path.back().index;
-  };
-  using Event = nlohmann::ordered_json::parse_event_t;
-  const nlohmann::ordered_json::parser_callback_t track = [&](int, Event event, nlohmann::ordered_json& parsed) {
-    switch (event) {
-      case Event::object_start: path.push_back({false, 0, {}}); break;
-      case Event::array_start: path.push_back({true, 0, {}}); break;
-      case Event::key: path.back().key = parsed.get<std::string>(); break;
-      case Event::object_end:
-      case Event::array_end:
-        path.pop_back();
-        elementDone();
-        break;
-      case Event::value: elementDone(); break;
-    }
-    return true;
-  };
-  try {
-    return nlohmann::ordered_json::parse(text, track);
-  } catch (const nlohmann::json::parse_error& e) {
-    // what() is "[json.exception.parse_error.101] parse error at line 2, column 5: <reason>;
-    // last read: '<text>'": keep the position and the reason, drop the tag and the text.
-    std::string_view message = e.what();
-    if (const auto tagEnd = message.find("] "); tagEnd != std::string_view::npos) message.remove_prefix(tagEnd + 2);
-    if (const auto lastRead = message.find("; last read:"); lastRead != std::string_view::npos)
-      message = message.substr(0, lastRead);
-    throw std::runtime_error(fmt::format("{}: {}", origin, message));
-  } catch (const nlohmann::json::out_of_range&) {
-    // The only one the parser raises: a number beyond a double's range ("1e400").
-    const std::string field = where();
-    throw std::runtime_error(field.empty() ? fmt::format("{}: number out of range", origin)
-                                           : fmt::format("{}: {}: number out of range", origin, field));
   }
+
+  std::vector<Level> path_;
+  bool tooDeep_ = false;
+  bool outOfRange_ = false;
+  std::string message_;
+};
+
+}  // namespace
+
+nlohmann::ordered_json Resources::ParseJson(std::string_view text, const std::string& origin) {
+  JsonCheck check;
+  if (!nlohmann::ordered_json::sax_parse(text, &check)) check.Fail(origin);
+  return nlohmann::ordered_json::parse(text);
 }
 
 }  // namespace engine

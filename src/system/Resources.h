@@ -26,8 +26,15 @@ class Resources {
 
   // Whole-file read; nullopt when the file cannot be read.
   static std::optional<std::string> ReadFile(const std::filesystem::path& file);
-  // Parses JSON, throwing std::runtime_error "<origin>: parse error at line L, column C: ...".
-  // The text near the error is left out: some files (settings) hold secrets.
+  // Arrays and objects nested deeper than this are refused. The library copies, prints and
+  // frees values recursively, so a text of 100,000 opening brackets (200 KB, well inside an
+  // answer's size cap) would overflow the stack; no file or record of the game comes near it.
+  static constexpr int kMaxJsonDepth = 128;
+
+  // Parses JSON, throwing std::runtime_error "<origin>: parse error at line L, column C: ..."
+  // or "<origin>: nesting deeper than 128 levels" (refused while parsing, before a deeper value
+  // exists). The text near the error is left out: some files (settings) hold secrets. Every
+  // reader of outside JSON goes through here, never through nlohmann's parse directly.
   static nlohmann::ordered_json ParseJson(std::string_view text, const std::string& origin);
 };
 

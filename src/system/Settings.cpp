@@ -26,6 +26,32 @@ std::unique_ptr<Settings>& GlobalSlot() {
   return global;
 }
 
+// Reads one entry into `entries`, or says what is wrong with it (never quoting a value).
+std::string ParseEntry(const std::string& name, const nlohmann::ordered_json& body, std::vector<Settings::Entry>& entries) {
+  if (!body.is_object()) return "must be an object with a \"value\"";
+  Settings::Entry entry{name, {}, {}, false};
+  bool hasValue = false;
+  for (const auto& [field, v] : body.items()) {
+    if (field == "value") {
+      if (!v.is_string()) return "\"value\" must be a string";
+      entry.value = v.get<std::string>();
+      hasValue = true;
+    } else if (field == "env") {
+      if (!v.is_string() || !IsEnvName(v.get<std::string>())) return "\"env\" must be an environment variable name (letters, digits, _)";
+      entry.env = v.get<std::string>();
+    } else if (field == "secret") {
+      if (!v.is_boolean()) return "\"secret\" must be true or false";
+      entry.secret = v.get<bool>();
+    } else {
+      // A misspelt "secret" must not quietly leave a key on show: the whole entry goes.
+      return fmt::format("unknown field \"{}\" (expected value, env, secret)", field);
+    }
+  }
+  if (!hasValue) return "missing \"value\"";
+  entries.push_back(std::move(entry));
+  return {};
+}
+
 }  // namespace
 
 Settings Settings::Load(const std::filesystem::path& file) {
@@ -41,37 +67,13 @@ Settings Settings::Parse(std::string_view text, const std::string& origin) {
   if (!root.is_object()) throw std::runtime_error(fmt::format("{}: the settings must be a JSON object", origin));
   Settings settings;
   for (const auto& item : root.items()) {
-    const std::string& name = item.key();  // a plain reference, as lambdas below capture it
-    const nlohmann::ordered_json& body = item.value();
-    // Values are never quoted in these messages: the entry may be a secret.
-    auto bad = [&](std::string_view what) {
-      return std::runtime_error(fmt::format("{}: setting \"{}\": {}", origin, name, what));
-    };
-    if (!body.is_object()) throw bad("must be an object with a \"value\"");
-    Entry entry{name, {}, {}, false};
-    bool hasValue = false;
-    for (const auto& [field, v] : body.items()) {
-      if (field == "value") {
-        if (!v.is_string()) throw bad("\"value\" must be a string");
-        entry.value = v.get<std::string>();
-        hasValue = true;
-      } else if (field == "env") {
-        if (!v.is_string() || !IsEnvName(v.get<std::string>()))
-          throw bad("\"env\" must be an environment variable name (letters, digits, _)");
-        entry.env = v.get<std::string>();
-      } else if (field == "secret") {
-        if (!v.is_boolean()) throw bad("\"secret\" must be true or false");
-        entry.secret = v.get<bool>();
-      } else {
-        // A misspelt "secret" must not quietly leave a key on show.
-        throw bad(fmt::format("unknown field \"{}\" (expected value, env, secret)", field));
-      }
-    }
-    if (!hasValue) throw bad("missing \"value\"");
-    settings.entries_.push_back(std::move(entry));
+    const std::string& name = item.key();
+    if (const std::string problem = ParseEntry(name, item.value(), settings.entries_); !problem.empty())
+      settings.problems_.push_back(fmt::format("{}: setting \"{}\": {}", origin, name, problem));
   }
   return settings;
 }
+
 
 const Settings::Entry* Settings::Find(std::string_view name) const {
   for (const Entry& entry : entries_)
@@ -117,6 +119,7 @@ Settings& Settings::Global() {
   if (!slot) {
     try {
       slot = std::make_unique<Settings>(LoadFromAssets());
+      for (const std::string& problem : slot->problems_) Log::Error(problem + "; the setting is left out and its default applies");
     } catch (const std::exception& e) {
       Log::Error(fmt::format("{}; running without build settings", e.what()));
       slot = std::make_unique<Settings>();

@@ -24,7 +24,9 @@ class Settings {
 
   Settings() = default;
 
-  // Throw std::runtime_error naming the file and, for a bad entry, the entry.
+  // Throw std::runtime_error naming the file when it cannot be read or is not a JSON object.
+  // A wrong entry is left out, so the game uses that setting's default, and is said in
+  // Problems(); the other entries are kept.
   static Settings Load(const std::filesystem::path& file);
   static Settings LoadFromAssets();  // Resources::AssetsDir() / "settings.json"
   static Settings Parse(std::string_view text, const std::string& origin);
@@ -34,10 +36,13 @@ class Settings {
   std::string GetOr(std::string_view name, std::string_view def) const;
   bool IsSecret(std::string_view name) const;
   const std::vector<Entry>& Entries() const { return entries_; }
+  // One message per entry left out: "<file>: setting \"<name>\": what is wrong". Never a value.
+  const std::vector<std::string>& Problems() const { return problems_; }
   // One "name = value" line per entry in file order; "(secret)" in place of a secret value.
   std::string Describe() const;
 
-  // Loaded from the assets on first use; a broken file is logged and gives empty settings.
+  // Loaded from the assets on first use; each entry left out is logged, and a broken file is
+  // logged and gives empty settings.
   static Settings& Global();
   // Replaces the global settings in place, so references from Global() stay valid.
   static void SetGlobal(Settings settings);
@@ -48,6 +53,7 @@ class Settings {
   std::pair<std::string, std::string> Effective(const Entry& entry) const;
 
   std::vector<Entry> entries_;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace engine

@@ -259,11 +259,14 @@ TEST(PushKit, AsksOncePerInstallationAndRemembersTheAnswerInTheDataFolder) {
 }
 
 TEST(PushKit, ADamagedAnswerFileAsksAgainAndNoFolderRemembersForTheRunOnly) {
-  testing_support::TempDir dir;
-  std::ofstream(dir / std::string(PushKit::kFileName)) << "{\"allowed\": \"perhaps\"";
-  PushKit damaged(dir.Path());
-  EXPECT_FALSE(damaged.RememberedAnswer());
-  EXPECT_THAT(StartPush(damaged).notices, ElementsAre("init", "asked"));
+  const std::string deep = "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"allowed\": true}";
+  for (const std::string& text : {std::string("{\"allowed\": \"perhaps\""), deep}) {
+    testing_support::TempDir dir;
+    std::ofstream(dir / std::string(PushKit::kFileName)) << text;
+    PushKit damaged(dir.Path());
+    EXPECT_FALSE(damaged.RememberedAnswer()) << text.substr(0, 40);
+    EXPECT_THAT(StartPush(damaged).notices, ElementsAre("init", "asked"));
+  }
 
   PushKit memory{std::filesystem::path()};
   StartPush(memory);

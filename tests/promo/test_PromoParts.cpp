@@ -47,6 +47,14 @@ TEST(PromoRewards, SpecsBecomeTheGamesRewardEntries) {
   EXPECT_EQ(promo::ParseRewardListJson(promo::RewardListJson({gold, skin})), (std::vector{gold, skin}));
   for (const char* bad : {"{}", "[{\"category\":1}]", "[1]", "nonsense"})
     EXPECT_THROW(promo::ParseRewardListJson(bad), std::invalid_argument) << bad;
+  // A damaged row of the service's own database is refused, not followed down 100,000 levels.
+  const std::string deep = "[{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"category\":1}]";
+  try {
+    promo::ParseRewardListJson(deep);
+    ADD_FAILURE() << "a deep reward list was read";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "reward list: nesting deeper than 128 levels");
+  }
 }
 
 TEST(PromoRateLimiter, EachAddressHasItsOwnBucketThatRefills) {

@@ -164,6 +164,19 @@ TEST_F(AnalyticsHelperTest, LevelSceneCountsOneASecondAndLoadingItAgainKeepsOneC
   EXPECT_EQ(helper->DurationInGameAds, 12) << "two counters would give about 22";
 }
 
+// A level started from the command line: the helper is made and "InGame" loads before any frame.
+TEST_F(AnalyticsHelperTest, ALevelLoadedBeforeTheFirstFrameIsCounted) {
+  World fresh;
+  fresh.RegisterScene("InGame", [](World&) {});
+  GameObject* object = fresh.CreateObject("Analytics");
+  fresh.DontDestroyOnLoad(object);
+  auto* early = object->AddComponent<VandrelAnalyticsHelper>();
+  fresh.LoadScene("InGame");
+  EXPECT_EQ(early->DurationInGameAds, 1);
+  for (int i = 0; i < 3 * 60; ++i) fresh.Frame();
+  EXPECT_EQ(early->DurationInGameAds, 4);
+}
+
 TEST_F(AnalyticsHelperTest, CounterAddsUpOverLevelsAndStopsOutsideThem) {
   world.LoadScene("InGame");
   RunSeconds(25);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "system/Log.h"
@@ -78,9 +80,10 @@ struct Malformed {
 };
 void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
-class SettingsMalformedTest : public ::testing::TestWithParam<Malformed> {};
+// A file that is not a settings object at all: nothing can be kept.
+class SettingsMalformedFileTest : public ::testing::TestWithParam<Malformed> {};
 
-TEST_P(SettingsMalformedTest, MessageNamesTheFileAndTheEntryButNoValue) {
+TEST_P(SettingsMalformedFileTest, MessageNamesTheFileButNoValue) {
   const Malformed& c = GetParam();
   try {
     Settings::Parse(c.text, "assets/settings.json");
@@ -94,21 +97,77 @@ TEST_P(SettingsMalformedTest, MessageNamesTheFileAndTheEntryButNoValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SettingsMalformedTest,
+    Cases, SettingsMalformedFileTest,
     ::testing::Values(
         Malformed{"syntax", "{\n  \"key\": { \"value\": \"TOPSECRET, \"secret\": true }\n}", "line 2, column"},
         Malformed{"truncated", "{ \"a\": { \"value\": \"TOPSECRET\" }", "parse error"},
         Malformed{"not_object", "[1, 2]", "must be a JSON object"},
-        Malformed{"entry_not_object", R"({ "server_url": "TOPSECRET" })", "setting \"server_url\": must be an object"},
-        Malformed{"no_value", R"({ "store_url": { "env": "X" } })", "setting \"store_url\": missing \"value\""},
-        Malformed{"value_number", R"({ "port": { "value": 8080 } })", "setting \"port\": \"value\" must be a string"},
-        Malformed{"bad_env", R"({ "k": { "value": "TOPSECRET", "env": "NOT A NAME" } })", "setting \"k\": \"env\""},
-        Malformed{"secret_text", R"({ "k": { "value": "TOPSECRET", "secret": "yes" } })", "setting \"k\": \"secret\""},
-        Malformed{"misspelt_secret", R"({ "k": { "value": "TOPSECRET", "secrte": true } })",
-                  "setting \"k\": unknown field \"secrte\""},
         Malformed{"number_overflow", R"({ "k": { "value": "TOPSECRET", "secret": 1e400 } })",
                   "assets/settings.json: k.secret: number out of range"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+// One wrong entry among good ones: only that setting is left out, named, and the rest are kept.
+class SettingsWrongEntryTest : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(SettingsWrongEntryTest, LeavesOutOnlyThatSettingAndNamesIt) {
+  const Malformed& c = GetParam();
+  const std::string text = std::string(R"({ "before": { "value": "one" }, )") + c.text +
+                           R"(, "after": { "value": "two", "env": "BENDSHOT_TEST_AFTER", "secret": true } })";
+  ScopedEnv after("BENDSHOT_TEST_AFTER", nullptr);
+  const Settings settings = Settings::Parse(text, "assets/settings.json");
+  EXPECT_EQ(settings.Get("before"), "one");
+  EXPECT_EQ(settings.Get("after"), "two");
+  EXPECT_TRUE(settings.IsSecret("after"));
+  EXPECT_EQ(settings.Get("k"), std::nullopt) << "a wrong setting is left out, so its default applies";
+  EXPECT_EQ(settings.GetOr("k", "default"), "default");
+  EXPECT_EQ(settings.Entries().size(), 2u);
+  ASSERT_EQ(settings.Problems().size(), 1u);
+  const std::string& message = settings.Problems()[0];
+  EXPECT_EQ(message.rfind("assets/settings.json: setting \"k\": ", 0), 0u) << message;
+  EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+  EXPECT_EQ(message.find("TOPSECRET"), std::string::npos) << "a secret leaked: " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsWrongEntryTest,
+    ::testing::Values(
+        Malformed{"entry_not_object", R"("k": "TOPSECRET")", "must be an object"},
+        Malformed{"no_value", R"("k": { "env": "X" })", "missing \"value\""},
+        Malformed{"value_number", R"("k": { "value": 8080 })", "\"value\" must be a string"},
+        Malformed{"value_null", R"("k": { "value": null, "secret": true })", "\"value\" must be a string"},
+        Malformed{"bad_env", R"("k": { "value": "TOPSECRET", "env": "NOT A NAME" })", "\"env\""},
+        Malformed{"env_not_text", R"("k": { "value": "TOPSECRET", "env": ["X"] })", "\"env\""},
+        Malformed{"secret_text", R"("k": { "value": "TOPSECRET", "secret": "yes" })", "\"secret\""},
+        Malformed{"misspelt_secret", R"("k": { "value": "TOPSECRET", "secrte": true })", "unknown field \"secrte\""}),
+    [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+// The game's own settings, one wrong field in them: the log names that setting, and every other
+// setting (the catalog digest among them) still reads. Run in a fresh process, as the global
+// settings load once per run.
+TEST(SettingsDeathTest, OneWrongFieldInTheShippedFileLosesOnlyThatSetting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  std::string text = *Resources::ReadFile(Resources::AssetsDir() / "settings.json");
+  const std::string good = R"("http_total_timeout_seconds": { "value": "15")";
+  ASSERT_NE(text.find(good), std::string::npos);
+  text.replace(text.find(good), good.size(), R"("http_total_timeout_seconds": { "value": 15)");
+  std::ofstream(dir / "settings.json") << text;
+  const std::string expectedHash = Settings::LoadFromAssets().GetOr("catalog_hash", "");
+  ASSERT_FALSE(expectedHash.empty());
+  const auto readGlobal = [&] {
+    ScopedEnv assets("BENDSHOT_ASSETS_DIR", dir.Path().c_str());
+    ScopedEnv hash("BENDSHOT_CATALOG_HASH", nullptr);
+    ScopedEnv name("BENDSHOT_PRODUCT_NAME", nullptr);
+    ScopedEnv timeout("BENDSHOT_HTTP_TOTAL_TIMEOUT", nullptr);
+    const Settings& global = Settings::Global();
+    const bool kept = global.Get("catalog_hash") == expectedHash && global.Get("product_name") == "Bendshot" &&
+                      !global.Get("http_total_timeout_seconds") && global.Entries().size() > 20;
+    std::exit(kept ? 0 : 1);
+  };
+  EXPECT_EXIT(readGlobal(),
+      ::testing::ExitedWithCode(0),
+      "settings.json: setting \"http_total_timeout_seconds\": \"value\" must be a string; the setting is left out");
+}
 
 TEST(SettingsTest, LoadNamesAMissingFile) {
   TempDir dir;
@@ -216,6 +275,59 @@ TEST(ResourcesJson, ANumberBeyondADoubleIsAParseErrorNamingTheField) {
   }
   // The largest finite doubles are numbers like any other.
   EXPECT_DOUBLE_EQ(Resources::ParseJson(R"({"a": 1.7e308})", "f.json")["a"].get<double>(), 1.7e308);
+}
+
+// `levels` containers, each an array or an object by `kinds` (cycled), around a 1, then `after`
+// inside the outermost one.
+std::string Nested(int levels, std::string_view kinds, std::string_view after = "") {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    const bool array = kinds[i % kinds.size()] == 'a';
+    open += array ? "[" : R"({"k":)";
+    close += array ? ']' : '}';
+  }
+  std::reverse(close.begin(), close.end());
+  std::string text = open + "1" + close;
+  if (!after.empty()) text.insert(text.size() - 1, after);
+  return text;
+}
+
+TEST(ResourcesJson, NestingIsRefusedPastTheLimitBeforeAnythingDeeperIsBuilt) {
+  const int limit = Resources::kMaxJsonDepth;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"arrays at the limit", Nested(limit, "a"), true},
+      {"objects at the limit", Nested(limit, "o"), true},
+      {"mixed at the limit, a member after", Nested(limit, "oa", R"(,"next":2)"), true},
+      {"arrays one past", Nested(limit + 1, "a"), false},
+      {"objects one past", Nested(limit + 1, "o"), false},
+      {"mixed one past", Nested(limit + 1, "ao"), false},
+      // The shape that overflowed the stack: a member after a very deep value.
+      {"100,000 arrays, a member after", Nested(100000, "oa", R"(,"next":2)"), false},
+      {"100,000 objects", Nested(100000, "o"), false},
+      // Brackets in strings are text, and depth counts the open containers, not all of them.
+      {"brackets in a string", R"({"k": ")" + std::string(1000, '[') + R"("})", true},
+      {"many shallow siblings", "[" + [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += (i ? "," : "") + Nested(100, "a");
+         return s;
+       }() + "]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const nlohmann::ordered_json parsed = Resources::ParseJson(c.text, "deep.json");
+      EXPECT_TRUE(c.accepted) << "accepted";
+      EXPECT_EQ(parsed.dump().size(), c.text.size() - std::count(c.text.begin(), c.text.end(), ' '));
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(c.accepted) << e.what();
+      EXPECT_EQ(std::string(e.what()), "deep.json: nesting deeper than 128 levels");
+    }
+  }
 }
 
 }  // namespace

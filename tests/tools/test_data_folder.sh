@@ -20,10 +20,12 @@ stored() {  # stored FOLDER KEY: the stored text of KEY as the prefs tool lists 
   "$tools" prefs --data-dir "$1" 2>/dev/null | awk -F'\t' -v key="\"$2\"" '$1 == key { print $3 }'
 }
 
-# Waits until a game holds the lock of FOLDER (up to 30 s): flock -n fails while it is held.
+# Waits until the game PID holds the lock of FOLDER (flock -n fails while it is held); fails at
+# once if that game has ended, and after 120 s (a loaded machine starts a sanitizer build slowly).
 wait_for_lock() {
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 1200); do
     [ -e "$1/bendshot.lock" ] && ! flock -n "$1/bendshot.lock" true && return 0
+    kill -0 "$2" 2>/dev/null || { echo "the game ended before it was seen holding the lock:" >&2; cat "${3:-/dev/null}" >&2; return 1; }
     sleep 0.1
   done
   return 1
@@ -57,7 +59,7 @@ check "the second start plays on at level $((reached + 1))" \
 shared="$work/shared"
 "$game" --headless --autoplay --levels 40 --seed 2 --data-dir "$shared" >"$work/first.out" 2>&1 &
 first=$!
-check "the first game takes the folder's lock" wait_for_lock "$shared"
+check "the first game takes the folder's lock" wait_for_lock "$shared" "$first" "$work/first.out"
 "$game" --headless --data-dir "$shared" --seconds 2 >"$work/second.out" 2>"$work/second.err"
 check "the second game exits with code 5" test $? -eq 5
 check "it says the game is already running with that folder" \
@@ -81,9 +83,9 @@ won=$(sed -nE 's/^summary: levels [0-9]+ wins ([0-9]+) losses [0-9]+ skips ([0-9
 check "its level count is right (wins + skips)" test "$(stored "$shared" CurrentLevel)" = $(( ${won% *} + ${won#* } ))
 
 # A game killed outright leaves no lock behind.
-"$game" --headless --autoplay --levels 40 --data-dir "$shared" >/dev/null 2>&1 &
+"$game" --headless --autoplay --levels 40 --data-dir "$shared" >"$work/killed.out" 2>&1 &
 first=$!
-check "a game takes the lock again" wait_for_lock "$shared"
+check "a game takes the lock again" wait_for_lock "$shared" "$first" "$work/killed.out"
 kill -9 "$first"
 wait "$first" 2>/dev/null
 first=""
