@@ -248,6 +248,10 @@ TEST_P(Invariants, NameWhatBroke) {
     EXPECT_EQ(found, "");
   else
     EXPECT_TRUE(Has(found, c.message)) << found;
+  // What the message quotes from the log is said once: standard error already shows the line.
+  if (Has(c.message, "printed above")) {
+    EXPECT_FALSE(Has(found, "the chest lost a slot")) << found;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,14 +281,22 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"AWinThatDidNotMoveTheLevel", [](scenario::OfferRun&) {}, true, "CurrentLevel went from 2 to 2 on a win or skip; expected 3"},
         Broken{"ALossThatMovedTheLevel", [](scenario::OfferRun& r) { r.store().SetInt("CurrentLevel", 3); }, false,
                "CurrentLevel went from 2 to 3 on a loss; expected 2"},
-        Broken{"AnErrorLine", [](scenario::OfferRun&) { engine::Log::Error("the chest lost a slot"); }, false,
-               "1 error line in the log, the first: the chest lost a slot"}),
+        Broken{"AnErrorLineOnlyInTheLog",
+               [](scenario::OfferRun&) {
+                 engine::Log::SetStderr(false);
+                 engine::Log::Error("the chest lost a slot");
+                 engine::Log::SetStderr(true);
+               },
+               false, "1 error line in the log, the first: the chest lost a slot"},
+        // Standard error has the line already: the failure points at it instead of repeating it.
+        Broken{"AnErrorLineOnStandardError", [](scenario::OfferRun&) { engine::Log::Error("the chest lost a slot"); },
+               false, "1 error line in the log, the first printed above"}),
     [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 
 TEST(Invariants, AnErrorLineIsReportedOnce) {
   scenario::OfferRun r(2);
   driver::GameInvariants invariants;
   engine::Log::Error("once");
-  EXPECT_TRUE(Has(invariants.Check({2, false}), "once"));
+  EXPECT_TRUE(Has(invariants.Check({2, false}), "1 error line"));
   EXPECT_EQ(invariants.Check({2, false}), "");
 }
