@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "BendshotMain.h"
 #include "HeadlessDriver.h"
@@ -23,12 +22,6 @@
 #include "platform/TextEscape.h"
 
 namespace {
-
-std::string ReadAll(std::istream& in) {
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A finite number from `low` to `high`. CLI11's own range lets "nan" through, as every
 // comparison with it is false.
@@ -45,8 +38,19 @@ CLI::Validator FiniteRange(double low, double high) {
       fmt::format("NUMBER from {} to {}", low, high));
 }
 
-// Far beyond any level a person reaches, and far from where the level number could overflow.
-constexpr int kMaxLevelOption = 1'000'000;
+// A whole number from 0 to `high`, digits only: CLI11 would take "-1" for a seed and wrap it
+// round, and 2^64 wraps to 0.
+CLI::Validator WholeNumber(long long high) {
+  return CLI::Validator(
+      [high](std::string& text) -> std::string {
+        long long v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (text.empty() || text[0] == '-' || ec != std::errc{} || end != text.data() + text.size() || v > high)
+          return fmt::format("\"{}\" is not a whole number from 0 to {}", engine::EscapeUnprintable(text), high);
+        return {};
+      },
+      fmt::format("N from 0 to {}", high));
+}
 
 }  // namespace
 
@@ -64,14 +68,14 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   double seconds = -1;
   int level = -1;
   app.add_flag("--headless", headless, "Run without a window: fixed clock, scripted input, a trace");
-  app.add_option("--seed", options.seed, "Seed of the game's random source")->default_val(1);
+  app.add_option("--seed", options.seed, "Seed of the game's random source")->default_val(1)->check(WholeNumber(driver::kMaxSeed));
   app.add_option("--data-dir", dataDir, "Folder of the saves and the log (default: $XDG_DATA_HOME/bendshot)");
   app.add_option("--script", script, "Script of player actions, one command a line ('-' reads standard input)");
   app.add_option("--trace", trace, "Write the trace as JSON lines to FILE ('-' is standard output)");
   app.add_option("--seconds", seconds, "Stop after S seconds of game time (default: when the script ends)")
       ->check(FiniteRange(0, driver::kMaxScriptSeconds));
   app.add_option("--level", level, "Play level N (0-based) at once, in place of the start-up")
-      ->check(CLI::Range(0, kMaxLevelOption));
+      ->check(WholeNumber(driver::kMaxLevel));
   app.add_option("--fps", options.fps, "Frames per game second of the headless clock")
       ->default_val(60)
       ->check(CLI::Range(1, 1000));
@@ -136,9 +140,8 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   }
 
   if (!script.empty()) {
-    std::string text;
+    std::ifstream file;
     if (script == "-") {
-      text = ReadAll(std::cin);
       options.scriptName = "<stdin>";
     } else {
       options.scriptName = engine::EscapeUnprintable(script);
@@ -147,15 +150,14 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
         std::cerr << options.scriptName << ":0: is a folder, not a script\n";
         return driver::kExitUsage;
       }
-      std::ifstream in(script, std::ios::binary);
-      if (!in) {
+      file.open(script, std::ios::binary);
+      if (!file) {
         std::cerr << options.scriptName << ":0: cannot read the script\n";
         return driver::kExitUsage;
       }
-      text = ReadAll(in);
     }
     try {
-      options.script = driver::ParseScript(text);
+      options.script = driver::ParseScript(driver::ReadScript(script == "-" ? std::cin : file));
     } catch (const driver::ScriptError& e) {
       std::cerr << options.scriptName << ":" << e.line << ": " << e.what() << '\n';
       return driver::kExitUsage;
