@@ -246,10 +246,10 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       std::function<bool()> drawnFrame;
       options.frame = [&drawnFrame](engine::World&) { return drawnFrame(); };
       driver::HeadlessDriver game(std::move(options));
-      return windowed->drive(game.world(), window, [&](const std::function<bool()>& frame) {
+      return game.Finish(windowed->drive(game.world(), window, [&](const std::function<bool()>& frame) {
         drawnFrame = frame;
         return game.Run();
-      });
+      }));
     }
     if (useWindow) {
       window.seconds = seconds > 0 ? seconds : 0;
@@ -260,7 +260,7 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       if (driver::Recorder* recorder = game.recorder())
         window.onAction = [recorder](const frontend::PlayerAction& a) { recorder->Action(a); };
       if (const int code = game.Prepare(); code != driver::kExitOk) return code;
-      return windowed->run(game.world(), window);
+      return game.Finish(windowed->run(game.world(), window));
     }
     driver::HeadlessDriver game(std::move(options));
     return game.Run();

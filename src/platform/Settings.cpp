@@ -26,6 +26,11 @@ std::unique_ptr<Settings>& GlobalSlot() {
   return global;
 }
 
+bool& GlobalFailedSlot() {
+  static bool failed = false;
+  return failed;
+}
+
 }  // namespace
 
 Settings Settings::Load(const std::filesystem::path& file) {
@@ -119,13 +124,20 @@ Settings& Settings::Global() {
       slot = std::make_unique<Settings>(LoadFromAssets());
     } catch (const std::exception& e) {
       Log::Error(fmt::format("{}; running without build settings", e.what()));
+      GlobalFailedSlot() = true;
       slot = std::make_unique<Settings>();
     }
   }
   return *slot;
 }
 
+bool Settings::GlobalFailed() {
+  Global();
+  return GlobalFailedSlot();
+}
+
 void Settings::SetGlobal(Settings settings) {
+  GlobalFailedSlot() = false;
   auto& slot = GlobalSlot();
   if (slot)
     *slot = std::move(settings);
