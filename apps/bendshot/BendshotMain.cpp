@@ -93,7 +93,7 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   std::string windowSize;
   app.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
   app.add_option("--screenshot", window.screenshotPath, "Write a PNG of the window after --seconds, then stop");
-  app.add_flag("--stats", window.stats, "Print the median and 95th percentile frame time at exit");
+  app.add_flag("--stats", window.stats, "Print the median and 95th percentile frame time on standard output at exit");
   bool verbose = false;
   app.add_flag("--verbose", verbose, "Print the log's info lines on standard error too (they always go to the log file and the trace)");
   std::string record;
