@@ -20,6 +20,7 @@
 #include "menu/MainMenuManger.h"
 #include "menu/Store2UIScript.h"
 #include "platform/Image.h"
+#include "platform/LocalHttpServer.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "platform/TempDir.h"
@@ -79,6 +80,24 @@ TEST(WholeGame, TheSameSeedMakesTheSameRunAndTheWatchRateSteersTheChoices) {
   const scenario::RunResult keen = Play(c, {"--levels", "3", "--seed", "7", "--watch-rate", "1"});
   ASSERT_EQ(keen.code, 0) << keen.err;
   EXPECT_TRUE(Has(keen.out, "key offer watched")) << keen.out;
+}
+
+// The menu asks the promo service for its tables on every visit; with the service down the game
+// plays on (the requests fail with warnings) and every invariant holds, the no-error one too.
+TEST(WholeGame, ThePromoServiceDownBreaksNothing) {
+  std::string closed;
+  {
+    testing_support::LocalHttpServer server;
+    closed = server.Url();
+  }  // nobody at that port any more
+  testing_support::ScopedEnv down("BENDSHOT_SERVER_URL", closed.c_str());
+  TempDir tmp;
+  engine::Log::ClearCapture();
+  const scenario::RunResult r = Play(tmp, {"--levels", "2", "--seed", "3"});
+  EXPECT_EQ(r.code, 0) << r.err << r.out;
+  bool asked = false;
+  for (const auto& line : engine::Log::Captured()) asked |= line.text == "Error Connection With SubServer";
+  EXPECT_TRUE(asked) << "the menu did ask the service";
 }
 
 TEST(WholeGame, ARestartReopensTheStoreAndPlaysOn) {
