@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
+#include "platform/World.h"
 
 VandrelRewardController* VandrelRewardController::instance = nullptr;
 
@@ -33,6 +34,7 @@ const std::optional<VandrelRewardModel>& VandrelRewardController::ReadRewardMode
     if (!model) engine::Log::Warning("VandrelRewardController: no reward model asset; the chests stay empty");
   } catch (const RewardModelError& e) {
     engine::Log::Error(std::string("VandrelRewardController: reward model refused: ") + e.what());
+    world().ReportDataDamaged("the reward list was refused (see above)");
   }
   if (model)
     UseModel(std::move(*model));
