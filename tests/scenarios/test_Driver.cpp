@@ -1,5 +1,6 @@
 // The bendshot program run end to end with arguments, as a person or CI would run it.
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -238,10 +239,11 @@ TEST(DriverTrace, ANulInAStoredValueIsEscapedNotCutShort) {
       aboutGold.push_back(j.at("text"));
   }
   ASSERT_FALSE(aboutGold.empty()) << ReadFile(trace);
-  for (const std::string& text : aboutGold) {
-    EXPECT_EQ(text.find('\0'), std::string::npos) << text;
-    EXPECT_NE(text.find("1\\x00abc"), std::string::npos) << text;
-  }
+  // Every line is whole, and the one that quotes the stored text carries it escaped.
+  for (const std::string& text : aboutGold) EXPECT_EQ(text.find('\0'), std::string::npos) << text;
+  EXPECT_TRUE(std::any_of(aboutGold.begin(), aboutGold.end(),
+                          [](const std::string& text) { return text.find("\"1\\x00abc\"") != std::string::npos; }))
+      << ReadFile(trace);
 }
 
 TEST(DriverScript, UntilSceneSucceedsAndSecondsStopsTheRun) {
