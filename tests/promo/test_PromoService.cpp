@@ -256,7 +256,7 @@ class FailingStore : public promo::PromoStore {
 TEST(PromoServiceFailures, ADatabaseFailureIsAnsweredFaildServer) {
   FailingStore store;
   promo::PromoService service(store, {});
-  for (const auto& answer : {service.CodeTable(TableForm()), service.PlayerRedemptions(PlayerForm("p")),
+  for (const auto& answer : {service.CodeTable(TableForm()), service.PlayerRedemptions(PlayerForm("p"), "127.0.0.1"),
                              service.ReportRedemption(ReportForm("p", 1), "127.0.0.1")}) {
     EXPECT_EQ(answer.status, 503);
     EXPECT_EQ(*answer.body, "FaildServer");
