@@ -46,8 +46,9 @@ void AddWhere(CLI::App& cmd, Where& where) {
   db->excludes(pg);
 }
 
-std::unique_ptr<promo::PromoStore> Open(const Where& where) {
-  return promo::OpenPromoStore({where.db, where.postgres});
+// `mustExist` for the commands that only read: a mistyped path is an error, not a new database.
+std::unique_ptr<promo::PromoStore> Open(const Where& where, bool mustExist = false) {
+  return promo::OpenPromoStore({where.db, where.postgres, mustExist});
 }
 
 void CheckGame(const std::string& game) {
@@ -201,7 +202,7 @@ int ListRedemptions(const Where& where, const std::string& game, const std::opti
   CheckGame(game);
   if (player && !promo::IsValidPlayerName(*player))
     throw CLI::ValidationError("--player", "must be 1 to 64 bytes of UTF-8 text without control characters");
-  for (const promo::Redemption& r : Open(where)->Redemptions(game, player, std::nullopt)) {
+  for (const promo::Redemption& r : Open(where, true)->Redemptions(game, player, std::nullopt)) {
     Json line = Json::object();
     line["player"] = r.player;
     line["id"] = r.codeId;

@@ -11,6 +11,7 @@
 
 #include "PromoBackends.h"
 #include "platform/Crypto.h"
+#include "platform/TempDir.h"
 #include "promo/AccessLog.h"
 #include "promo/PromoServer.h"
 
@@ -261,6 +262,64 @@ TEST(PromoServiceFailures, ADatabaseFailureIsAnsweredFaildServer) {
     EXPECT_EQ(answer.status, 503);
     EXPECT_EQ(*answer.body, "FaildServer");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A real store that can be told the database went away.
+class OutageStore : public FailingStore {
+ public:
+  explicit OutageStore(promo::PromoStore& real) : real_(real) {}
+  std::atomic<bool> down{false};
+  std::vector<promo::CodeDigest> Codes(const std::string& g) override {
+    if (down) Fail();
+    return real_.Codes(g);
+  }
+  std::optional<promo::Campaign> CurrentCampaign(const std::string& g) override {
+    if (down) Fail();
+    return real_.CurrentCampaign(g);
+  }
+  int64_t Revision(const std::string& g) override {
+    if (down) Fail();
+    return real_.Revision(g);
+  }
+  std::vector<promo::RecordOutcome> RecordRedemptions(const std::vector<promo::RedemptionToRecord>& b) override {
+    if (down) Fail();
+    return real_.RecordRedemptions(b);
+  }
+
+ private:
+  promo::PromoStore& real_;
+};
+
+// While the database is down the last code table built is still served (players can still
+// redeem), a report is 503 "FaildServer", and once it is back a change is seen again.
+TEST(PromoServiceFailures, DuringAnOutageTheLastCodeTableIsStillServed) {
+  testing_support::TempDir dir;
+  auto real = promo::OpenPromoStore({(dir / "promo.sqlite3").string(), ""});
+  real->AddCodes("Bendshot", {engine::Md5Hex("alpha")});
+  OutageStore store(*real);
+  promo::PromoService service(store, {.cacheRecheck = std::chrono::milliseconds(0)});
+  const auto before = service.CodeTable(TableForm());
+  ASSERT_EQ(before.status, 200);
+  // The answer is one shared buffer, not a copy per request.
+  EXPECT_EQ(service.CodeTable(TableForm()).body.get(), before.body.get());
+
+  store.down = true;
+  for (int i = 0; i < 3; ++i) {
+    const auto during = service.CodeTable(TableForm());
+    EXPECT_EQ(during.status, 200);
+    EXPECT_EQ(*during.body, *before.body);
+  }
+  EXPECT_EQ(service.ReportRedemption(ReportForm("p", 0), "127.0.0.1").status, 503);
+  // A game never served before has nothing to fall back on.
+  EXPECT_EQ(service.CodeTable(TableForm("Other")).status, 503);
+
+  store.down = false;
+  real->AddCodes("Bendshot", {engine::Md5Hex("bravo")});
+  EXPECT_NE(service.CodeTable(TableForm()).body->find(engine::Md5Hex("bravo")), std::string::npos);
 }
 
 }  // namespace
