@@ -508,7 +508,11 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
                  !http_.stopping_;
     res.keep_alive(keepAlive_);
     res.prepare_payload();
-    Deadline(http_.limits_.requestDeadline);
+    // A large code table takes a while on a slow link: the client must take it at a quarter
+    // of a megabyte a second, so a stalled reader is still cut off (it costs only its socket;
+    // the answer itself is shared).
+    Deadline(std::max<Clock::duration>(http_.limits_.requestDeadline,
+                                       std::chrono::milliseconds(answer_.body->size() / 256)));
     http::async_write(socket_, res, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->Written(ec);
     });

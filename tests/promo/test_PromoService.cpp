@@ -175,6 +175,32 @@ TEST_P(PromoServiceTest, CodeTableCacheFollowsChangesMadeElsewhere) {
   EXPECT_NE(Post(kTable, TableForm()).second.find("2025-01-01T00:00:00Z"), std::string::npos);
 }
 
+// Several instances on one database (behind the nginx in front): a campaign changed through
+// one is answered by every other within the cache's one-second recheck.
+TEST_P(PromoServiceTest, EveryInstanceAnswersACampaignChangeWithinASecond) {
+  StartServer();
+  auto otherStore = OpenStore();
+  promo::PromoServer other(*otherStore, {});
+  other.Start();
+  httplib::Client otherClient("127.0.0.1", other.Port());
+  const auto table = [&](httplib::Client& c) {
+    auto res = c.Post(kTable.c_str(), TableForm(), kForm.c_str());
+    return res ? res->body : std::string();
+  };
+  ASSERT_EQ(table(*client_), table(otherClient));  // both have it cached now
+
+  store_->SetCampaign("Bendshot", {"", "2031-01-01T00:00:00Z", {}});
+  server_->Service().TablesChanged();
+  const auto changed = std::chrono::steady_clock::now();
+  EXPECT_NE(table(*client_).find("2031-01-01T00:00:00Z"), std::string::npos) << "the instance that made it";
+  while (table(otherClient).find("2031-01-01T00:00:00Z") == std::string::npos &&
+         std::chrono::steady_clock::now() - changed < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The recheck is 1 s; the rest allows for a slow, shared test machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - changed, std::chrono::milliseconds(1300));
+  other.Stop();
+}
+
 // Stopping while reports are in flight: every report that got "Sccessfull" is stored, and
 // the ones that did not get an answer are not half-written.
 TEST_P(PromoServiceTest, StoppingLosesNoAnsweredReport) {
