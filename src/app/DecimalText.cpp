@@ -4,16 +4,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "system/TextEscape.h"
+
 namespace {
 
-// Enough of the text to recognise it; a damaged save can hold megabytes where a number belongs.
+// Enough of the text to recognise it, escaped: a damaged save can hold megabytes where a number
+// belongs, and the message is read back through what(), a C string, where a NUL would end it.
 std::string Quoted(std::string_view text) {
   constexpr std::size_t kMostChars = 40;
-  return "\"" + std::string(text.substr(0, kMostChars)) + (text.size() > kMostChars ? "\"..." : "\"");
+  return "\"" + engine::EscapeUnprintable(text.substr(0, kMostChars)) + (text.size() > kMostChars ? "\"..." : "\"");
 }
 
 }  // namespace
-
 int ParseDecimal(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) throw std::invalid_argument("empty number");

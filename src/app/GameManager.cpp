@@ -213,8 +213,9 @@ engine::Sequence GameManager::SubServer(std::string url, engine::HttpForm form, 
   const engine::HttpRequest* r = request.get();  // owned by this frame; GCC 12 mis-destroys owning captures in co_await
   co_await engine::WaitUntil([r] { return r->done(); });
   if (request->failed()) {
-    engine::Log::Error("Error Connection With SubServer");
-    engine::Log::Error(ForLog(request->text().empty() ? request->error() : request->text()));
+    // The game carries on without the service (no state changes, nothing shown): a warning.
+    engine::Log::Warning("Error Connection With SubServer");
+    engine::Log::Warning(ForLog(request->text().empty() ? request->error() : request->text()));
     co_return;
   }
   (this->*handler)(*request);

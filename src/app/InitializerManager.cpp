@@ -103,6 +103,7 @@ void InitializerManager::InitializeIAPManager() {
 
 void InitializerManager::DataDamaged() {
   LoadScenesOnce = true;  // neither this chain nor the splash may go on to "Main"
+  world().ReportDataDamaged("its catalog failed its check (see above)");
   SetStatus(MetaData::InitEnum::NeverComplete);
   if (NoticeTxt) NoticeTxt->text = kDataDamagedText;
   if (DataDamagedPanel) DataDamagedPanel->SetActive(true);

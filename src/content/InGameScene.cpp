@@ -171,6 +171,7 @@ void BuildInGame(engine::World& world) {
   } catch (const AssetError& e) {
     // The level cannot be played without its data; the message says what to mend.
     engine::Log::Error(std::string("scene InGame not built: ") + e.what());
+    world.ReportDataDamaged("scene InGame cannot be built (see above)");
   }
 }
 

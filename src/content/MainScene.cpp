@@ -252,6 +252,7 @@ void BuildMain(engine::World& world) {
     world.Build([&] { BuildScene(world, content); });
   } catch (const AssetError& e) {
     engine::Log::Error(std::string("scene Main not built: ") + e.what());
+    world.ReportDataDamaged("scene Main cannot be built (see above)");
   }
 }
 

@@ -27,12 +27,6 @@
 
 namespace {
 
-std::string ReadAll(std::istream& in) {
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A finite number from `low` to `high`. CLI11's own range lets "nan" through, as every
 // comparison with it is false.
 CLI::Validator FiniteRange(double low, double high) {
@@ -48,8 +42,19 @@ CLI::Validator FiniteRange(double low, double high) {
       fmt::format("NUMBER from {} to {}", low, high));
 }
 
-// Far beyond any level a person reaches, and far from where the level number could overflow.
-constexpr int kMaxLevelOption = 1'000'000;
+// A whole number from 0 to `high`, digits only: CLI11 would take "-1" for a seed and wrap it
+// round, and 2^64 wraps to 0.
+CLI::Validator WholeNumber(long long high) {
+  return CLI::Validator(
+      [high](std::string& text) -> std::string {
+        long long v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (text.empty() || text[0] == '-' || ec != std::errc{} || end != text.data() + text.size() || v > high)
+          return fmt::format("\"{}\" is not a whole number from 0 to {}", engine::EscapeUnprintable(text), high);
+        return {};
+      },
+      fmt::format("N from 0 to {}", high));
+}
 
 // One game per data folder: a second one would write its progress over the first one's. The
 // lock lasts as long as `lock`, the whole run. kExitOk, or kExitDataFolderInUse.
@@ -86,14 +91,14 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   double seconds = -1;
   int level = -1;
   app.add_flag("--headless", headless, "Run without a window: fixed clock, scripted input, a trace");
-  app.add_option("--seed", options.seed, "Seed of the game's random source")->default_val(1);
+  app.add_option("--seed", options.seed, "Seed of the game's random source")->default_val(1)->check(WholeNumber(driver::kMaxSeed));
   app.add_option("--data-dir", dataDir, "Folder of the saves and the log (default: $XDG_DATA_HOME/bendshot)");
   app.add_option("--script", script, "Script of player actions, one command a line ('-' reads standard input)");
   app.add_option("--trace", trace, "Write the trace as JSON lines to FILE ('-' is standard output)");
   app.add_option("--seconds", seconds, "Stop after S seconds of game time (default: when the script ends)")
       ->check(FiniteRange(0, driver::kMaxScriptSeconds));
   app.add_option("--level", level, "Play level N (0-based) at once, in place of the start-up")
-      ->check(CLI::Range(0, kMaxLevelOption));
+      ->check(WholeNumber(driver::kMaxLevel));
   app.add_option("--fps", options.fps, "Frames per game second of the headless clock")
       ->default_val(60)
       ->check(CLI::Range(1, 1000));
@@ -111,7 +116,7 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   std::string windowSize;
   app.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
   app.add_option("--screenshot", window.screenshotPath, "Write a PNG of the window after --seconds, then stop");
-  app.add_flag("--stats", window.stats, "Print the median and 95th percentile frame time at exit");
+  app.add_flag("--stats", window.stats, "Print the median and 95th percentile frame time on standard output at exit");
   bool verbose = false;
   app.add_flag("--verbose", verbose, "Print the log's info lines on standard error too (they always go to the log file and the trace)");
   std::string record;
@@ -158,9 +163,8 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   }
 
   if (!script.empty()) {
-    std::string text;
+    std::ifstream file;
     if (script == "-") {
-      text = ReadAll(std::cin);
       options.scriptName = "<stdin>";
     } else {
       options.scriptName = engine::EscapeUnprintable(script);
@@ -169,15 +173,14 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
         std::cerr << options.scriptName << ":0: is a folder, not a script\n";
         return driver::kExitUsage;
       }
-      std::ifstream in(script, std::ios::binary);
-      if (!in) {
+      file.open(script, std::ios::binary);
+      if (!file) {
         std::cerr << options.scriptName << ":0: cannot read the script\n";
         return driver::kExitUsage;
       }
-      text = ReadAll(in);
     }
     try {
-      options.script = driver::ParseScript(text);
+      options.script = driver::ParseScript(driver::ReadScript(script == "-" ? std::cin : file));
     } catch (const driver::ScriptError& e) {
       std::cerr << options.scriptName << ":" << e.line << ": " << e.what() << '\n';
       return driver::kExitUsage;
@@ -273,10 +276,10 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       std::function<bool()> drawnFrame;
       options.frame = [&drawnFrame](engine::World&) { return drawnFrame(); };
       driver::HeadlessDriver game(std::move(options));
-      return windowed->drive(game.world(), window, [&](const std::function<bool()>& frame) {
+      return game.Finish(windowed->drive(game.world(), window, [&](const std::function<bool()>& frame) {
         drawnFrame = frame;
         return game.Run();
-      });
+      }));
     }
     if (useWindow) {
       window.seconds = seconds > 0 ? seconds : 0;
@@ -287,7 +290,7 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       if (driver::Recorder* recorder = game.recorder())
         window.onAction = [recorder](const frontend::PlayerAction& a) { recorder->Action(a); };
       if (const int code = game.Prepare(); code != driver::kExitOk) return code;
-      return windowed->run(game.world(), window);
+      return game.Finish(windowed->run(game.world(), window));
     }
     driver::HeadlessDriver game(std::move(options));
     return game.Run();

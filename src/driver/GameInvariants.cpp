@@ -39,7 +39,9 @@ std::string CheckSelected(MinePlayer& player, const char* what, const std::optio
 GameInvariants::GameInvariants() {
   logToken_ = engine::Log::Listeners().Add([this](const engine::LogLine& line) {
     if (line.level != engine::LogLevel::Error) return;
-    if (errors_++ == 0) firstError_ = line.text;
+    if (errors_++ > 0) return;
+    // A line already on standard error is not printed there a second time with the failure.
+    firstError_ = line.onStderr ? std::string(" printed above") : ": " + line.text;
   });
 }
 
@@ -51,7 +53,7 @@ std::string GameInvariants::Check(const LevelFacts& facts) {
     if (broken.empty()) broken = std::move(why);
   };
   if (errors_ > 0)
-    fail(std::to_string(errors_) + " error line" + (errors_ == 1 ? "" : "s") + " in the log, the first: " + firstError_);
+    fail(std::to_string(errors_) + " error line" + (errors_ == 1 ? "" : "s") + " in the log, the first" + firstError_);
   errors_ = 0;
   firstError_.clear();
 

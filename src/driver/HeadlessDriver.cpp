@@ -98,6 +98,7 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
     clock = std::move(fixed);
   }
   world_ = std::make_unique<engine::World>(std::move(clock));
+  if (engine::Settings::GlobalFailed()) world_->ReportDataDamaged("the settings file cannot be read (see above)");
   // Game time on the fixed clock runs far ahead of the wall clock; while requests are out, a
   // frame waits up to its own length for the network, so an answer comes within the seconds
   // of game time it really took.
@@ -417,7 +418,7 @@ int HeadlessDriver::Prepare() {
     if (!problem.empty()) {
       trace_->Write("error", {{"text", problem}});
       std::cerr << "bendshot: --level " << *options_.level << ": " << problem << '\n';
-      return kExitLevelFailed;
+      return world_->dataDamaged().empty() ? kExitLevelFailed : kExitDataDamaged;
     }
   } else if (!options_.firstScene.empty()) {
     world_->LoadScene(options_.firstScene);
@@ -444,24 +445,33 @@ int HeadlessDriver::RunScript(const std::vector<Command>& script, bool* stopped)
   return kExitOk;
 }
 
+int HeadlessDriver::Finish(int code) {
+  const std::string& damaged = world_->dataDamaged();
+  if (damaged.empty()) return code;
+  if (!std::exchange(damageSaid_, true))
+    std::cerr << "bendshot: the game's data is damaged: " << engine::EscapeUnprintable(damaged) << '\n';
+  return kExitDataDamaged;
+}
+
 int HeadlessDriver::Run() {
   if (const int code = Prepare(); code != kExitOk) return code;
   bool stopped = false;
-  if (const int code = RunScript(options_.script, &stopped); code != kExitOk || stopped) return code;
+  if (const int code = RunScript(options_.script, &stopped); code != kExitOk || stopped) return Finish(code);
   if (options_.autoplaySkill && options_.script.empty()) {
     // The bot plays until the level is decided; a level that never ends is given up on.
     const long long limit = FramesFor(options_.seconds ? *options_.seconds : kAutoplayLimitSeconds);
-    while (!outcome_.ended && !world_->quitRequested() && world_->time().frameCount < limit && RunFrame()) {
+    const auto playing = [this] { return !outcome_.ended && !world_->quitRequested() && world_->dataDamaged().empty(); };
+    while (playing() && world_->time().frameCount < limit && RunFrame()) {
     }
-    if (!outcome_.ended && !world_->quitRequested()) {
+    if (playing()) {
       char limitText[32];
       std::snprintf(limitText, sizeof limitText, "%.0f", static_cast<double>(limit) / options_.fps);
       Report(std::string("no result after ") + limitText + " s of game time; stopped");
     }
-    return kExitOk;
+    return Finish(kExitOk);
   }
   if (options_.seconds) RunFrames(FramesFor(*options_.seconds) - world_->time().frameCount);
-  return kExitOk;
+  return Finish(kExitOk);
 }
 
 }  // namespace driver

@@ -81,6 +81,9 @@ inline constexpr int kExitScriptFailed = 3;
 inline constexpr int kExitLevelFailed = 4;
 // Another game is running with the same data folder.
 inline constexpr int kExitDataFolderInUse = 5;
+// The game's data (an asset, the catalog, the settings file) is damaged, in every mode: the code
+// sysexits.h calls EX_DATAERR.
+inline constexpr int kExitDataDamaged = 65;
 
 // A run that cannot start as asked (a trace file that cannot be written): the program exits
 // with kExitUsage.
@@ -104,6 +107,9 @@ class HeadlessDriver {
   // More commands after Prepare (a test that looks at the game between steps): kExitOk, or
   // kExitScriptFailed; `stopped` is set when a `quit` ended them.
   int RunScript(const std::vector<Command>& script, bool* stopped = nullptr);
+  // The exit code of a run that ended with `code`: kExitDataDamaged, said once on standard
+  // error, when the game found its data damaged, whatever else happened (it is why).
+  int Finish(int code);
 
   // A player's tap on the button named `name`: the shown one of that name, which must be active
   // and interactable. Empty on success, else why it could not be pressed.
@@ -143,6 +149,7 @@ class HeadlessDriver {
   // Log texts since the last `until log` match (that match and what came before are used up).
   std::vector<std::string> recentLog_;
   LevelOutcome outcome_;
+  bool damageSaid_ = false;
   int stages_ = 0;  // of the level under way
   // Analytics event names sent since the last `until event` match, likewise.
   std::vector<std::string> recentEvents_;

@@ -1,8 +1,9 @@
-#include "Script.h"
+#include "driver/Script.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <istream>
 
 #include <stdexcept>
 
@@ -89,6 +90,12 @@ class LineParser {
     return v;
   }
 
+  long long Frames(std::size_t i, const char* what) const {
+    const long long n = Integer(i, what);
+    if (n > kMaxScriptFrames) Fail(std::string(what) + " must be at most " + std::to_string(kMaxScriptFrames));
+    return n;
+  }
+
   std::string_view Word(std::size_t i) const { return words_.at(i); }
   std::size_t Size() const { return words_.size(); }
 
@@ -121,8 +128,7 @@ Command ParseLine(int lineNo, std::string_view line) {
   } else if (verb == "frames") {
     p.Count(1, 1, "frames N");
     c.kind = CommandKind::Frames;
-    c.count = p.Integer(1, "N");
-    if (c.count > kMaxScriptFrames) p.Fail("N must be at most " + std::to_string(kMaxScriptFrames));
+    c.count = p.Frames(1, "N");
   } else if (verb == "touch") {
     if (p.Size() < 2) p.Fail("usage: touch down X Y | touch move X Y | touch up | touch cancel");
     const std::string_view what = p.Word(1);
@@ -253,7 +259,7 @@ Command ParseLine(int lineNo, std::string_view line) {
     c.kind = CommandKind::Step;
     c.number = p.Number(1, "SECONDS");
     if (c.number <= 0 || c.number > 1) p.Fail("SECONDS of a frame must be above 0 and at most 1");
-    c.count = p.Size() == 3 ? p.Integer(2, "FRAMES") : 1;
+    c.count = p.Size() == 3 ? p.Frames(2, "FRAMES") : 1;
   } else if (verb == "seed") {
     p.Count(1, 1, "seed N");
     c.kind = CommandKind::Seed;
@@ -262,7 +268,7 @@ Command ParseLine(int lineNo, std::string_view line) {
     p.Count(1, 1, "level N");
     c.kind = CommandKind::StartLevel;
     c.count = p.Integer(1, "N");
-    if (c.count > INT32_MAX) p.Fail("N does not fit a 32-bit integer");
+    if (c.count > kMaxLevel) p.Fail("N must be at most " + std::to_string(kMaxLevel) + ", as for --level");
   } else if (verb == "save" && p.Size() == 3 && p.Word(1) == "push") {
     const std::string_view v = p.Word(2);
     if (v != "allow" && v != "deny") p.Fail("save push takes allow or deny, not \"" + std::string(v) + "\"");
@@ -312,7 +318,8 @@ std::vector<Command> ParseScript(std::string_view text) {
   while (pos <= text.size()) {
     const std::size_t end = text.find('\n', pos);
     std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    ++lineNo;
+    if (++lineNo > kMaxScriptLines)
+      throw ScriptError(lineNo, "a script has at most " + std::to_string(kMaxScriptLines) + " lines");
     if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     line = Trim(line);
     if (!line.empty()) {
@@ -324,6 +331,17 @@ std::vector<Command> ParseScript(std::string_view text) {
     pos = end + 1;
   }
   return out;
+}
+
+std::string ReadScript(std::istream& in) {
+  std::string text;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxScriptBytes)
+      throw ScriptError(0, "a script has at most " + std::to_string(kMaxScriptBytes >> 20) + " MiB");
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
 }
 
 }  // namespace driver

@@ -2,6 +2,9 @@
 // The headless driver's script: one command a line, '#' starts a comment. Parsed whole before
 // the run starts, so a typo on line 40 is reported before anything happens.
 
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,9 +76,22 @@ inline constexpr double kDefaultUntilSeconds = 60;
 inline constexpr double kMaxScriptSeconds = 1e7;
 inline constexpr double kMaxScriptPixels = 1e6;
 inline constexpr long long kMaxScriptFrames = 1'000'000'000;
+// Far beyond any level a person reaches, and far from where the level number could overflow:
+// for `--level` and a script's `level` alike.
+inline constexpr long long kMaxLevel = 1'000'000;
+// Seeds are what a script's `seed` line can say back: a recording must replay.
+inline constexpr long long kMaxSeed = INT64_MAX;
+// A script is read whole before the run, so its size is bounded: a recording of a window session
+// takes about 3 MB and 220,000 lines an hour, and each command about 100 bytes in memory.
+inline constexpr std::size_t kMaxScriptBytes = 32u << 20;
+inline constexpr int kMaxScriptLines = 1'000'000;
 
 // Throws ScriptError naming the line; its message has unprintable bytes escaped. A UTF-8
 // byte-order mark at the start is skipped.
 std::vector<Command> ParseScript(std::string_view text);
+
+// Reads a whole script from `in`, or throws ScriptError (line 0) once it passes kMaxScriptBytes,
+// without reading on: standard input may never end.
+std::string ReadScript(std::istream& in);
 
 }  // namespace driver

@@ -17,6 +17,7 @@
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"
+#include "content/AssetError.h"
 #include "content/AutoplayBot.h"
 #include "content/GameContent.h"
 #include "content/Scenes.h"
@@ -184,6 +185,10 @@ std::string WholeGameRun::PlayLevel(LevelRecord& r) {
   for (;;) {
     bot.Act();
     game_->world().Frame();
+    if (const std::string& damaged = game_->world().dataDamaged(); !damaged.empty()) {
+      summary_.dataDamaged = true;
+      return "the game's data is damaged: " + damaged;
+    }
     if (now() - st.lastProgress > kStuckSeconds)
       return fmt::format("no progress for {:.0f} s of game time at run level {} ({})", kStuckSeconds, summary_.levels + 1,
                          bot.DescribeScreen());
@@ -259,15 +264,19 @@ int RunWholeGame(const WholeGameOptions& o, WholeGameSummary* out) {
   WholeGameSummary summary;
   const auto finish = [&](const std::string& failure) {
     if (run) summary = run->summary();
+    if (run && !run->game().world().dataDamaged().empty()) summary.dataDamaged = true;
     run.reset();  // the game quits before the summary is final
     summary.failure = failure;
     if (!failure.empty() && o.errors) *o.errors << "bendshot: " << failure << '\n';
     if (o.lines) *o.lines << SummaryLine(summary) << '\n';
     if (out) *out = summary;
-    return failure.empty() ? 0 : 1;
+    return failure.empty() ? 0 : summary.dataDamaged ? kExitDataDamaged : 1;
   };
   try {
     run = std::make_unique<WholeGameRun>(o);
+  } catch (const content::AssetError& e) {
+    summary.dataDamaged = true;
+    return finish(std::string("the game's data is damaged: ") + e.what());
   } catch (const std::exception& e) {
     return finish(e.what());
   }

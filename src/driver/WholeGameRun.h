@@ -36,6 +36,7 @@ struct WholeGameSummary {
   int starts = 0;
   double gameSeconds = 0;
   std::string failure;  // empty when every invariant held
+  bool dataDamaged = false;  // the failure: the game found its own data damaged
 };
 
 // One level, menu to menu, as the run saw it.
@@ -77,7 +78,8 @@ class WholeGameRun {
   const WholeGameOptions options_;
 };
 
-// 0 when all levels were played and every invariant held; 1 with the failure otherwise.
+// 0 when all levels were played and every invariant held; kExitDataDamaged when the game's data
+// is damaged; 1 with the failure otherwise.
 int RunWholeGame(const WholeGameOptions& options, WholeGameSummary* summary = nullptr);
 
 // A level's plain line.

@@ -252,6 +252,10 @@ void World::SetApplicationPaused(bool paused) {
   applicationPauseChanged_.Invoke(paused);
 }
 
+void World::ReportDataDamaged(std::string_view why) {
+  if (dataDamaged_.empty()) dataDamaged_ = why.empty() ? std::string("the game's data is damaged") : std::string(why);
+}
+
 void World::RequestQuit() {
   if (quitRequested_) return;
   quitRequested_ = true;

@@ -132,6 +132,11 @@ class World {
   // the headless driver) finishes the frame under way and stops cleanly; nothing else changes.
   void RequestQuit();
   bool quitRequested() const { return quitRequested_; }
+  // The game found its own data (an asset, its catalog) damaged and cannot play as made. The run
+  // goes on as the game decides (a notice, a way to quit); the program's exit code says so.
+  void ReportDataDamaged(std::string_view why);
+  // What was damaged first; empty while the data is sound.
+  const std::string& dataDamaged() const { return dataDamaged_; }
 
   // --- frame ---
   void Frame();
@@ -214,6 +219,7 @@ class World {
   int targetFrameRate_ = -1;
   bool applicationPaused_ = false;
   bool quitRequested_ = false;
+  std::string dataDamaged_;
   CallbackList<bool> applicationPauseChanged_;
 
   FixedStepper* stepper_ = nullptr;

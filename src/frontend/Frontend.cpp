@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include <SDL.h>
@@ -287,6 +288,16 @@ void Frontend::Close() {
   d.videoInit = false;
 }
 
+namespace {
+
+// Asked for by a person at a terminal, so on standard output: the log's info lines stay off it.
+void PrintStats(const FrameStats& stats) {
+  std::cout << "bendshot: frame time: " << stats.Report() << std::endl;
+  engine::Log::Info("frontend: " + stats.Report());
+}
+
+}  // namespace
+
 int RunWindowed(const WindowOptions& options, engine::World& world) {
   Frontend frontend;
   if (!frontend.Open(options, world)) return 1;
@@ -305,7 +316,7 @@ int RunWindowed(const WindowOptions& options, engine::World& world) {
       capturing = true;
     }
   }
-  if (options.stats) engine::Log::Info("frontend: " + frontend.stats().Report());
+  if (options.stats) PrintStats(frontend.stats());
   return status;
 }
 
@@ -318,7 +329,7 @@ int RunDriven(const WindowOptions& options, engine::World& world,
     frontend.RequestCapture();
     if (!frontend.RunFrame() || !frontend.SaveScreenshot(options.screenshotPath)) status = status ? status : 1;
   }
-  if (options.stats) engine::Log::Info("frontend: " + frontend.stats().Report());
+  if (options.stats) PrintStats(frontend.stats());
   return status;
 }
 

@@ -34,6 +34,11 @@ LogState& State() {
   return state;
 }
 
+std::string EscapeNul(std::string text) {
+  for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4)) text.replace(at, 1, "\\x00");
+  return text;
+}
+
 }  // namespace
 
 std::string_view Log::LevelName(LogLevel level) {
@@ -51,12 +56,13 @@ void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
 void Log::Write(LogLevel level, std::string_view raw) {
   // Lines often quote stored or outside text; every sink gets valid UTF-8.
-  LogLine line{level, EscapeInvalidUtf8(raw)};
+  LogLine line{level, EscapeNul(EscapeInvalidUtf8(raw))};
   const std::string_view text = line.text;
   {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.toStderr && level >= s.stderrLevel) fmt::print(stderr, "{}: {}\n", LevelName(level), text);
+    line.onStderr = s.toStderr && level >= s.stderrLevel;
+    if (line.onStderr) fmt::print(stderr, "{}: {}\n", LevelName(level), text);
     if (s.file) {
       const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
       fmt::print(s.file, "{:%Y-%m-%dT%H:%M:%SZ} {}: {}\n", fmt::gmtime(now), LevelName(level), text);

@@ -18,6 +18,7 @@ enum class LogLevel { Info, Warning, Error };
 struct LogLine {
   LogLevel level;
   std::string text;
+  bool onStderr = false;  // the line was printed on standard error (a person has seen it there)
 };
 
 class Log {
@@ -28,7 +29,8 @@ class Log {
   static void Info(std::string_view text);
   static void Warning(std::string_view text);
   static void Error(std::string_view text);
-  // Bytes that are not UTF-8 are written as "\xNN" (see TextEscape.h).
+  // Bytes that are not UTF-8, and NUL, are written as "\xNN" (see TextEscape.h): a NUL from a
+  // stored value would cut the line short for every reader of C strings.
   static void Write(LogLevel level, std::string_view text);
 
   // "info", "warning", "error": the prefix used on standard error and in the file.

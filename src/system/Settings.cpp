@@ -52,6 +52,11 @@ std::string ParseEntry(const std::string& name, const nlohmann::ordered_json& bo
   return {};
 }
 
+bool& GlobalFailedSlot() {
+  static bool failed = false;
+  return failed;
+}
+
 }  // namespace
 
 Settings Settings::Load(const std::filesystem::path& file) {
@@ -122,13 +127,20 @@ Settings& Settings::Global() {
       for (const std::string& problem : slot->problems_) Log::Error(problem + "; the setting is left out and its default applies");
     } catch (const std::exception& e) {
       Log::Error(fmt::format("{}; running without build settings", e.what()));
+      GlobalFailedSlot() = true;
       slot = std::make_unique<Settings>();
     }
   }
   return *slot;
 }
 
+bool Settings::GlobalFailed() {
+  Global();
+  return GlobalFailedSlot();
+}
+
 void Settings::SetGlobal(Settings settings) {
+  GlobalFailedSlot() = false;
   auto& slot = GlobalSlot();
   if (slot)
     *slot = std::move(settings);

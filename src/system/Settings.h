@@ -44,6 +44,8 @@ class Settings {
   // Loaded from the assets on first use; each entry left out is logged, and a broken file is
   // logged and gives empty settings.
   static Settings& Global();
+  // Whether the assets' settings file could not be read, so that Global() holds none.
+  static bool GlobalFailed();
   // Replaces the global settings in place, so references from Global() stay valid.
   static void SetGlobal(Settings settings);
 

@@ -209,12 +209,13 @@ TEST(DataSafety, ADamagedCatalogStopsStartUpWithAClearMessage) {
   }
   const auto trace = tmp / "trace.jsonl";
   const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--level", "1", "--trace", trace.string()});
-  EXPECT_EQ(r.code, driver::kExitLevelFailed);
+  EXPECT_EQ(r.code, driver::kExitDataDamaged);
   EXPECT_NE(r.err.find("the game's data is damaged"), std::string::npos) << r.err;
   EXPECT_NE(ReadFile(trace).find("resources/IAP"), std::string::npos) << "the log names the file";
 }
 
-// The damaged-data screen's one way on: its button ends the run at once, cleanly, with exit 0.
+// The damaged-data screen's one way on: its button ends the run at once, cleanly, with the exit
+// code that says the data is damaged.
 TEST(DataSafety, TheDamagedDataScreenQuitsTheGame) {
   ScopedEnv wrongDigest("BENDSHOT_CATALOG_HASH", "00000000000000000000000000000000");
   TempDir tmp;
@@ -222,7 +223,8 @@ TEST(DataSafety, TheDamagedDataScreenQuitsTheGame) {
   const auto trace = tmp / "trace.jsonl";
   const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--script", (tmp / "quit.txt").string(),
                               "--seconds", "200", "--trace", trace.string()});
-  EXPECT_EQ(r.code, driver::kExitOk) << r.err;
+  EXPECT_EQ(r.code, driver::kExitDataDamaged) << r.err;
+  EXPECT_NE(r.err.find("bendshot: the game's data is damaged: its catalog failed its check"), std::string::npos) << r.err;
   std::istringstream lines(ReadFile(trace));
   long long pressedIn = -1, last = -1;
   bool shown = false;

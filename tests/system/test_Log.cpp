@@ -115,10 +115,14 @@ TEST_F(LogTest, StderrGetsOnePlainLinePerMessageAndCanBeSilenced) {
   Log::SetStderrLevel(LogLevel::Warning);
   ::testing::internal::CaptureStderr();
   Log::ClearCapture();
+  std::vector<bool> shown;
+  const auto token = Log::Listeners().Add([&](const LogLine& line) { shown.push_back(line.onStderr); });
   Log::Info("chatter");
   Log::Warning("careful");
+  Log::Listeners().Remove(token);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: careful\n");
   EXPECT_EQ(Log::Captured().size(), 2u) << "the threshold is for standard error only";
+  EXPECT_EQ(shown, (std::vector<bool>{false, true})) << "listeners know which lines a person saw";
   Log::SetStderrLevel(LogLevel::Info);
 
   Log::SetStderr(false);
@@ -177,21 +181,38 @@ TEST_F(LogTest, UnopenableFileIsReportedAndLeavesTheOtherSinksWorking) {
 
 }  // namespace
 
-TEST_F(LogTest, BytesThatAreNotUtf8ReachEverySinkEscaped) {
-  TempDir dir;
-  const auto file = dir / "game.log";
-  ASSERT_TRUE(Log::OpenFile(file));
-  std::vector<std::string> heard;
-  const auto token = Log::Listeners().Add([&](const LogLine& line) { heard.push_back(line.text); });
-  Log::Warning("stored \"\xFF\xFE\" for caf\xC3\xA9");
-  Log::Listeners().Remove(token);
-  Log::CloseFile();
+// Stored text may hold any byte: every sink gets the whole line, readable, with the odd bytes
+// named. A NUL would end the line early for whatever reads it as a C string.
+TEST_F(LogTest, BytesThatAreNotUtf8AndNulReachEverySinkEscaped) {
+  using namespace std::string_literals;
+  const struct {
+    std::string raw, escaped;
+  } cases[] = {
+      {"stored \"\xFF\xFE\" for caf\xC3\xA9", "stored \"\\xFF\\xFE\" for caf\xC3\xA9"},
+      {"Gold \"1\0abc\" kept"s, "Gold \"1\\x00abc\" kept"},
+      {"\0\0"s, "\\x00\\x00"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto file = dir / "game.log";
+    ASSERT_TRUE(Log::OpenFile(file));
+    Log::ClearCapture();
+    std::vector<std::string> heard;
+    const auto token = Log::Listeners().Add([&](const LogLine& line) { heard.push_back(line.text); });
+    Log::SetStderr(true);
+    ::testing::internal::CaptureStderr();
+    Log::Warning(c.raw);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    Log::SetStderr(false);
+    Log::Listeners().Remove(token);
+    Log::CloseFile();
 
-  const std::string escaped = "stored \"\\xFF\\xFE\" for caf\xC3\xA9";
-  ASSERT_EQ(Log::Captured().size(), 1u);
-  EXPECT_EQ(Log::Captured()[0].text, escaped);
-  EXPECT_EQ(heard, std::vector<std::string>{escaped});
-  const auto lines = Lines(file);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].ends_with("warning: " + escaped)) << lines[0];
+    ASSERT_EQ(Log::Captured().size(), 1u);
+    EXPECT_EQ(Log::Captured()[0].text, c.escaped);
+    EXPECT_EQ(heard, std::vector<std::string>{c.escaped});
+    EXPECT_EQ(err, "warning: " + c.escaped + "\n");
+    const auto lines = Lines(file);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("warning: " + c.escaped)) << lines[0];
+  }
 }
