@@ -18,10 +18,24 @@ bool IsSafeName(std::string_view name) {
          name.find('\\') == std::string_view::npos;
 }
 
+// An installed game keeps its assets in <prefix>/share/bendshot beside <prefix>/bin: found from
+// the program's own path, so a package works wherever its root is unpacked. Empty for a program
+// in the build tree, which has no such folder.
+std::filesystem::path InstalledAssetsDir() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  std::filesystem::path dir = program.parent_path().parent_path() / "share" / "bendshot";
+  if (!std::filesystem::is_regular_file(dir / "settings.json", ec)) return {};
+  return dir;
+}
+
 }  // namespace
 
 std::filesystem::path Resources::AssetsDir() {
   if (const char* dir = std::getenv("BENDSHOT_ASSETS_DIR"); dir && *dir) return dir;
+  static const std::filesystem::path installed = InstalledAssetsDir();
+  if (!installed.empty()) return installed;
   return BENDSHOT_DEFAULT_ASSETS_DIR;
 }
 

@@ -12,7 +12,8 @@ namespace engine {
 
 class Resources {
  public:
-  // $BENDSHOT_ASSETS_DIR if set, else the folder the build was configured with.
+  // $BENDSHOT_ASSETS_DIR if set, else <prefix>/share/bendshot of an installed program, else the
+  // folder the build was configured with.
   static std::filesystem::path AssetsDir();
 
   // The file for resource `name`: assets/resources/<name>.txt, then <name>.json, then <name>.
