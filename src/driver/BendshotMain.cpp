@@ -288,7 +288,7 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
       if (!record.empty()) options.recordPath = record;
       driver::HeadlessDriver game(std::move(options));
       if (driver::Recorder* recorder = game.recorder())
-        window.onAction = [recorder](const frontend::PlayerAction& a) { recorder->Action(a); };
+        window.onAction = [recorder](const engine::PlayerAction& a) { recorder->Action(a); };
       if (const int code = game.Prepare(); code != driver::kExitOk) return code;
       return game.Finish(windowed->run(game.world(), window));
     }
