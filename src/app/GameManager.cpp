@@ -9,6 +9,7 @@
 #include "app/MinePlayer.h"
 #include "app/PromoAnswer.h"
 #include "app/SavedValues.h"
+#include "app/ServerLink.h"
 #include "core/VandrelCore.h"
 #include "persistence/ScurityCore.h"
 #include "system/Application.h"
@@ -209,7 +210,7 @@ void GameManager::ConnectWithSubServer(const std::string& url) {
 }
 
 engine::Sequence GameManager::SubServer(std::string url, engine::HttpForm form, AnswerHandler handler) {
-  const std::shared_ptr<engine::HttpRequest> request = world().http().PostForm(url, form);
+  const std::shared_ptr<engine::HttpRequest> request = ServerLink::Http(world()).PostForm(url, form);
   const engine::HttpRequest* r = request.get();  // owned by this frame; GCC 12 mis-destroys owning captures in co_await
   co_await engine::WaitUntil([r] { return r->done(); });
   if (request->failed()) {

@@ -281,7 +281,7 @@ int RunInWindow(CommandLine& c, const WindowedProgram& windowed) {
   if (!c.record.empty()) c.options.recordPath = c.record;
   driver::HeadlessDriver game(std::move(c.options));
   if (driver::Recorder* recorder = game.recorder())
-    c.window.onAction = [recorder](const frontend::PlayerAction& a) { recorder->Action(a); };
+    c.window.onAction = [recorder](const engine::PlayerAction& a) { recorder->Action(a); };
   if (const int code = game.Prepare(); code != driver::kExitOk) return code;
   return game.Finish(windowed.run(game.world(), c.window));
 }

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "system/HttpClient.h"
 #include "engine/InvokeScheduler.h"
 #include "system/Log.h"
 #include "engine/SequenceScheduler.h"
-#include "system/Settings.h"
 #include "engine/Tween.h"
 
 namespace engine {
@@ -40,12 +38,6 @@ World::~World() {
   current = previous_;
 }
 
-HttpClient& World::http() {
-  if (!http_) http_ = std::make_unique<HttpClient>(HttpClient::OptionsFrom(Settings::Global()));
-  return *http_;
-}
-
-void World::SetHttpClient(std::unique_ptr<HttpClient> client) { http_ = std::move(client); }
 
 World& World::Current() {
   if (!current) throw std::logic_error("no World exists");
@@ -386,7 +378,7 @@ void World::Frame() {
   }
   StartPending();                                    // 3
   UpdateAll();                                       // 4
-  if (http_) Guarded("network poll", [&] { http_->Poll(networkWait_); });  // 5
+  for (const auto& service : services_) Guarded("network poll", [&] { service->Poll(networkWait_); });  // 5
   sequences_->ResumeTimed();
   invokes_->Fire();
   tweens_->Advance();                                // 6

@@ -21,6 +21,7 @@
 #include "system/Log.h"
 #include "system/Resources.h"
 #include "system/Settings.h"
+#include "system/Product.h"
 
 extern char** environ;
 
@@ -109,7 +110,7 @@ AppState& State() {
 
 }  // namespace
 
-std::string Application::version() { return BENDSHOT_VERSION; }
+std::string Application::version() { return std::string(product::kVersion); }
 
 std::string Application::productName() { return Settings::Global().GetOr("product_name", "Bendshot"); }
 

@@ -21,6 +21,7 @@
 #include "system/DataDir.h"
 #include "system/Log.h"
 #include "system/TextEscape.h"
+#include "system/Product.h"
 
 namespace engine {
 namespace {
@@ -300,7 +301,7 @@ std::unique_ptr<PrefsStore> PrefsStore::ReadCopy(const fs::path& file, std::stri
   // SQLite, even read-only, makes -wal and -shm files beside a WAL store and takes locks in
   // them. A private copy of the file and its -wal (committed writes not yet checkpointed) is
   // read instead, so nothing beside the store changes.
-  std::string scratch = (fs::temp_directory_path(ec) / "bendshot-prefs-XXXXXX").string();
+  std::string scratch = (fs::temp_directory_path(ec) / (std::string(product::kId) + "-prefs-XXXXXX")).string();
   if (ec || !::mkdtemp(scratch.data())) {
     error = "cannot make a private scratch folder: " + std::string(std::strerror(errno));
     return nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "support/Recorder.h"
 #include "engine/InvokeScheduler.h"
@@ -81,6 +83,14 @@ class FrameOrderProbe : public Component {
       world().LoadScene("next");
     }
   }
+};
+
+// A network client as the frame sees one: polled with the wait it may block for.
+class ServiceProbe : public World::PolledService {
+ public:
+  explicit ServiceProbe(Journal& j) : journal(j) {}
+  Journal& journal;
+  void Poll(double wait) override { journal.Add("5.service-poll wait " + std::to_string(wait)); }
 };
 
 class PhysicsProbe : public FixedStepper {
@@ -362,6 +372,8 @@ TEST(WorldFrame, StepsRunInTheDocumentedOrder) {
   world.SetFixedStepper(&physics);
   world.SetDrawHook([&] { j.Add("7.draw"); });
   world.betweenFrames().Add([&] { j.Add("0.between-frames"); });
+  world.SetService(std::make_unique<ServiceProbe>(j));
+  world.SetNetworkWait(0.25);
   world.RegisterScene("first", [&](World& w) {
     w.CreateObject("probe")->AddComponent<FrameOrderProbe>(j);
     w.CreateObject("doomed")->AddComponent<Recorder>(j, "doomed");
@@ -379,6 +391,7 @@ TEST(WorldFrame, StepsRunInTheDocumentedOrder) {
                        "2.physics",
                        "4.update",
                        "doomed.Update",
+                       "5.service-poll wait " + std::to_string(0.25),
                        "5.sequence-next-frame",
                        "5.repeating-call",
                        "6.tween-complete",

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/ServerLink.h"
 #include "driver/HeadlessDriver.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
@@ -351,7 +352,7 @@ TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
   ExpectSomewhere("ContantText", {1, 1, 1}, "the message in white");
 
   Click("TakePromoButton");
-  ASSERT_TRUE(FramesUntil([&] { return world().http().InFlight() == 0; })) << "the report is answered";
+  ASSERT_TRUE(FramesUntil([&] { return ServerLink::Http(world()).InFlight() == 0; })) << "the report is answered";
   EXPECT_EQ(GameManager::Player->Gold, gold + 500);
   EXPECT_TRUE(GameManager::Player->IsOwned("skin3"));
   Shoot();

@@ -83,7 +83,7 @@ TEST(Replay, AWindowSessionRecordedWithTheMouseReplaysHeadlessToTheSameGame) {
     frontend::Frontend window;
     frontend::WindowOptions wo;
     wo.vsync = false;
-    wo.onAction = [&game](const frontend::PlayerAction& a) { game.recorder()->Action(a); };
+    wo.onAction = [&game](const engine::PlayerAction& a) { game.recorder()->Action(a); };
     ASSERT_TRUE(window.Open(wo, game.world()));
     const auto runFor = [&](double seconds) {
       const auto end = Clock::now() + std::chrono::duration<double>(seconds);
