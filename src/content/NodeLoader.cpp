@@ -91,7 +91,7 @@ struct ParseState {
 
 struct Node {
   std::string name;
-  std::string tag = "Untagged";
+  std::string tag{engine::GameObject::UntaggedTag};
   engine::Vector3 position, rotation, scale = engine::Vector3::One();
   bool active = true;
   std::vector<Apply> applies;  // bodies first, then the collider, the mesh and the rest
@@ -449,7 +449,7 @@ Node ParseNode(const AssetReader& r, ParseState& state, int depth, Placement par
   n.name = r.Field("name").String();
   ++state.nameCount[n.name];
   auto& has = state.componentsOf[n.name];
-  n.tag = r.String("tag", "Untagged");
+  n.tag = r.String("tag", std::string(engine::GameObject::UntaggedTag));
   if (root && (r.Has("position") || r.Has("rotation")))
     r.Field(r.Has("position") ? "position" : "rotation").Fail("the root is placed by whoever instantiates the template");
   n.position = r.Vector3("position", {}, limits::kCoordinate);

@@ -11,6 +11,7 @@
 #include "level/CollectMissedUI.h"
 #include "level/SurpiseBoxUI.h"
 #include "level/UnluckUIScript.h"
+#include "level/BoardMarkers.h"
 #include "level/CameraFollow.h"
 #include "level/LevelEvents.h"
 #include "level/LevelHolder.h"
@@ -169,10 +170,10 @@ void GameManger::InitializeLevel() {
   if (LevelHolder::instance) {
     for (const auto& board : LevelHolder::instance->StagesList) {
       MetaData::SpecialClasses::StagePoints points;
-      if (board && board->transform().childCount() > 0) {
+      if (board) {
         // Four separate tests on purpose: a marker may carry any of the tags, and a later marker
         // with the same tag wins.
-        for (engine::Transform* child : board->transform().GetChild(0)->children()) {
+        for (engine::Transform* child : ReadMarkers(*board)) {
           engine::GameObject& marker = child->gameObject();
           if (marker.CompareTag(Tags::BallPostionPlayerTag)) points.BallPostionPlayer = child->position();
           if (marker.CompareTag(Tags::BallPostionAiTag)) points.BallPostionAi = child->position();
