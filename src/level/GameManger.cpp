@@ -46,6 +46,9 @@ constexpr float kCharacterYaw = 40;
 constexpr float kGoalEffectSeconds = 1;
 constexpr float kDoneBarStep = 0.03f;
 constexpr int kInterstitialAfterSeconds = 40;
+// The camera's glide to its end-of-level place: moving takes this long, turning half as long.
+constexpr float kCameraEndMoveSeconds = 1;
+constexpr float kCameraEndTurnSeconds = 0.5f;
 
 int StoredInt(std::string_view key) { return engine::PrefsStore::Current().GetInt(std::string(key), 0); }
 
@@ -362,8 +365,8 @@ void GameManger::FinishLevel() {
   if (playerInput && playerInput->SkinsManger) Show(playerInput->SkinsManger->Canves, false);
   if (cameraFollow) cameraFollow->SetEnabled(false);
   if (engine::Transform* camera = CameraTransform(); camera && CameraLastPostion) {
-    engine::TweenMove(*camera, CameraLastPostion->transform().position(), 1);
-    engine::TweenRotate(*camera, CameraLastPostion->transform().eulerAngles(), 0.5f);
+    engine::TweenMove(*camera, CameraLastPostion->transform().position(), kCameraEndMoveSeconds);
+    engine::TweenRotate(*camera, CameraLastPostion->transform().eulerAngles(), kCameraEndTurnSeconds);
   }
 
   const engine::Handle<SkinsManger> playerSkins = playerInput ? playerInput->SkinsManger : nullptr;
