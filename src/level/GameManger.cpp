@@ -7,9 +7,6 @@
 #include "app/MinePlayer.h"
 #include "level/AiManger.h"
 #include "level/BallManger.h"
-#include "level/BalloonInGameManager.h"
-#include "level/CollectMissedUI.h"
-#include "level/SurpiseBoxUI.h"
 #include "level/UnluckUIScript.h"
 #include "level/BoardMarkers.h"
 #include "level/CameraFollow.h"
@@ -27,12 +24,7 @@
 #include "engine/TrailRenderer.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
-#include "rewards/BestRewardUIScript.h"
-#include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
-#include "app/Catalog.h"
-#include "app/EconomyScript.h"
-#include "core/ImageContainer.h"
 
 GameManger* GameManger::instance = nullptr;
 

@@ -2,38 +2,24 @@
 // and the stage and level skips, each with its advertisement and its way back to the menu.
 #include "level/GameManger.h"
 
-#include <algorithm>
 #include <string>
+
+#include "app/Catalog.h"
+#include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
-#include "level/AiManger.h"
-#include "level/BallManger.h"
+#include "core/ImageContainer.h"
+#include "engine/World.h"
 #include "level/BalloonInGameManager.h"
 #include "level/CollectMissedUI.h"
+#include "level/GameMangerHelpers.h"
 #include "level/SurpiseBoxUI.h"
 #include "level/UnluckUIScript.h"
-#include "level/BoardMarkers.h"
-#include "level/CameraFollow.h"
-#include "level/GameMangerHelpers.h"
-#include "level/LevelEvents.h"
-#include "level/LevelHolder.h"
-#include "level/PlayerInput.h"
-#include "level/SkinsManger.h"
-#include "level/SoundManger.h"
-#include "engine/Camera.h"
-#include "system/Log.h"
-#include "engine/Math.h"
-#include "system/PrefsStore.h"
-#include "engine/Rigidbody.h"
-#include "engine/TrailRenderer.h"
-#include "engine/Tween.h"
-#include "engine/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
-#include "app/Catalog.h"
-#include "app/EconomyScript.h"
-#include "core/ImageContainer.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
 
 namespace {
 

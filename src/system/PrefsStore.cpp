@@ -4,13 +4,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <optional>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -19,8 +18,8 @@
 #include <fmt/format.h>
 
 #include "system/DataDir.h"
-#include "system/PrefsStatements.h"
 #include "system/Log.h"
+#include "system/PrefsStatements.h"
 #include "system/TextEscape.h"
 
 namespace engine {

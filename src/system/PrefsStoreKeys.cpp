@@ -2,6 +2,9 @@
 // PrefsStore.cpp.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "system/Log.h"
