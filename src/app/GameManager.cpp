@@ -46,6 +46,8 @@ int CounterOrZero(std::string_view key) {
 // Answers go to the log as the service sent them, cut short past this: a 1 MB answer would only
 // bury the lines around it.
 constexpr std::size_t kLoggedAnswerChars = 2000;
+// The loading bar's share for reading the profile.
+constexpr float kProfileLoadBarStep = 0.1f;
 
 std::string ForLog(const std::string& answer) {
   if (answer.size() <= kLoggedAnswerChars) return answer;
@@ -173,7 +175,7 @@ void GameManager::GetUserData() {
   });
   Step([&] { GetContinue(); });
   Step([&] {
-    if (InitializerManager::instance) InitializerManager::instance->FullAmountLoading(0.1f);
+    if (InitializerManager::instance) InitializerManager::instance->FullAmountLoading(kProfileLoadBarStep);
   });
 }
 

@@ -11,7 +11,8 @@ namespace engine {
 
 namespace {
 World* current = nullptr;
-// Each frame an asynchronous load climbs this far towards 0.9 before the scene activates.
+// Each frame an asynchronous load climbs this far towards AsyncOperation::kLoadedProgress
+// before the scene activates.
 constexpr float kAsyncProgressStep = 0.3f;
 // More physics steps than this in one frame are dropped rather than replayed (a long stall).
 constexpr int kMaxFixedStepsPerFrame = 8;
@@ -279,10 +280,10 @@ std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string name) {
 void World::AdvanceAsyncLoads() {
   std::vector<std::shared_ptr<AsyncOperation>> ready;
   for (auto& op : asyncLoads_) {
-    if (op->progress >= 0.9f - 1e-6f)
+    if (op->progress >= AsyncOperation::kLoadedProgress - 1e-6f)
       ready.push_back(op);
     else
-      op->progress = std::min(0.9f, op->progress + kAsyncProgressStep);
+      op->progress = std::min(AsyncOperation::kLoadedProgress, op->progress + kAsyncProgressStep);
   }
   std::erase_if(asyncLoads_, [&](const auto& op) { return std::find(ready.begin(), ready.end(), op) != ready.end(); });
   for (auto& op : ready) {

@@ -53,7 +53,9 @@ using SceneBuilder = std::function<void(World&)>;
 
 struct AsyncOperation {
   std::string sceneName;
-  float progress = 0;  // climbs to 0.9 while loading, 1 once the scene is active
+  // Where progress stops while the scene is loaded but not yet active.
+  static constexpr float kLoadedProgress = 0.9f;
+  float progress = 0;  // climbs to kLoadedProgress while loading, 1 once the scene is active
   bool isDone = false;
 };
 
