@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 PhysicsWorld* current = nullptr;
 
-// Contacts closer than this count as touching (the designer's engine used the same offset).
+// Contacts closer than this count as touching: the boards were laid out with this gap in mind.
 constexpr float kTouchDistance = 0.01f;
 // "No limit" still needs an end point for Bullet; a scene is far smaller than this.
 constexpr float kMaxRayLength = 10000.0f;
