@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -158,8 +157,7 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, DrawsTheSceneAndUiIntoAPortraitScreenshot) {
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) Frames(1);
+  Frames(60);  // the scene holds still: what is drawn depends on frames, not on how long they took
   frontend.RequestCapture();
   Frames(1);
   ASSERT_EQ(frontend.capturedWidth(), 540);
