@@ -22,6 +22,7 @@
 #include "system/PrefsStatements.h"
 #include "system/TextEscape.h"
 #include "system/Product.h"
+#include "system/TempFolder.h"
 
 namespace engine {
 namespace {
@@ -279,19 +280,14 @@ std::unique_ptr<PrefsStore> PrefsStore::ReadCopy(const fs::path& file, std::stri
   // SQLite, even read-only, makes -wal and -shm files beside a WAL store and takes locks in
   // them. A private copy of the file and its -wal (committed writes not yet checkpointed) is
   // read instead, so nothing beside the store changes.
-  std::string scratch = (fs::temp_directory_path(ec) / (std::string(product::kId) + "-prefs-XXXXXX")).string();
-  if (ec || !::mkdtemp(scratch.data())) {
-    error = "cannot make a private scratch folder: " + std::string(std::strerror(errno));
+  std::optional<TempFolder> scratch;
+  try {
+    scratch.emplace(std::string(product::kId) + "-prefs");
+  } catch (const std::exception& e) {
+    error = std::string("cannot make a private scratch folder: ") + e.what();
     return nullptr;
   }
-  struct RemoveScratch {
-    fs::path dir;
-    ~RemoveScratch() {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
-  } remove{scratch};
-  const fs::path copy = fs::path(scratch) / kFileName;
+  const fs::path copy = *scratch / kFileName;
   if (!CopyPrivately(file, copy, error)) return nullptr;
   const fs::path wal = WithSuffix(file, "-wal");
   if (fs::exists(fs::symlink_status(wal, ec)) && !CopyPrivately(wal, WithSuffix(copy, "-wal"), error)) {
