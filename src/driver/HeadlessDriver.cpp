@@ -48,6 +48,17 @@ void ApplyScriptSetup(DriverOptions& options) {
 }
 
 HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(options)) {
+  // A step that throws (a scene registration, a store that cannot open) must not leave the
+  // listeners already added pointing at a driver that never was.
+  try {
+    SetUp();
+  } catch (...) {
+    TearDown();
+    throw;
+  }
+}
+
+void HeadlessDriver::SetUp() {
   ApplyScriptSetup(options_);
   OpenTraceStream();
   world_ = std::make_unique<engine::World>(MakeClock());
@@ -170,6 +181,10 @@ void HeadlessDriver::FollowLevel() {
 HeadlessDriver::~HeadlessDriver() {
   // The application quits: the analytics bridge says so before anything is taken down.
   if (VandrelAnalyticsHelper::instance) world_->Guarded("quit", [] { VandrelAnalyticsHelper::instance->OnApplicationQuit(); });
+  TearDown();
+}
+
+void HeadlessDriver::TearDown() {
   // The world's end still runs OnDestroy hooks, which may log and write the store.
   world_.reset();
   LevelEvents::OnStarted().Remove(startedToken_);

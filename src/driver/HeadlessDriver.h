@@ -141,6 +141,8 @@ class HeadlessDriver {
   std::filesystem::path OpenStore();  // the data folder, as resolved
   void ApplySetupSaves();
   void FollowLevel();  // the outcome and the plain lines of a level
+  void SetUp();        // the constructor's steps
+  void TearDown();     // what the destructor undoes, also after a step of SetUp threw
 
   DriverOptions options_;
   std::unique_ptr<class Recorder> recorder_;

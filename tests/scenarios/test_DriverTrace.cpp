@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "driver/HeadlessDriver.h"
 #include "driver/Trace.h"
 #include "engine/World.h"
 #include "level/LevelEvents.h"
@@ -39,4 +41,16 @@ TEST(DriverTrace, FollowsItsSourcesWhileItLivesAndNoLonger) {
   for (const char* after : {"line B", "GoldB", "\"level\":8"})
     EXPECT_EQ(text.find(after), std::string::npos) << after << " was traced after the trace ended:\n" << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+}
+
+// A driver whose construction fails after it began to listen lets go of everything: a log line
+// or a level event afterwards must not reach the freed driver (ASan reports it if it does).
+TEST(DriverTrace, ADriverThatFailsToStartLeavesNoListenerBehind) {
+  driver::DriverOptions options;
+  options.inMemoryStore = true;
+  options.registerScenes = [](engine::World&) { throw std::runtime_error("no scenes today"); };
+  EXPECT_THROW(driver::HeadlessDriver failed(std::move(options)), std::runtime_error);
+  engine::Log::Info("a line after the failed start");
+  LevelEvents::OnStarted().Invoke({3, 4});
+  LevelEvents::OnEnded().Invoke({3, true});
 }
