@@ -111,7 +111,9 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   try {
     MaterialTable materials;
     materials.Load(engine::Resources::AssetsDir() / "materials.json");
-    d.scene = std::make_unique<SceneRenderer>(std::move(materials));
+    CharacterLooks looks;
+    looks.Load(engine::Resources::AssetsDir() / "characters.json");
+    d.scene = std::make_unique<SceneRenderer>(std::move(materials), std::move(looks));
     d.ui = std::make_unique<UiRenderer>();
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());

@@ -308,7 +308,7 @@ TEST(CharacterPose, ConsumesTheShotTriggerOnce) {
   animator->SetTrigger("Shot");
   poses.Update(*animator, 10.0);
   EXPECT_FALSE(animator->IsTriggerSet("Shot"));
-  const glm::vec3 mid = glm::vec3(poses.Update(*animator, 10.0 + CharacterPose::kShotSeconds / 2) * glm::vec4(0, 1, 0, 1));
+  const glm::vec3 mid = glm::vec3(poses.Update(*animator, 10.0 + CharacterPose::kShotSeconds / 2).body * glm::vec4(0, 1, 0, 1));
   EXPECT_GT(mid.z, 0.3f);
 }
 
