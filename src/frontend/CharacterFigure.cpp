@@ -59,7 +59,7 @@ class Builder {
 // A point on the front of the head, just proud of the surface.
 glm::vec3 OnFace(float x, float y) {
   const float r = FigureLayout::kHeadRadius;
-  return {x, y, std::sqrt(std::max(0.0f, r * r - x * x - y * y)) - 0.01f};
+  return {x, y, std::sqrt(std::max(0.0f, r * r - x * x - y * y)) - 0.004f};
 }
 
 void Face(Builder& b, const glm::mat4& head, Expression face) {
@@ -80,12 +80,12 @@ void Face(Builder& b, const glm::mat4& head, Expression face) {
   }
   // The mouth: three short strokes, curved up for a smile and down for a frown.
   const float curve = face == Expression::Happy ? 1.0f : face == Expression::Sad ? -1.0f : 0.0f;
-  const float thick = face == Expression::Happy ? 0.04f : 0.022f;
-  b.Add(MeshKind::Box, Scaled(head, OnFace(0, -0.1f - 0.012f * curve), {0.07f, thick, 0.02f}), mouth);
+  const float thick = face == Expression::Happy ? 0.042f : 0.03f;
+  b.Add(MeshKind::Box, Scaled(head, OnFace(0, -0.1f - 0.01f * curve), {0.07f, thick, 0.03f}), mouth);
   for (float side : {-1.0f, 1.0f}) {
-    glm::mat4 m = glm::translate(head, OnFace(side * 0.06f, -0.1f + 0.008f * curve));
-    m = glm::rotate(m, glm::radians(side * 28.0f * curve), {0, 0, 1});
-    b.Add(MeshKind::Box, glm::scale(m, {0.055f, thick * 0.85f, 0.02f}), mouth);
+    glm::mat4 m = glm::translate(head, OnFace(side * 0.058f, -0.1f + 0.006f * curve));
+    m = glm::rotate(m, glm::radians(side * 32.0f * curve), {0, 0, 1});
+    b.Add(MeshKind::Box, glm::scale(m, {0.055f, thick, 0.03f}), mouth);
   }
 }
 

@@ -9,18 +9,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "frontend/AudioPlayer.h"
+#include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
 #include "frontend/FrameStats.h"
 #include "frontend/Frontend.h"
 #include "frontend/InputBridge.h"
 #include "frontend/MaterialTable.h"
 #include "frontend/MeshGeometry.h"
+#include "frontend/ParticlePool.h"
 #include "frontend/PngWriter.h"
 #include "frontend/UiLayout.h"
 #include "engine/GameObject.h"
 #include "system/Log.h"
+#include "system/Resources.h"
 
 namespace frontend {
 namespace {
@@ -310,6 +314,94 @@ TEST(CharacterPose, ConsumesTheShotTriggerOnce) {
   EXPECT_FALSE(animator->IsTriggerSet("Shot"));
   const glm::vec3 mid = glm::vec3(poses.Update(*animator, 10.0 + CharacterPose::kShotSeconds / 2).body * glm::vec4(0, 1, 0, 1));
   EXPECT_GT(mid.z, 0.3f);
+}
+
+TEST(CharacterPose, EachStateMovesItsOwnParts) {
+  const Rig idle = CharacterPose::RigFor(1.0, -1, false, false, 0);
+  const Rig kick = CharacterPose::RigFor(1.0, CharacterPose::kShotSeconds * 0.6, false, false, 0);
+  EXPECT_EQ(idle.face, Expression::Neutral);
+  EXPECT_GT(kick.rightLeg, idle.rightLeg + 30) << "the kicking leg swings through, forward";
+  float lowest = 1e9f, highest = -1e9f;
+  for (int i = 0; i < 60; ++i) {
+    const Rig r = CharacterPose::RigFor(i / 20.0, -1, false, false, 0);
+    lowest = std::min(lowest, r.breath);
+    highest = std::max(highest, r.breath);
+  }
+  EXPECT_GT(highest - lowest, 0.02f) << "idle breathes";
+  for (int i = 0; i < 20; ++i) {
+    const Rig win = CharacterPose::RigFor(i / 10.0, -1, true, false, 0);
+    EXPECT_EQ(win.face, Expression::Happy);
+    EXPECT_GT(std::min(win.leftRaise, win.rightRaise), 100) << "both arms above the shoulders";
+    const Rig lose = CharacterPose::RigFor(i / 10.0, -1, false, true, 0);
+    EXPECT_EQ(lose.face, Expression::Sad);
+    EXPECT_GT(lose.headTilt, 15) << "the head hangs";
+  }
+}
+
+TEST(CharacterLooks, EveryCharacterItemHasItsOwnBuildAndHeadwear) {
+  engine::Log::SetCapture(true);
+  engine::Log::ClearCapture();
+  CharacterLooks looks;
+  looks.Load(engine::Resources::AssetsDir() / "characters.json");
+  for (const auto& line : engine::Log::Captured())
+    EXPECT_EQ(line.text.find("characters.json"), std::string::npos) << "the shipped table reads cleanly: " << line.text;
+  // Every character material of the game is in the table, and no two share a silhouette.
+  const auto materials = engine::Resources::ParseJson(*engine::Resources::ReadFile(engine::Resources::AssetsDir() / "materials.json"), "materials.json");
+  std::set<std::pair<int, int>> silhouettes;
+  std::size_t count = 0;
+  for (const auto& [name, colour] : materials["characters"].items()) {
+    ASSERT_TRUE(looks.Has(name)) << name;
+    const CharacterLook look = looks.Get(name);
+    EXPECT_TRUE(silhouettes.insert({static_cast<int>(look.body), static_cast<int>(look.headwear)}).second) << name << " looks like another item";
+    ++count;
+  }
+  EXPECT_GE(count, 30u);
+}
+
+TEST(CharacterLooks, ABrokenEntryOrFileKeepsWhatCanBeRead) {
+  engine::Log::SetCapture(true);
+  engine::Log::ClearCapture();
+  CharacterLooks looks;
+  looks.LoadText(R"({
+    "skinA": {"body": "tall", "headwear": "crown", "shirt": "#102030", "pattern": "stripes"},
+    "skinB": {"body": "wobbly", "shirt": "not a colour", "headwear": "cap"},
+    "skinC": 7
+  })", "characters.json");
+  EXPECT_EQ(looks.Get("skinA").body, BodyShape::Tall);
+  EXPECT_EQ(looks.Get("skinA").headwear, Headwear::Crown);
+  EXPECT_EQ(looks.Get("skinA").pattern, Pattern::Stripes);
+  EXPECT_NEAR(looks.Get("skinA").shirt.b, 0x30 / 255.0f, 1e-3);
+  ASSERT_TRUE(looks.Has("skinB")) << "the fields that read stay";
+  EXPECT_EQ(looks.Get("skinB").headwear, Headwear::Cap);
+  EXPECT_EQ(looks.Get("skinB").body, CharacterLooks::Fallback("skinB").body);
+  EXPECT_FALSE(looks.Has("skinC"));
+  int named = 0;
+  for (const auto& line : engine::Log::Captured())
+    named += line.text.find("\"skinB\"") != std::string::npos || line.text.find("\"skinC\"") != std::string::npos;
+  EXPECT_EQ(named, 3) << "one line per bad field or entry, naming it";
+
+  CharacterLooks broken;
+  broken.LoadText("{\"skinA\": ", "characters.json");
+  EXPECT_FALSE(broken.Has("skinA"));
+  EXPECT_EQ(broken.Get("skinA").headwear, CharacterLooks::Fallback("skinA").headwear) << "still a whole look";
+}
+
+TEST(ParticlePool, ConfettiRisesFallsAndFreesItsSlots) {
+  ParticlePool pool(100);
+  pool.Confetti({0, 1, 0}, {0, 1, 0}, 60);
+  pool.Confetti({0, 1, 0}, {0, 1, 0}, 60);
+  ASSERT_EQ(pool.alive(), 100u) << "a full pool starts only what fits";
+  for (int i = 0; i < 10; ++i) pool.Update(1 / 60.0f);
+  for (const auto& p : pool) EXPECT_GT(p.position.y, 1.2f) << "thrown up";
+  std::vector<float> quads;
+  pool.AppendQuads({1, 0, 0}, {0, 1, 0}, quads);
+  EXPECT_EQ(quads.size(), pool.alive() * ParticlePool::kFloatsPerParticle);
+  for (int i = 0; i < 60; ++i) pool.Update(1 / 60.0f);
+  for (const auto& p : pool) EXPECT_LT(p.velocity.y, 0) << "and falling after a second";
+  for (int i = 0; i < 120 && pool.alive() > 0; ++i) pool.Update(1 / 60.0f);
+  EXPECT_EQ(pool.alive(), 0u) << "every piece retires within its life";
+  pool.Confetti({0, 0, 0}, {0, 1, 0}, 10);
+  EXPECT_EQ(pool.alive(), 10u) << "the freed slots take a new burst";
 }
 
 TEST(AudioPlayer, ClipsAreDistinctAudibleAndBounded) {
