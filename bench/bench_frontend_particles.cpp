@@ -36,18 +36,21 @@ void BM_ParticleFrame(benchmark::State& state) {
   quads.reserve(pool.capacity() * frontend::ParticlePool::kFloatsPerParticle);
   const long before = allocations.load();
   std::int64_t frames = 0;
+  long inFrames = 0;  // only the pool's work: the benchmark library itself may allocate in its loop
   for (auto _ : state) {
+    const long frameStart = allocations.load(std::memory_order_relaxed);
     // A new burst whenever the last has settled, so the pool stays busy the whole run.
     if (pool.alive() < pool.capacity() / 2) pool.Confetti({0, 1, 0}, {0, 1, 0.3f}, live);
     pool.Update(1 / 60.0f);
     quads.clear();
     pool.AppendQuads({1, 0, 0}, {0, 1, 0}, quads);
     benchmark::DoNotOptimize(quads.data());
+    inFrames += allocations.load(std::memory_order_relaxed) - frameStart;
     ++frames;
   }
   // The set-up allocates (the pool and the buffer): proof that the counting works.
   state.counters["allocs_setup"] = static_cast<double>(before - start);
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations.load() - before) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = static_cast<double>(inFrames) / static_cast<double>(frames);
   state.counters["particles"] = static_cast<double>(live);
 }
 BENCHMARK(BM_ParticleFrame)->Arg(180)->Arg(1024);
