@@ -41,6 +41,8 @@ class Builder {
   void Add(MeshKind kind, const glm::mat4& m, const Material& material, const char* custom = nullptr) {
     out_.push_back({kind, custom, m, material});
   }
+  // A small round part: eyes, cheeks, hands, buns.
+  void Bead(const glm::mat4& m, const Material& material) { Add(MeshKind::Custom, m, material, "bead"); }
   // A limb hanging from `pivot` in frame `m`, swung forward by `pitch` and out to `side` (x sign)
   // by `raise`; returns the frame at its far end.
   glm::mat4 Limb(const glm::mat4& m, glm::vec3 pivot, float side, float pitch, float raise, float length, float radius,
@@ -48,7 +50,7 @@ class Builder {
     glm::mat4 j = glm::translate(m, pivot);
     j = glm::rotate(j, glm::radians(side * raise), {0, 0, 1});
     j = glm::rotate(j, glm::radians(-pitch), {1, 0, 0});
-    Add(MeshKind::Capsule, Scaled(j, {0, -length / 2, 0}, {2 * radius, length / 2, 2 * radius}), material);
+    Add(MeshKind::Custom, Scaled(j, {0, -length / 2, 0}, {2 * radius, length / 2, 2 * radius}), material, "limb");
     return glm::translate(j, {0, -length, 0});
   }
 
@@ -68,15 +70,15 @@ void Face(Builder& b, const glm::mat4& head, Expression face) {
   const float lid = face == Expression::Happy ? 0.75f : face == Expression::Sad ? 0.6f : 1.0f;
   for (float side : {-1.0f, 1.0f}) {
     const glm::vec3 at = OnFace(side * 0.095f, eyeY);
-    b.Add(MeshKind::Sphere, Scaled(head, at, {0.1f, 0.11f * lid, 0.04f}), white);
-    b.Add(MeshKind::Sphere, Scaled(head, at + glm::vec3(0, -0.005f, 0.017f), {0.055f, 0.065f * lid, 0.03f}), pupil);
+    b.Bead(Scaled(head, at, {0.1f, 0.11f * lid, 0.04f}), white);
+    b.Bead(Scaled(head, at + glm::vec3(0, -0.005f, 0.017f), {0.055f, 0.065f * lid, 0.03f}), pupil);
     if (face == Expression::Sad) {
       // Brows raised in the middle: worried.
       glm::mat4 brow = glm::translate(head, OnFace(side * 0.095f, 0.12f));
       brow = glm::rotate(brow, glm::radians(side * -18.0f), {0, 0, 1});
       b.Add(MeshKind::Box, glm::scale(brow, {0.09f, 0.018f, 0.02f}), pupil);
     }
-    if (face == Expression::Happy) b.Add(MeshKind::Sphere, Scaled(head, OnFace(side * 0.15f, -0.06f), {0.07f, 0.045f, 0.02f}), Plain(kCheek));
+    if (face == Expression::Happy) b.Bead(Scaled(head, OnFace(side * 0.15f, -0.06f), {0.07f, 0.045f, 0.02f}), Plain(kCheek));
   }
   // The mouth: three short strokes, curved up for a smile and down for a frown.
   const float curve = face == Expression::Happy ? 1.0f : face == Expression::Sad ? -1.0f : 0.0f;
@@ -103,7 +105,7 @@ void HairOrHat(Builder& b, const glm::mat4& head, const CharacterLook& look) {
         glm::mat4 m = glm::translate(head, {std::sin(a) * 0.16f, 0.22f + 0.03f * std::cos(a), -0.04f});
         m = glm::rotate(m, -a * 0.8f, {0, 0, 1});
         m = glm::rotate(m, glm::radians(-20.0f), {1, 0, 0});
-        b.Add(MeshKind::Custom, glm::scale(m, {0.11f, 0.2f, 0.11f}), hair, "cone");
+        b.Add(MeshKind::Custom, glm::scale(m, {0.11f, 0.2f, 0.11f}), hair, "spike");
       }
       break;
     case Headwear::Long:
@@ -112,7 +114,7 @@ void HairOrHat(Builder& b, const glm::mat4& head, const CharacterLook& look) {
       break;
     case Headwear::Bun:
       shortHair();
-      b.Add(MeshKind::Sphere, Scaled(head, {0, 0.26f, -0.1f}, glm::vec3(0.2f)), hair);
+      b.Bead(Scaled(head, {0, 0.26f, -0.1f}, glm::vec3(0.2f)), hair);
       break;
     case Headwear::Mohawk:
       b.Add(MeshKind::Box, Scaled(head, {0, 0.23f, -0.05f}, {0.07f, 0.14f, 0.42f}), hair);
@@ -124,7 +126,7 @@ void HairOrHat(Builder& b, const glm::mat4& head, const CharacterLook& look) {
     case Headwear::Beanie:
       b.Add(MeshKind::Sphere, Scaled(head, {0, 0.1f, -0.01f}, {0.56f, 0.46f, 0.56f}), hair);
       b.Add(MeshKind::Cylinder, Scaled(head, {0, 0.08f, -0.01f}, {0.57f, 0.04f, 0.57f}), Plain(look.patternColor));
-      b.Add(MeshKind::Sphere, Scaled(head, {0, 0.34f, -0.02f}, glm::vec3(0.12f)), Plain(look.patternColor));
+      b.Bead(Scaled(head, {0, 0.34f, -0.02f}, glm::vec3(0.12f)), Plain(look.patternColor));
       break;
     case Headwear::TopHat:
       b.Add(MeshKind::Cylinder, Scaled(head, {0, 0.2f, 0}, {0.62f, 0.012f, 0.62f}), hair);
@@ -136,9 +138,9 @@ void HairOrHat(Builder& b, const glm::mat4& head, const CharacterLook& look) {
       for (int i = 0; i < 5; ++i) {
         const float a = glm::radians(72.0f * static_cast<float>(i));
         b.Add(MeshKind::Custom, Scaled(head, {std::sin(a) * 0.15f, 0.34f, std::cos(a) * 0.15f}, {0.08f, 0.08f, 0.08f}),
-              Plain(kGold), "cone");
+              Plain(kGold), "spike");
       }
-      b.Add(MeshKind::Sphere, Scaled(head, {0, 0.25f, 0.18f}, glm::vec3(0.06f)), Plain(look.hair));
+      b.Bead(Scaled(head, {0, 0.25f, 0.18f}, glm::vec3(0.06f)), Plain(look.hair));
       break;
   }
 }
@@ -176,7 +178,7 @@ void BuildFigure(const CharacterLook& look, const Rig& rig, std::vector<FigurePa
     const float raise = side < 0 ? rig.leftRaise : rig.rightRaise;
     const glm::mat4 hand =
         b.Limb(torso, {side * (chest.x + 0.07f), shoulderY, 0}, side, pitch, raise, 0.5f * shape.height, 0.07f, shirt);
-    b.Add(MeshKind::Sphere, Scaled(hand, {0, -0.02f, 0}, glm::vec3(0.16f)), skin);
+    b.Bead(Scaled(hand, {0, -0.02f, 0}, glm::vec3(0.16f)), skin);
   }
 
   b.Add(MeshKind::Cylinder, Scaled(torso, {0, torsoHeight + 0.02f, 0}, {0.16f, 0.05f, 0.16f}), skin);

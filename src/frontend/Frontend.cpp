@@ -113,8 +113,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     materials.Load(engine::Resources::AssetsDir() / "materials.json");
     CharacterLooks looks;
     looks.Load(engine::Resources::AssetsDir() / "characters.json");
-    d.scene = std::make_unique<SceneRenderer>(std::move(materials), std::move(looks));
-    d.ui = std::make_unique<UiRenderer>();
+    d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
+    d.ui = std::make_unique<UiRenderer>(std::move(looks));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;

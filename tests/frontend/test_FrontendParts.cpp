@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "frontend/MeshGeometry.h"
 #include "frontend/ParticlePool.h"
 #include "frontend/PngWriter.h"
+#include "frontend/SpriteFactory.h"
 #include "frontend/UiLayout.h"
 #include "engine/GameObject.h"
 #include "system/Log.h"
@@ -384,6 +386,34 @@ TEST(CharacterLooks, ABrokenEntryOrFileKeepsWhatCanBeRead) {
   broken.LoadText("{\"skinA\": ", "characters.json");
   EXPECT_FALSE(broken.Has("skinA"));
   EXPECT_EQ(broken.Get("skinA").headwear, CharacterLooks::Fallback("skinA").headwear) << "still a whole look";
+}
+
+TEST(CharacterLooks, APortraitIsDrawnInTheLookOfItsModel) {
+  CharacterLooks looks;
+  looks.LoadText(R"({"skinA": {"skin": "#6A4028", "shirt": "#2040E0", "hair": "#F0D020", "headwear": "tophat", "pattern": "none"},
+                     "skinB": {"skin": "#FFE0C0", "shirt": "#E02020", "hair": "#F0D020", "headwear": "none", "pattern": "none"}})",
+                 "characters.json");
+  auto pixel = [](const SpritePixels& p, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
+    return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+  };
+  auto near = [](std::array<int, 3> got, engine::Color want, int tolerance) {
+    return std::abs(got[0] - static_cast<int>(want.r * 255)) <= tolerance && std::abs(got[1] - static_cast<int>(want.g * 255)) <= tolerance &&
+           std::abs(got[2] - static_cast<int>(want.b * 255)) <= tolerance;
+  };
+  const int c = SpriteFactory::kSize / 2;
+  for (const char* name : {"skinA", "skinB"}) {
+    const CharacterLook look = looks.Get(name);
+    const SpritePixels p = SpriteFactory::Make(name, &looks);
+    ASSERT_EQ(p.width, SpriteFactory::kSize);
+    // Shading darkens towards the bottom, so compare with some room.
+    EXPECT_TRUE(near(pixel(p, c - 14, c - 4), look.skin, 40)) << name << ": the cheek in its skin";
+    EXPECT_TRUE(near(pixel(p, c - 30, SpriteFactory::kSize - 22), look.shirt, 60)) << name << ": the shoulders in its shirt";
+  }
+  // The top hat is where a bare head shows the background.
+  const SpritePixels hat = SpriteFactory::Make("skinA", &looks), bare = SpriteFactory::Make("skinB", &looks);
+  EXPECT_TRUE(near(pixel(hat, c, 14), looks.Get("skinA").hair, 60));
+  EXPECT_FALSE(near(pixel(bare, c, 14), looks.Get("skinB").hair, 60));
 }
 
 TEST(ParticlePool, ConfettiRisesFallsAndFreesItsSlots) {
