@@ -56,6 +56,7 @@ SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
     : materials_(std::move(materials)), looks_(std::move(looks)) {
   emittersNow_.reserve(32);
   emittersBefore_.reserve(32);
+  scratch_.reserve(particles_.capacity() * ParticlePool::kFloatsPerParticle);  // a full pool never grows it
   lit_.Build("lit", shaders::kLitVertex, shaders::kLitFragment);
   unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
   sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
