@@ -111,8 +111,10 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   try {
     MaterialTable materials;
     materials.Load(engine::Resources::AssetsDir() / "materials.json");
-    d.scene = std::make_unique<SceneRenderer>(std::move(materials));
-    d.ui = std::make_unique<UiRenderer>();
+    CharacterLooks looks;
+    looks.Load(engine::Resources::AssetsDir() / "characters.json");
+    d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
+    d.ui = std::make_unique<UiRenderer>(std::move(looks));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;

@@ -7,7 +7,6 @@
 #include "system/Resources.h"
 
 namespace frontend {
-namespace {
 
 using Json = nlohmann::ordered_json;
 
@@ -56,8 +55,6 @@ bool ParsePattern(const std::string& name, Pattern& out) {
     }
   return false;
 }
-
-}  // namespace
 
 void MaterialTable::Load(const std::filesystem::path& file) {
   std::error_code ec;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/Math.h"
 
 namespace frontend {
@@ -19,6 +21,11 @@ struct Material {
   Pattern pattern = Pattern::None;
   engine::Color patternColor{1, 1, 1, 1};
 };
+
+// The designer's colour forms ("#rrggbb", "#rrggbbaa", [r, g, b(, a)] in 0..1 or 0..255,
+// {"r", "g", "b"}) and pattern names; false for anything else, leaving `out` as it was.
+bool ParseColor(const nlohmann::ordered_json& j, engine::Color& out);
+bool ParsePattern(const std::string& name, Pattern& out);
 
 class MaterialTable {
  public:

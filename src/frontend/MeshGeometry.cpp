@@ -165,6 +165,11 @@ MeshGeometry MeshGeometry::For(engine::MeshKind kind, std::string_view customNam
     case engine::MeshKind::Plane: return Plane();
     case engine::MeshKind::Custom: break;
   }
+  // Low-poly shapes for the small parts of a figure (eyes, hands, limbs, spikes): a fraction of
+  // the vertices, which a software renderer notices, and no visible difference at their size.
+  if (customName == "bead") return Sphere(12, 8);
+  if (customName == "limb") return Capsule(12, 8);
+  if (customName == "spike") return Cone(10);
   if (customName == "cone") return Cone();
   if (customName == "torus" || customName == "ring") return Torus();
   if (customName == "wedge" || customName == "ramp") return Wedge();

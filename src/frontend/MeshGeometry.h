@@ -31,7 +31,7 @@ struct MeshGeometry {
   static MeshGeometry Wedge();
 
   // The built-in shape for a kind, or a named one for MeshKind::Custom ("cone", "torus",
-  // "wedge"); nullopt-like empty geometry for a name nobody builds.
+  // "wedge", and the low-poly "bead", "limb" and "spike"); empty geometry for a name nobody builds.
   static MeshGeometry For(engine::MeshKind kind, std::string_view customName);
 };
 

@@ -52,7 +52,11 @@ float RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& half) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(MaterialTable materials) : materials_(std::move(materials)) {
+SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
+    : materials_(std::move(materials)), looks_(std::move(looks)) {
+  emittersNow_.reserve(32);
+  emittersBefore_.reserve(32);
+  scratch_.reserve(particles_.capacity() * ParticlePool::kFloatsPerParticle);  // a full pool never grows it
   lit_.Build("lit", shaders::kLitVertex, shaders::kLitFragment);
   unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
   sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
@@ -96,27 +100,86 @@ const GpuMesh* SceneRenderer::MeshFor(engine::MeshKind kind, const std::string& 
   return slot.get();
 }
 
+void SceneRenderer::AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material) {
+  const MeshItem item{m, mesh, material, glm::distance(glm::vec3(m[3]), cameraPos_)};
+  (material.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
+}
+
+bool SceneRenderer::AddFigure(engine::Transform& body, const glm::mat4& m, double now) {
+  engine::Animator* animator = body.gameObject().GetComponent<engine::Animator>();
+  if (!animator || animator->controller != "Character") return false;
+  const engine::MeshRenderer* skin = body.gameObject().GetComponent<engine::MeshRenderer>();
+  if (!body.gameObject().activeInHierarchy() || !animator->enabled() || !skin || !skin->enabled() || !skin->visible)
+    return true;
+  const Rig rig = poses_.Update(*animator, now);
+  CharacterLook look = looks_.Get(skin->material);
+  if (!looks_.Has(skin->material)) look.shirt = materials_.Get(skin->material).color;  // dressed in its material at least
+  BuildFigure(look, rig, figure_);
+  for (const FigurePart& part : figure_) AddMesh(m * part.local, MeshFor(part.kind, part.customName ? part.customName : ""), part.material);
+  const glm::mat4 at = m * rig.body;
+  casters_.push_back({glm::vec3(at[3]) + glm::vec3(0, 0.3f, 0), 0.4f * std::max(0.3f, glm::length(glm::vec3(m[0]))), &body});
+  return true;
+}
+
+void SceneRenderer::AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m) {
+  if (emittersNow_.size() == emittersNow_.capacity()) return;  // more than a screen shows: no burst rather than one a frame
+  emittersNow_.push_back(&emitter);
+  if (std::find(emittersBefore_.begin(), emittersBefore_.end(), &emitter) != emittersBefore_.end()) return;
+  // Up and a little toward the camera, so the burst opens in front of the net.
+  const glm::vec3 at(m[3]);
+  glm::vec3 toCamera = cameraPos_ - at;
+  toCamera.y = 0;
+  if (glm::length(toCamera) > 1e-4f) toCamera = glm::normalize(toCamera);
+  particles_.Confetti(at, glm::vec3(0, 1, 0) + 0.35f * toCamera, 90);
+}
+
+void SceneRenderer::DrawParticles(double now, const glm::mat4& view) {
+  std::swap(emittersNow_, emittersBefore_);
+  emittersNow_.clear();
+  if (particlesAt_ >= 0) particles_.Update(static_cast<float>(std::clamp(now - particlesAt_, 0.0, 0.1)));
+  particlesAt_ = now;
+  if (particles_.alive() == 0) return;
+  scratch_.clear();
+  const glm::vec3 right(view[0][0], view[1][0], view[2][0]), up(view[0][1], view[1][1], view[2][1]);
+  particles_.AppendQuads(right, up, scratch_);
+  unlit_.Use();
+  unlit_.Set("uViewProj", viewProj_);
+  unlit_.Set("uMode", 0);
+  stream_->Draw(scratch_);
+}
+
 void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double now) {
   engine::GameObject& object = t.gameObject();
   if (!object.activeInHierarchy()) return;
   glm::mat4 m = glm::translate(parent, ToGlm(t.localPosition())) * glm::mat4_cast(ToGlm(t.localRotation()));
   m = glm::scale(m, ToGlm(t.localScale()));
+  // A character is drawn as one figure in its root's frame, in place of the body capsule and
+  // head sphere its template gives the game.
+  bool character = false;
+  for (engine::Transform* child : t.children()) character = AddFigure(*child, m, now) || character;
+  if (character) {
+    for (engine::Transform* child : t.children())
+      if (!child->gameObject().GetComponent<engine::Animator>() && child->gameObject().name() != "Head") Walk(*child, m, now);
+    return;
+  }
   engine::Animator* animator = object.GetComponent<engine::Animator>();
   if (animator && animator->enabled()) {
-    m = m * poses_.Update(*animator, now);
+    m = m * poses_.Update(*animator, now).body;
     casters_.push_back({glm::vec3(m[3]), 0.45f * std::max(0.3f, glm::length(glm::vec3(m[0]))), &t});
   }
   for (engine::MeshRenderer* r : object.GetComponents<engine::MeshRenderer>()) {
     if (!r->enabled() || !r->visible) continue;
+    if (r->material == "Confetti") {
+      AddConfettiEmitter(*r, m);
+      continue;
+    }
     Material material = materials_.Get(r->material);
     if (r->color) {
       const glm::vec4 c = Multiply(material.color, *r->color);
       material.color = {c.r, c.g, c.b, c.a};
     }
-    const GpuMesh* mesh = MeshFor(r->mesh, r->meshName);
+    AddMesh(m, MeshFor(r->mesh, r->meshName), material);
     const glm::vec3 at(m[3]);
-    const MeshItem item{m, mesh, material, glm::distance(at, cameraPos_)};
-    (material.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
     if (r->mesh == engine::MeshKind::Sphere && r->castShadow)
       casters_.push_back({at, 0.5f * std::max(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2]))), &t});
     else if (r->mesh == engine::MeshKind::Box || r->mesh == engine::MeshKind::Plane ||
@@ -192,6 +255,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDisable(GL_CULL_FACE);
   DrawLines(world, cameraPos_);
   DrawTrails(world, cameraPos_);
+  DrawParticles(now, view);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }

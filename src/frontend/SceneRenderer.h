@@ -11,9 +11,12 @@
 
 #include <glm/glm.hpp>
 
+#include "frontend/CharacterFigure.h"
+#include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
 #include "frontend/GpuMesh.h"
 #include "frontend/MaterialTable.h"
+#include "frontend/ParticlePool.h"
 #include "frontend/ShaderProgram.h"
 #include "frontend/StreamBuffer.h"
 #include "engine/Camera.h"
@@ -24,7 +27,7 @@ namespace frontend {
 
 class SceneRenderer {
  public:
-  explicit SceneRenderer(MaterialTable materials);
+  SceneRenderer(MaterialTable materials, CharacterLooks looks);
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
   ~SceneRenderer();
@@ -63,7 +66,14 @@ class SceneRenderer {
   };
 
   void Walk(engine::Transform& t, const glm::mat4& parent, double now);
+  // Draws the figure of a character whose animated body is `body`, in the frame `m` of its
+  // root; false when `body` is not a character's body.
+  bool AddFigure(engine::Transform& body, const glm::mat4& m, double now);
+  void AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material);
   const GpuMesh* MeshFor(engine::MeshKind kind, const std::string& name);
+  // A goal's effect objects (material "Confetti") burst into confetti the frame they appear.
+  void AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m);
+  void DrawParticles(double now, const glm::mat4& view);
   void DrawShadows();
   void DrawLines(engine::World& world, const glm::vec3& cameraPos);
   void DrawTrails(engine::World& world, const glm::vec3& cameraPos);
@@ -72,6 +82,11 @@ class SceneRenderer {
                     const std::vector<glm::vec4>& colours, const glm::vec3& cameraPos, std::vector<float>& out) const;
 
   MaterialTable materials_;
+  CharacterLooks looks_;
+  std::vector<FigurePart> figure_;
+  ParticlePool particles_;
+  std::vector<const engine::MeshRenderer*> emittersNow_, emittersBefore_;
+  double particlesAt_ = -1;
   ShaderProgram lit_, unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;

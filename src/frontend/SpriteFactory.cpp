@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "frontend/CharacterLook.h"
 #include "frontend/MaterialTable.h"
 
 namespace frontend {
@@ -138,15 +139,80 @@ SpritePixels Lock() {
   return cv.Finish();
 }
 
-// A character's portrait, head and shoulders in the colours its model is drawn in.
-SpritePixels Character(std::string_view name) {
+// A character's portrait: head and shoulders of its model, in its skin, outfit, pattern and
+// hair or hat, so the picture in the store is the character the player gets.
+SpritePixels Character(const CharacterLook& look) {
   const float s = SpriteFactory::kSize, c = s / 2;
-  const engine::Color shirt = MaterialTable::Fallback(name).color;
+  auto rgba = [](engine::Color k) { return Rgba{k.r, k.g, k.b, 1}; };
+  const Rgba skin = rgba(look.skin), hair = rgba(look.hair), shirt = rgba(look.shirt), mark = rgba(look.patternColor);
   Canvas cv(SpriteFactory::kSize);
+  auto inDisc = [&](float d, float x, float y) { return std::max(d, Circle(x, y, c, c, c - 4)); };
+  auto paint = [&](auto distance, Rgba colour) {
+    cv.Paint([&](float x, float y) { return inDisc(distance(x, y), x, y); }, [&](float, float y) { return Shade(colour, y, s); });
+  };
   cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 4); }, [](float, float) { return Rgba{0.9f, 0.92f, 0.97f, 1}; });
-  cv.Paint([&](float x, float y) { return std::max(RoundedBox(x, y, c, s - 14, 44, 40, 30), Circle(x, y, c, c, c - 4)); },
-           [&](float, float y) { return Shade({shirt.r, shirt.g, shirt.b, 1}, y, s); });
-  cv.Paint([&](float x, float y) { return Circle(x, y, c, c - 14, 25); }, [&](float, float y) { return Shade({1.0f, 0.84f, 0.68f, 1}, y, s); });
+  const float headY = c - 12, r = 24;
+  if (look.headwear == Headwear::Long)
+    paint([&](float x, float y) { return std::min(Circle(x, y, c, headY - 2, r + 4), RoundedBox(x, y, c, headY + 16, r + 2, 18, 8)); }, hair);
+  // Shoulders in the shirt, with its pattern.
+  cv.Paint([&](float x, float y) { return inDisc(RoundedBox(x, y, c, s - 12, 44, 38, 28), x, y); },
+           [&](float x, float y) {
+             bool marked = false;
+             switch (look.pattern) {
+               case Pattern::Stripes: marked = std::fmod(y, 14.0f) < 6; break;
+               case Pattern::Dots: marked = std::hypot(std::fmod(x, 16.0f) - 8, std::fmod(y, 16.0f) - 8) < 3.5f; break;
+               case Pattern::Checker: marked = (static_cast<int>(x / 12) + static_cast<int>(y / 12)) % 2 == 0; break;
+               case Pattern::Band: marked = std::fabs(y - (s - 24)) < 6; break;
+               case Pattern::None: break;
+             }
+             return Shade(marked ? mark : shirt, y, s);
+           });
+  paint([&](float x, float y) { return RoundedBox(x, y, c, headY + r + 4, 9, 8, 3); }, skin);
+  paint([&](float x, float y) { return Circle(x, y, c, headY, r); }, skin);
+  // The face: eyes and a smile.
+  for (float side : {-1.0f, 1.0f}) {
+    paint([&](float x, float y) { return Circle(x, y, c + side * 9, headY, 5.5f); }, Rgba{1, 1, 1, 1});
+    paint([&](float x, float y) { return Circle(x, y, c + side * 9, headY + 0.8f, 2.8f); }, Rgba{0.08f, 0.08f, 0.12f, 1});
+  }
+  paint([&](float x, float y) { return std::max(std::fabs(Circle(x, y, c, headY + 4, 8)) - 1.6f, headY + 8 - y); }, Rgba{0.55f, 0.12f, 0.15f, 1});
+  // What it wears on its head, from the same table as the model.
+  auto cap = [&](float lift, float low) {
+    paint([&](float x, float y) { return std::max(Circle(x, y, c, headY - lift, r + 2), y - (headY - low)); }, hair);
+  };
+  switch (look.headwear) {
+    case Headwear::None: break;
+    case Headwear::Short: case Headwear::Long: cap(3, 8); break;
+    case Headwear::Spiky:
+      cap(3, 8);
+      for (int i = -2; i <= 2; ++i)
+        paint([&](float x, float y) { return Circle(x, y, c + static_cast<float>(i) * 9, headY - r - 2 + std::fabs(static_cast<float>(i)) * 3, 6); }, hair);
+      break;
+    case Headwear::Bun:
+      cap(3, 8);
+      paint([&](float x, float y) { return Circle(x, y, c, headY - r - 6, 9); }, hair);
+      break;
+    case Headwear::Mohawk: paint([&](float x, float y) { return RoundedBox(x, y, c, headY - r + 2, 5, 12, 4); }, hair); break;
+    case Headwear::Cap:
+      cap(2, 9);
+      paint([&](float x, float y) { return RoundedBox(x, y, c + 12, headY - 10, 22, 4, 3); }, hair);
+      break;
+    case Headwear::Beanie:
+      cap(1, 7);
+      paint([&](float x, float y) { return RoundedBox(x, y, c, headY - 8, r + 2, 4, 3); }, mark);
+      paint([&](float x, float y) { return Circle(x, y, c, headY - r - 6, 7); }, mark);
+      break;
+    case Headwear::TopHat:
+      paint([&](float x, float y) { return RoundedBox(x, y, c, headY - r + 6, 34, 4, 3); }, hair);
+      paint([&](float x, float y) { return RoundedBox(x, y, c, headY - r - 12, 20, 16, 3); }, hair);
+      paint([&](float x, float y) { return RoundedBox(x, y, c, headY - r - 1, 20, 3, 1); }, mark);
+      break;
+    case Headwear::Crown: {
+      const Rgba gold{1.0f, 0.78f, 0.15f, 1};
+      paint([&](float x, float y) { return RoundedBox(x, y, c, headY - r + 2, 18, 5, 2); }, gold);
+      for (int i = -1; i <= 1; ++i) paint([&](float x, float y) { return Circle(x, y, c + static_cast<float>(i) * 13, headY - r - 7, 4.5f); }, gold);
+      break;
+    }
+  }
   cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c, c, c - 4)) - 2.5f; }, [](float, float) { return Rgba{0.1f, 0.12f, 0.2f, 0.5f}; });
   return cv.Finish();
 }
@@ -226,7 +292,7 @@ SpritePixels Hand() {
 
 }  // namespace
 
-SpritePixels SpriteFactory::Make(std::string_view name) {
+SpritePixels SpriteFactory::Make(std::string_view name, const CharacterLooks* looks) {
   const float s = kSize, c = s / 2;
   if (Has(name, "switch_on")) return Switch(true);
   if (Has(name, "switch_off")) return Switch(false);
@@ -239,7 +305,7 @@ SpritePixels SpriteFactory::Make(std::string_view name) {
   if (Has(name, "gift")) return Gift();
   if (Has(name, "cup")) return Cup();
   if (Has(name, "lock")) return Lock();
-  if (Has(name, "skin")) return Character(name);
+  if (Has(name, "skin")) return Character(looks ? looks->Get(name) : CharacterLooks::Fallback(name));
   // An item's picture, by the item's own name ("ball7") or the shop's "item_" form of it.
   if (Has(name, "item") || Has(name, "ball") || Has(name, "icon"))
     return ItemIcon(name.substr(name.rfind("item_", 0) == 0 ? 5 : 0));

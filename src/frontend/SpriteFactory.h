@@ -10,6 +10,8 @@
 
 namespace frontend {
 
+class CharacterLooks;
+
 struct SpritePixels {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;  // top row first
@@ -22,9 +24,9 @@ class SpriteFactory {
   static constexpr int kSize = 128;
   // The shape is chosen from words in the name ("switch_on", "switch_off", "slot_orange",
   // "slot_unknown", "hand", "coin", "balloon" (red; "balloon_empty" pale), "gift", "cup", "lock",
-  // "skin" (a character portrait), "star", "circle", "ring", "item"/"ball"/"icon");
+  // "skin" (a character portrait, from `looks` when given), "star", "circle", "ring", "item"/"ball"/"icon");
   // anything else is a rounded panel.
-  static SpritePixels Make(std::string_view name);
+  static SpritePixels Make(std::string_view name, const CharacterLooks* looks = nullptr);
 };
 
 }  // namespace frontend

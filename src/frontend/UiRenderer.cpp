@@ -1,5 +1,7 @@
 #include "frontend/UiRenderer.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,7 +31,8 @@ engine::Color Greyed(engine::Color c) {
 
 }  // namespace
 
-UiRenderer::UiRenderer() : stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})), text_(std::make_unique<TextCache>()) {
+UiRenderer::UiRenderer(CharacterLooks looks)
+    : looks_(std::move(looks)), stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})), text_(std::make_unique<TextCache>()) {
   shader_.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = {Upload(1, 1, white), 1, 1, 0};
@@ -45,7 +48,7 @@ UiRenderer::~UiRenderer() {
 const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
   if (name.empty()) return white_;
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
-  const SpritePixels p = SpriteFactory::Make(name);
+  const SpritePixels p = SpriteFactory::Make(name, &looks_);
   return sprites_.emplace(name, Sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border}).first->second;
 }
 

@@ -12,13 +12,15 @@
 #include "frontend/SpriteFactory.h"
 #include "frontend/StreamBuffer.h"
 #include "frontend/TextCache.h"
+#include "frontend/CharacterLook.h"
 #include "frontend/UiLayout.h"
 
 namespace frontend {
 
 class UiRenderer {
  public:
-  UiRenderer();
+  // `looks` draws the character portraits as the models are drawn.
+  explicit UiRenderer(CharacterLooks looks = {});
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
   ~UiRenderer();
@@ -31,6 +33,7 @@ class UiRenderer {
     GLuint texture = 0;
     int width = 0, height = 0, border = 0;
   };
+  CharacterLooks looks_;
   const Sprite& SpriteFor(const std::string& name);
   void Use(GLuint texture);
   void Flush();

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,11 +17,14 @@
 
 #include <SDL.h>
 
+#include "frontend/CharacterFigure.h"
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
+#include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "system/Log.h"
+#include "system/Resources.h"
 #include "engine/MeshRenderer.h"
 #include "support/TempDir.h"
 #include "support/WindowFrames.h"
@@ -193,6 +199,125 @@ TEST_F(WindowTest, DrawsTheSceneAndUiIntoAPortraitScreenshot) {
   EXPECT_GT(std::filesystem::file_size(file), 1000u);
   EXPECT_LT(std::filesystem::file_size(file), 540u * 960u) << "compressed well below a byte a pixel";
   std::printf("[ stats    ] %s\n", frontend.stats().Report().c_str());
+}
+
+// A captured frame, read by pixel with y counting up from the bottom like the camera's screen points.
+struct Frame {
+  const std::vector<std::uint8_t>& px;
+  int width, height;
+  const std::uint8_t* At(int x, int y) const {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return &px[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+  }
+  // Pixels in the box of half-size `half` around `centre` that `test` accepts.
+  template <typename Test>
+  int Count(engine::Vector2 centre, int half, Test test) const {
+    int n = 0;
+    for (int y = static_cast<int>(centre.y) - half; y <= static_cast<int>(centre.y) + half; ++y)
+      for (int x = static_cast<int>(centre.x) - half; x <= static_cast<int>(centre.x) + half; ++x) n += test(At(x, y));
+    return n;
+  }
+};
+
+class CharacterWindow : public WindowTest {
+ protected:
+  // A character the way the game's template makes one: a root and an animated body that wears
+  // the item's material. It faces the camera from close up; the ball is put away so nothing
+  // else on screen is red.
+  void Stand(const std::string& material) {
+    ball->SetActive(false);
+    engine::GameObject* root = world.CreateObject("Character");
+    root->transform().SetRotation(engine::Quaternion::Euler(0, 180, 0));
+    engine::GameObject* body = world.CreateObject("Body", &root->transform());
+    body->transform().SetLocalPosition({0, 0.8f, 0});
+    body->transform().SetLocalScale({0.5f, 0.8f, 0.5f});
+    animator = body->AddComponent<engine::Animator>();
+    animator->controller = "Character";
+    auto* skin = body->AddComponent<engine::MeshRenderer>();
+    skin->mesh = engine::MeshKind::Capsule;
+    skin->material = material;
+    camera->transform().SetPosition({0, FigureLayout::kHeadY + 0.05f, -2.2f});
+    camera->transform().LookAt({0, FigureLayout::kHeadY, 0});
+  }
+  Frame Capture() {
+    Frames(20);
+    frontend.RequestCapture();
+    Frames(1);
+    return Frame{frontend.captured(), frontend.capturedWidth(), frontend.capturedHeight()};
+  }
+  engine::Animator* animator = nullptr;
+};
+
+TEST_F(CharacterWindow, TheHeadShowsTheItemsSkinWithEyesAndAMouthThatFollowsTheResult) {
+  CharacterLooks looks;
+  looks.Load(engine::Resources::AssetsDir() / "characters.json");
+  const std::string item = "skin20";
+  ASSERT_EQ(looks.Get(item).headwear, Headwear::None) << "a bare head, so dark hair is not taken for pupils";
+  ASSERT_EQ(looks.Get(item).body, BodyShape::Regular) << "the head where the layout puts it";
+  const engine::Color expected = looks.Get(item).skin;
+  Stand(item);
+  const Frame frame = Capture();
+  const engine::Vector3 head = camera->WorldToScreenPoint({0, FigureLayout::kHeadY, 0});
+  const engine::Vector3 cheeks = camera->WorldToScreenPoint({0, FigureLayout::kHeadY - 0.04f, 0});
+  ASSERT_GT(head.z, 0);
+  const engine::Vector2 centre{head.x, head.y};
+  // The skin between the eyes and the mouth: lighting changes its brightness, not its hue.
+  const int skin = frame.Count({cheeks.x, cheeks.y}, 8, [&](const std::uint8_t* p) {
+    if (p[0] < 40) return false;
+    const float g = static_cast<float>(p[1]) / p[0], b = static_cast<float>(p[2]) / p[0];
+    return std::fabs(g - expected.g / expected.r) < 0.08f && std::fabs(b - expected.b / expected.r) < 0.08f;
+  });
+  EXPECT_GT(skin, 17 * 17 * 3 / 4) << "the item's skin on the face, around " << cheeks.x << "," << cheeks.y;
+  const int radius = static_cast<int>(FigureLayout::kHeadRadius * 0.8f * (frame.height / 2) /
+                                      std::tan(camera->fieldOfView * 0.5f * engine::math::kDeg2Rad) / 2.2f);
+  auto pupil = [](const std::uint8_t* p) { return p[0] < 50 && p[1] < 50 && p[2] < 60; };
+  auto white = [](const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+  auto mouth = [](const std::uint8_t* p) { return p[0] > 70 && p[1] * 10 < p[0] * 4 && p[2] * 20 < p[0] * 9; };
+  EXPECT_GT(frame.Count(centre, radius, pupil), 30) << "two dark pupils";
+  EXPECT_GT(frame.Count(centre, radius, white), 60) << "in the whites of the eyes";
+  EXPECT_GT(frame.Count(centre, radius, mouth), 20) << "and a mouth";
+
+  // A winner grins (a wide mouth), a loser frowns with a thin one and hangs its head.
+  const engine::Vector2 wholeScreen{static_cast<float>(frame.width / 2), static_cast<float>(frame.height / 2)};
+  animator->SetBool("Win", true);
+  const int grin = Capture().Count(wholeScreen, frame.height / 2, mouth);
+  animator->SetBool("Win", false);
+  animator->SetBool("Lose", true);
+  const int frown = Capture().Count(wholeScreen, frame.height / 2, mouth);
+  EXPECT_GT(grin, 40);
+  EXPECT_GT(grin, frown * 3 / 2) << "grin " << grin << " against frown " << frown;
+}
+
+TEST_F(WindowTest, AGoalEffectBurstsIntoConfettiAroundIt) {
+  ball->SetActive(false);
+  engine::GameObject* effect = world.CreateObject("GoalEffectLeft");
+  effect->transform().SetPosition({0, 0.8f, 2});
+  effect->transform().SetLocalScale({0.1f, 0.2f, 1});
+  auto* mesh = effect->AddComponent<engine::MeshRenderer>();
+  mesh->mesh = engine::MeshKind::Sphere;
+  mesh->material = "Confetti";
+  effect->SetActive(false);
+  // Pink and violet pieces: colours nothing else in this scene has.
+  auto party = [](const std::uint8_t* p) {
+    const bool pink = p[0] > 200 && p[1] < 120 && p[2] > 80 && p[2] < 160;
+    const bool violet = p[2] > 200 && p[0] > 150 && p[1] < 150;
+    return pink || violet;
+  };
+  auto capture = [&] {
+    frontend.RequestCapture();
+    Frames(1);
+    return Frame{frontend.captured(), frontend.capturedWidth(), frontend.capturedHeight()};
+  };
+  Frames(5);
+  const engine::Vector3 s = camera->WorldToScreenPoint(effect->transform().position());
+  ASSERT_GT(s.z, 0);
+  const engine::Vector2 around{s.x, s.y + 60};
+  EXPECT_EQ(capture().Count(around, 150, party), 0) << "nothing before the goal";
+  effect->SetActive(true);
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) Frames(1);
+  EXPECT_GT(capture().Count(around, 150, party), 40) << "pieces in the air around the effect";
 }
 
 TEST_F(WindowTest, AClickOnTheButtonRunsItsHandlerAndInactiveButtonsIgnoreClicks) {

@@ -5,22 +5,28 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "frontend/AudioPlayer.h"
+#include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
 #include "frontend/FrameStats.h"
 #include "frontend/Frontend.h"
 #include "frontend/InputBridge.h"
 #include "frontend/MaterialTable.h"
 #include "frontend/MeshGeometry.h"
+#include "frontend/ParticlePool.h"
 #include "frontend/PngWriter.h"
+#include "frontend/SpriteFactory.h"
 #include "frontend/UiLayout.h"
 #include "engine/GameObject.h"
 #include "system/Log.h"
+#include "system/Resources.h"
 #include "support/TempDir.h"
 
 namespace frontend {
@@ -311,8 +317,124 @@ TEST(CharacterPose, ConsumesTheShotTriggerOnce) {
   animator->SetTrigger("Shot");
   poses.Update(*animator, 10.0);
   EXPECT_FALSE(animator->IsTriggerSet("Shot"));
-  const glm::vec3 mid = glm::vec3(poses.Update(*animator, 10.0 + CharacterPose::kShotSeconds / 2) * glm::vec4(0, 1, 0, 1));
+  const glm::vec3 mid = glm::vec3(poses.Update(*animator, 10.0 + CharacterPose::kShotSeconds / 2).body * glm::vec4(0, 1, 0, 1));
   EXPECT_GT(mid.z, 0.3f);
+}
+
+TEST(CharacterPose, EachStateMovesItsOwnParts) {
+  const Rig idle = CharacterPose::RigFor(1.0, -1, false, false, 0);
+  const Rig kick = CharacterPose::RigFor(1.0, CharacterPose::kShotSeconds * 0.6, false, false, 0);
+  EXPECT_EQ(idle.face, Expression::Neutral);
+  EXPECT_GT(kick.rightLeg, idle.rightLeg + 30) << "the kicking leg swings through, forward";
+  float lowest = 1e9f, highest = -1e9f;
+  for (int i = 0; i < 60; ++i) {
+    const Rig r = CharacterPose::RigFor(i / 20.0, -1, false, false, 0);
+    lowest = std::min(lowest, r.breath);
+    highest = std::max(highest, r.breath);
+  }
+  EXPECT_GT(highest - lowest, 0.02f) << "idle breathes";
+  for (int i = 0; i < 20; ++i) {
+    const Rig win = CharacterPose::RigFor(i / 10.0, -1, true, false, 0);
+    EXPECT_EQ(win.face, Expression::Happy);
+    EXPECT_GT(std::min(win.leftRaise, win.rightRaise), 100) << "both arms above the shoulders";
+    const Rig lose = CharacterPose::RigFor(i / 10.0, -1, false, true, 0);
+    EXPECT_EQ(lose.face, Expression::Sad);
+    EXPECT_GT(lose.headTilt, 15) << "the head hangs";
+  }
+}
+
+TEST(CharacterLooks, EveryCharacterItemHasItsOwnBuildAndHeadwear) {
+  engine::Log::SetCapture(true);
+  engine::Log::ClearCapture();
+  CharacterLooks looks;
+  looks.Load(engine::Resources::AssetsDir() / "characters.json");
+  for (const auto& line : engine::Log::Captured())
+    EXPECT_EQ(line.text.find("characters.json"), std::string::npos) << "the shipped table reads cleanly: " << line.text;
+  // Every character material of the game is in the table, and no two share a silhouette.
+  const auto materials = engine::Resources::ParseJson(*engine::Resources::ReadFile(engine::Resources::AssetsDir() / "materials.json"), "materials.json");
+  std::set<std::pair<int, int>> silhouettes;
+  std::size_t count = 0;
+  for (const auto& [name, colour] : materials["characters"].items()) {
+    ASSERT_TRUE(looks.Has(name)) << name;
+    const CharacterLook look = looks.Get(name);
+    EXPECT_TRUE(silhouettes.insert({static_cast<int>(look.body), static_cast<int>(look.headwear)}).second) << name << " looks like another item";
+    ++count;
+  }
+  EXPECT_GE(count, 30u);
+}
+
+TEST(CharacterLooks, ABrokenEntryOrFileKeepsWhatCanBeRead) {
+  engine::Log::SetCapture(true);
+  engine::Log::ClearCapture();
+  CharacterLooks looks;
+  looks.LoadText(R"({
+    "skinA": {"body": "tall", "headwear": "crown", "shirt": "#102030", "pattern": "stripes"},
+    "skinB": {"body": "wobbly", "shirt": "not a colour", "headwear": "cap"},
+    "skinC": 7
+  })", "characters.json");
+  EXPECT_EQ(looks.Get("skinA").body, BodyShape::Tall);
+  EXPECT_EQ(looks.Get("skinA").headwear, Headwear::Crown);
+  EXPECT_EQ(looks.Get("skinA").pattern, Pattern::Stripes);
+  EXPECT_NEAR(looks.Get("skinA").shirt.b, 0x30 / 255.0f, 1e-3);
+  ASSERT_TRUE(looks.Has("skinB")) << "the fields that read stay";
+  EXPECT_EQ(looks.Get("skinB").headwear, Headwear::Cap);
+  EXPECT_EQ(looks.Get("skinB").body, CharacterLooks::Fallback("skinB").body);
+  EXPECT_FALSE(looks.Has("skinC"));
+  int named = 0;
+  for (const auto& line : engine::Log::Captured())
+    named += line.text.find("\"skinB\"") != std::string::npos || line.text.find("\"skinC\"") != std::string::npos;
+  EXPECT_EQ(named, 3) << "one line per bad field or entry, naming it";
+
+  CharacterLooks broken;
+  broken.LoadText("{\"skinA\": ", "characters.json");
+  EXPECT_FALSE(broken.Has("skinA"));
+  EXPECT_EQ(broken.Get("skinA").headwear, CharacterLooks::Fallback("skinA").headwear) << "still a whole look";
+}
+
+TEST(CharacterLooks, APortraitIsDrawnInTheLookOfItsModel) {
+  CharacterLooks looks;
+  looks.LoadText(R"({"skinA": {"skin": "#6A4028", "shirt": "#2040E0", "hair": "#F0D020", "headwear": "tophat", "pattern": "none"},
+                     "skinB": {"skin": "#FFE0C0", "shirt": "#E02020", "hair": "#F0D020", "headwear": "none", "pattern": "none"}})",
+                 "characters.json");
+  auto pixel = [](const SpritePixels& p, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
+    return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+  };
+  auto near = [](std::array<int, 3> got, engine::Color want, int tolerance) {
+    return std::abs(got[0] - static_cast<int>(want.r * 255)) <= tolerance && std::abs(got[1] - static_cast<int>(want.g * 255)) <= tolerance &&
+           std::abs(got[2] - static_cast<int>(want.b * 255)) <= tolerance;
+  };
+  const int c = SpriteFactory::kSize / 2;
+  for (const char* name : {"skinA", "skinB"}) {
+    const CharacterLook look = looks.Get(name);
+    const SpritePixels p = SpriteFactory::Make(name, &looks);
+    ASSERT_EQ(p.width, SpriteFactory::kSize);
+    // Shading darkens towards the bottom, so compare with some room.
+    EXPECT_TRUE(near(pixel(p, c - 14, c - 4), look.skin, 40)) << name << ": the cheek in its skin";
+    EXPECT_TRUE(near(pixel(p, c - 30, SpriteFactory::kSize - 22), look.shirt, 60)) << name << ": the shoulders in its shirt";
+  }
+  // The top hat is where a bare head shows the background.
+  const SpritePixels hat = SpriteFactory::Make("skinA", &looks), bare = SpriteFactory::Make("skinB", &looks);
+  EXPECT_TRUE(near(pixel(hat, c, 14), looks.Get("skinA").hair, 60));
+  EXPECT_FALSE(near(pixel(bare, c, 14), looks.Get("skinB").hair, 60));
+}
+
+TEST(ParticlePool, ConfettiRisesFallsAndFreesItsSlots) {
+  ParticlePool pool(100);
+  pool.Confetti({0, 1, 0}, {0, 1, 0}, 60);
+  pool.Confetti({0, 1, 0}, {0, 1, 0}, 60);
+  ASSERT_EQ(pool.alive(), 100u) << "a full pool starts only what fits";
+  for (int i = 0; i < 10; ++i) pool.Update(1 / 60.0f);
+  for (const auto& p : pool) EXPECT_GT(p.position.y, 1.2f) << "thrown up";
+  std::vector<float> quads;
+  pool.AppendQuads({1, 0, 0}, {0, 1, 0}, quads);
+  EXPECT_EQ(quads.size(), pool.alive() * ParticlePool::kFloatsPerParticle);
+  for (int i = 0; i < 60; ++i) pool.Update(1 / 60.0f);
+  for (const auto& p : pool) EXPECT_LT(p.velocity.y, 0) << "and falling after a second";
+  for (int i = 0; i < 120 && pool.alive() > 0; ++i) pool.Update(1 / 60.0f);
+  EXPECT_EQ(pool.alive(), 0u) << "every piece retires within its life";
+  pool.Confetti({0, 0, 0}, {0, 1, 0}, 10);
+  EXPECT_EQ(pool.alive(), 10u) << "the freed slots take a new burst";
 }
 
 TEST(AudioPlayer, ClipsAreDistinctAudibleAndBounded) {
