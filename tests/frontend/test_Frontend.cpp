@@ -241,9 +241,9 @@ class CharacterWindow : public WindowTest {
     camera->transform().LookAt({0, FigureLayout::kHeadY, 0});
   }
   Frame Capture() {
-    Frames(20);
+    StepWindowFrames(frontend, 20);
     frontend.RequestCapture();
-    Frames(1);
+    StepWindowFrames(frontend, 1);
     return Frame{frontend.captured(), frontend.capturedWidth(), frontend.capturedHeight()};
   }
   engine::Animator* animator = nullptr;
@@ -306,17 +306,17 @@ TEST_F(WindowTest, AGoalEffectBurstsIntoConfettiAroundIt) {
   };
   auto capture = [&] {
     frontend.RequestCapture();
-    Frames(1);
+    StepWindowFrames(frontend, 1);
     return Frame{frontend.captured(), frontend.capturedWidth(), frontend.capturedHeight()};
   };
-  Frames(5);
+  StepWindowFrames(frontend, 5);
   const engine::Vector3 s = camera->WorldToScreenPoint(effect->transform().position());
   ASSERT_GT(s.z, 0);
   const engine::Vector2 around{s.x, s.y + 60};
   EXPECT_EQ(capture().Count(around, 150, party), 0) << "nothing before the goal";
   effect->SetActive(true);
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) Frames(1);
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) StepWindowFrames(frontend, 1);
   EXPECT_GT(capture().Count(around, 150, party), 40) << "pieces in the air around the effect";
 }
 

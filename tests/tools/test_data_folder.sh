@@ -20,11 +20,19 @@ stored() {  # stored FOLDER KEY: the stored text of KEY as the prefs tool lists 
   "$tools" prefs --data-dir "$1" 2>/dev/null | awk -F'\t' -v key="\"$2\"" '$1 == key { print $3 }'
 }
 
-# Waits until the game PID holds the lock of FOLDER (flock -n fails while it is held); fails at
-# once if that game has ended, and after 120 s (a loaded machine starts a sanitizer build slowly).
+# Whether some process holds an flock on FILE, read from /proc/locks without taking the lock:
+# a probe that took it, even for a moment, could meet a game starting and make it exit 5.
+lock_held() {
+  local inode
+  inode=$(stat -c %i "$1" 2>/dev/null) || return 1
+  grep -qE "FLOCK .* [0-9a-f]+:[0-9a-f]+:$inode " /proc/locks
+}
+
+# Waits until the game PID holds the lock of FOLDER; fails at once if that game has ended, and
+# after 120 s (a loaded machine starts a sanitizer build slowly).
 wait_for_lock() {
   for _ in $(seq 1 1200); do
-    [ -e "$1/bendshot.lock" ] && ! flock -n "$1/bendshot.lock" true && return 0
+    lock_held "$1/bendshot.lock" && return 0
     kill -0 "$2" 2>/dev/null || { echo "the game ended before it was seen holding the lock:" >&2; cat "${3:-/dev/null}" >&2; return 1; }
     sleep 0.1
   done
