@@ -9,6 +9,7 @@
 
 #include "PromoBackends.h"
 #include "promo/PromoCodes.h"
+#include "promo/PromoSql.h"
 #include "promo/SqlConnection.h"
 #include "promo/SqlPromoStore.h"
 #include "promo/SqliteConnection.h"
@@ -146,6 +147,33 @@ TEST_P(PromoStoreTest, ReopeningKeepsTheSchemaAndANewerSchemaIsRefused) {
   } catch (const promo::PromoStoreError& e) {
     EXPECT_NE(std::string(e.what()).find("schema version 99"), std::string::npos) << e.what();
   }
+}
+
+// A database of the first schema (written by an older service) is brought up to date with its
+// codes and redemptions kept, and answers as before.
+TEST_P(PromoStoreTest, AFirstSchemaDatabaseIsMigratedWithItsRedemptions) {
+  {
+    std::unique_ptr<promo::SqlConnection> raw;
+    if (!Location().postgresConninfo.empty())
+      raw = std::make_unique<promo::PostgresConnection>(Location().postgresConninfo);
+    else
+      raw = std::make_unique<promo::SqliteConnection>(Location().sqliteFile);
+    raw->Execute(promo::sql::kCreateMeta);
+    for (int i = 0; i < promo::sql::kMigrationEnds[0]; ++i) raw->Execute(promo::sql::kMigrations[i]);
+    raw->Execute("INSERT INTO promo_meta (name, value) VALUES ('schema_version', '1')");
+    raw->Execute("INSERT INTO promo_codes (game, id, digest, created) VALUES ('Bendshot', 0, 'd0', 't'), ('Bendshot', 1, 'd1', 't')");
+    raw->Execute("INSERT INTO promo_redemptions (game, player, code_id, time) VALUES"
+                 " ('Bendshot', 'Guest_a', 1, '2024-05-01T10:00:02Z'), ('Bendshot', 'Guest_a', 0, '2024-05-01T10:00:01Z')");
+  }
+  auto store = OpenStore();
+  EXPECT_EQ(store->Codes("Bendshot").size(), 2u);
+  const std::vector<Redemption> oldestFirst = {{"Guest_a", 0, "2024-05-01T10:00:01Z"}, {"Guest_a", 1, "2024-05-01T10:00:02Z"}};
+  EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), std::nullopt), oldestFirst);
+  EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), 1), (std::vector<Redemption>{oldestFirst[1]}));
+  EXPECT_EQ(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "2024-05-01T10:00:03Z"}}),
+            (std::vector{promo::RecordOutcome::Repeated}));
+  store.reset();
+  OpenStore();  // the migrated database opens again as it is
 }
 
 // Two processes on one database (the command line beside the service) each see the other's
