@@ -71,8 +71,12 @@ inline constexpr std::string_view kInsertCampaign =
 inline constexpr std::string_view kCurrentCampaign =
     "SELECT key_digest, date_time, rewards FROM promo_campaigns WHERE game = $1 ORDER BY seq DESC LIMIT 1";
 
-inline constexpr std::string_view kInsertRedemption =
-    "INSERT INTO promo_redemptions (game, player, code_id, time) VALUES ($1, $2, $3, $4)"
+// A report in one statement: written when its code exists and this player has not reported
+// it yet. Nothing written means a repeat or an unknown code, which kCodeExists tells apart.
+inline constexpr std::string_view kRecordRedemption =
+    "INSERT INTO promo_redemptions (game, player, code_id, time)"
+    " SELECT CAST($1 AS TEXT), CAST($2 AS TEXT), CAST($3 AS INTEGER), CAST($4 AS TEXT)"
+    " WHERE EXISTS (SELECT 1 FROM promo_codes WHERE game = CAST($1 AS TEXT) AND id = CAST($3 AS INTEGER))"
     " ON CONFLICT (game, player, code_id) DO NOTHING";
 inline constexpr std::string_view kRedemptionsOfGame =
     "SELECT player, code_id, time FROM promo_redemptions WHERE game = $1 ORDER BY time, player, code_id";
