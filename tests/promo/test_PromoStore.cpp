@@ -102,6 +102,22 @@ TEST_P(PromoStoreTest, RecordRedemptionsTellsFirstRepeatedAndUnknownApart) {
   EXPECT_TRUE(store->Redemptions("Other", std::nullopt, std::nullopt).empty());
 }
 
+// PostgreSQL gets a batch's reports together; one it refuses (a name that is not UTF-8, which
+// the service's form check never lets through) fails the whole batch, writes none of it, and
+// leaves the connection ready for the next.
+TEST_P(PromoStoreTest, ABatchWithAReportTheDatabaseRefusesWritesNothing) {
+  if (Location().postgresConninfo.empty()) GTEST_SKIP() << "SQLite stores any bytes";
+  auto store = OpenStore();
+  store->AddCodes("Bendshot", {"d0", "d1"});
+  EXPECT_THROW(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "t0"},
+                                         {"Bendshot", "Guest_\xff", 1, "t1"},
+                                         {"Bendshot", "Guest_b", 1, "t2"}}),
+               promo::PromoStoreError);
+  EXPECT_TRUE(store->Redemptions("Bendshot", std::nullopt, std::nullopt).empty());
+  EXPECT_EQ(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "t3"}, {"Bendshot", "Guest_a", 0, "t4"}}),
+            (std::vector<RecordOutcome>{RecordOutcome::Recorded, RecordOutcome::Repeated}));
+}
+
 // All of a game's or one player's records oldest first; with a limit the newest that many.
 // Names are compared exactly, whatever bytes they hold.
 TEST_P(PromoStoreTest, RedemptionsListByPlayerAndNewestFirstWithALimit) {
