@@ -40,9 +40,11 @@ promo-demo: deps
 	cmake --build --preset release -j $(JOBS) --target bendshot-promo-server
 	bash scripts/promo-demo ./build/release/apps/promo-server/bendshot-promo-server
 
-# The promo service under wrk beside nginx serving the same answer (see bench/promo-load).
+# The promo service under wrk beside nginx serving the same answer (see bench/promo-load), and
+# durable reports with kill -9 trials on SQLite and PostgreSQL (see bench/promo-reports).
 promo-bench: build
 	bash bench/promo-load ./build/release/apps/promo-server/bendshot-promo-server
+	bash bench/promo-reports ./build/release/apps/promo-server/bendshot-promo-server ./build/release/bench/promo-report-client
 
 # The pictures in docs/screenshots (listed in docs/screenshots/shots.txt), under Xvfb.
 screenshots: build

@@ -19,6 +19,7 @@ class PostgresConnection : public SqlConnection {
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
   Result Run(std::string_view sql, std::initializer_list<std::string_view> params = {}) override;
+  std::vector<int64_t> RunEach(std::string_view sql, const std::vector<std::vector<std::string>>& paramSets) override;
   void Execute(std::string_view sql) override;
   void BeginWrite() override { Execute("BEGIN"); }
   void LockForMigration() override;
@@ -27,6 +28,7 @@ class PostgresConnection : public SqlConnection {
 
  private:
   void Connect();
+  const std::string& PreparedName(std::string_view sql);
   [[noreturn]] void Fail(std::string_view what, const PGresult* result) const;
 
   std::string conninfo_;

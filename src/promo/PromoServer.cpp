@@ -366,17 +366,29 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
   }
 
   // Past the deadline the operation under way is cancelled; its handler sees timedOut_ and
-  // can still answer 408 on the open socket.
+  // can still answer 408 on the open socket. A request moves its deadline three times
+  // (idle, request, answer), almost always later: that only notes the new time, and the armed
+  // wait, when it fires early, waits again for the rest. Re-arming the timer each time would
+  // cancel and queue a wait per move, for every request of every connection.
   void Deadline(Clock::duration after) {
     timedOut_ = false;
-    timer_.expires_after(after);
+    deadline_ = Clock::now() + after;
+    if (timerArmed_ && timerAt_ <= deadline_) return;
+    ArmTimer();
+  }
+  void ArmTimer() {
+    timerArmed_ = true;
+    timerAt_ = deadline_;
+    timer_.expires_at(deadline_);  // cancels a wait for a later time
     timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
       if (ec) return;
-      if (auto self = weak.lock()) {
-        self->timedOut_ = true;
-        beast::error_code ignored;
-        self->socket_.cancel(ignored);
-      }
+      auto self = weak.lock();
+      if (!self) return;
+      if (Clock::now() < self->deadline_) return self->ArmTimer();
+      self->timerArmed_ = false;
+      self->timedOut_ = true;
+      beast::error_code ignored;
+      self->socket_.cancel(ignored);
     });
   }
 
@@ -570,6 +582,9 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
   Http& http_;
   tcp::socket socket_;
   asio::steady_timer timer_;
+  Clock::time_point deadline_;
+  Clock::time_point timerAt_;  // when the armed wait ends
+  bool timerArmed_ = false;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<http::response<http::span_body<const char>>> res_;

@@ -10,7 +10,7 @@ namespace promo::sql {
 
 // Migrations in order; the schema version stored in promo_meta is the number applied so far.
 // Append new steps, never edit an applied one: databases in the field already ran it.
-inline constexpr std::array<std::string_view, 6> kMigrations = {
+inline constexpr std::array<std::string_view, 7> kMigrations = {
     // 1: the schema
     "CREATE TABLE IF NOT EXISTS promo_games ("
     " game TEXT PRIMARY KEY,"
@@ -36,9 +36,13 @@ inline constexpr std::array<std::string_view, 6> kMigrations = {
     " PRIMARY KEY (game, player, code_id))",
     "CREATE INDEX IF NOT EXISTS promo_redemptions_by_time ON promo_redemptions (game, time)",
     "CREATE INDEX IF NOT EXISTS promo_redemptions_by_player_time ON promo_redemptions (game, player, time)",
+    // 2: the primary key already finds a player's rows (a few; they are sorted by time as
+    // read). The second index on (game, player) put another random page into every commit,
+    // and reports are written far more often than a player's list is read.
+    "DROP INDEX IF EXISTS promo_redemptions_by_player_time",
 };
 // How many of kMigrations each schema version covers, by version - 1.
-inline constexpr std::array<int, 1> kMigrationEnds = {6};
+inline constexpr std::array<int, 2> kMigrationEnds = {6, 7};
 
 inline constexpr std::string_view kCreateMeta =
     "CREATE TABLE IF NOT EXISTS promo_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)";
@@ -67,8 +71,12 @@ inline constexpr std::string_view kInsertCampaign =
 inline constexpr std::string_view kCurrentCampaign =
     "SELECT key_digest, date_time, rewards FROM promo_campaigns WHERE game = $1 ORDER BY seq DESC LIMIT 1";
 
-inline constexpr std::string_view kInsertRedemption =
-    "INSERT INTO promo_redemptions (game, player, code_id, time) VALUES ($1, $2, $3, $4)"
+// A report in one statement: written when its code exists and this player has not reported
+// it yet. Nothing written means a repeat or an unknown code, which kCodeExists tells apart.
+inline constexpr std::string_view kRecordRedemption =
+    "INSERT INTO promo_redemptions (game, player, code_id, time)"
+    " SELECT CAST($1 AS TEXT), CAST($2 AS TEXT), CAST($3 AS INTEGER), CAST($4 AS TEXT)"
+    " WHERE EXISTS (SELECT 1 FROM promo_codes WHERE game = CAST($1 AS TEXT) AND id = CAST($3 AS INTEGER))"
     " ON CONFLICT (game, player, code_id) DO NOTHING";
 inline constexpr std::string_view kRedemptionsOfGame =
     "SELECT player, code_id, time FROM promo_redemptions WHERE game = $1 ORDER BY time, player, code_id";

@@ -4,14 +4,25 @@
 
 namespace promo {
 
-RedemptionBatcher::RedemptionBatcher(PromoStore& store, std::size_t maxBatch)
-    : store_(store), maxBatch_(std::max<std::size_t>(maxBatch, 1)) {}
+RedemptionBatcher::RedemptionBatcher(PromoStore& store, std::size_t maxBatch, std::chrono::microseconds gather)
+    : store_(store), maxBatch_(std::max<std::size_t>(maxBatch, 1)), gather_(gather) {}
+
+void RedemptionBatcher::Gather(std::unique_lock<std::mutex>& lock, Pending& writer) {
+  const std::size_t target = std::min(expectedBatch_, maxBatch_);
+  if (waiting_.size() >= target) return;
+  const auto until = std::chrono::steady_clock::now() +
+                     std::min<std::chrono::steady_clock::duration>(gather_, lastCommit_);
+  gathering_ = &writer;
+  writer.wake.wait_until(lock, until, [&] { return waiting_.size() >= target; });
+  gathering_ = nullptr;
+}
 
 RecordOutcome RedemptionBatcher::Record(RedemptionToRecord report) {
   Pending mine;
   mine.report = std::move(report);
   std::unique_lock lock(mutex_);
   waiting_.push_back(&mine);
+  if (gathering_ && waiting_.size() >= std::min(expectedBatch_, maxBatch_)) gathering_->wake.notify_one();
   if (writing_)
     mine.wake.wait(lock, [&] { return mine.done || mine.writesNext; });
   else
@@ -19,6 +30,7 @@ RecordOutcome RedemptionBatcher::Record(RedemptionToRecord report) {
   // Either done, or this caller writes everything waiting now (up to the batch size), its own
   // report among it, and then hands the writing on.
   while (!mine.done) {
+    Gather(lock, mine);
     const std::size_t take = std::min(waiting_.size(), maxBatch_);
     std::vector<Pending*> batch(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
@@ -28,13 +40,19 @@ RecordOutcome RedemptionBatcher::Record(RedemptionToRecord report) {
     for (const Pending* p : batch) rows.push_back(p->report);
     std::vector<RecordOutcome> outcomes;
     std::exception_ptr error;
+    const auto started = std::chrono::steady_clock::now();
     try {
       outcomes = store_.RecordRedemptions(rows);
       if (outcomes.size() != rows.size()) throw PromoStoreError("the store answered a batch with the wrong count");
     } catch (...) {
       error = std::current_exception();
     }
+    const auto took = std::chrono::steady_clock::now() - started;
     lock.lock();
+    // The reporters of this batch and those that came while it was written: as many as are
+    // likely to report again together.
+    expectedBatch_ = batch.size() + waiting_.size();
+    lastCommit_ = took;
     for (std::size_t i = 0; i < batch.size(); ++i) {
       if (error)
         batch[i]->error = error;

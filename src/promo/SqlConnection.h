@@ -26,6 +26,9 @@ class SqlConnection {
   // Runs one statement of promo/PromoSql.h, prepared once per connection and reused.
   // `sql` must outlive the connection (the statements are constants).
   virtual Result Run(std::string_view sql, std::initializer_list<std::string_view> params = {}) = 0;
+  // Runs one statement once for each parameter set, in order, and returns the rows each wrote.
+  // PostgreSQL sends them all before reading an answer: one round trip for a whole batch.
+  virtual std::vector<int64_t> RunEach(std::string_view sql, const std::vector<std::vector<std::string>>& paramSets) = 0;
   // A fixed statement without parameters (schema, transaction control).
   virtual void Execute(std::string_view sql) = 0;
 

@@ -192,16 +192,18 @@ std::vector<RecordOutcome> SqlPromoStore::RecordRedemptions(const std::vector<Re
   std::lock_guard lock(mutex_);
   if (batch.empty()) return {};
   return InWriteTransaction([&] {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(batch.size());
+    for (const RedemptionToRecord& r : batch) rows.push_back({r.game, r.player, std::to_string(r.codeId), r.time});
+    const std::vector<int64_t> written = db_->RunEach(sql::kRecordRedemption, rows);
     std::vector<RecordOutcome> outcomes;
     outcomes.reserve(batch.size());
-    for (const RedemptionToRecord& r : batch) {
-      const std::string id = std::to_string(r.codeId);
-      if (db_->Run(sql::kCodeExists, {r.game, id}).rows.empty()) {
-        outcomes.push_back(RecordOutcome::UnknownCode);
-        continue;
-      }
-      const int64_t written = db_->Run(sql::kInsertRedemption, {r.game, r.player, id, r.time}).changes;
-      outcomes.push_back(written > 0 ? RecordOutcome::Recorded : RecordOutcome::Repeated);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (written[i] > 0)
+        outcomes.push_back(RecordOutcome::Recorded);
+      else
+        outcomes.push_back(db_->Run(sql::kCodeExists, {rows[i][0], rows[i][2]}).rows.empty() ? RecordOutcome::UnknownCode
+                                                                                         : RecordOutcome::Repeated);
     }
     return outcomes;
   });

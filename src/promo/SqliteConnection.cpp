@@ -80,6 +80,21 @@ sqlite3_stmt* SqliteConnection::Prepared(std::string_view sql) {
 }
 
 SqlConnection::Result SqliteConnection::Run(std::string_view sql, std::initializer_list<std::string_view> params) {
+  return Step(sql, std::span<const std::string_view>(params.begin(), params.size()));
+}
+
+std::vector<int64_t> SqliteConnection::RunEach(std::string_view sql, const std::vector<std::vector<std::string>>& paramSets) {
+  std::vector<int64_t> changes;
+  changes.reserve(paramSets.size());
+  std::vector<std::string_view> params;
+  for (const auto& set : paramSets) {
+    params.assign(set.begin(), set.end());
+    changes.push_back(Step(sql, params).changes);
+  }
+  return changes;
+}
+
+SqlConnection::Result SqliteConnection::Step(std::string_view sql, std::span<const std::string_view> params) {
   sqlite3_stmt* statement = Prepared(sql);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -21,6 +22,7 @@ class SqliteConnection : public SqlConnection {
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
   Result Run(std::string_view sql, std::initializer_list<std::string_view> params = {}) override;
+  std::vector<int64_t> RunEach(std::string_view sql, const std::vector<std::vector<std::string>>& paramSets) override;
   void Execute(std::string_view sql) override;
   void BeginWrite() override { Execute("BEGIN IMMEDIATE"); }
   void LockForMigration() override {}  // BEGIN IMMEDIATE already excludes other writers
@@ -29,6 +31,7 @@ class SqliteConnection : public SqlConnection {
 
  private:
   sqlite3_stmt* Prepared(std::string_view sql);
+  Result Step(std::string_view sql, std::span<const std::string_view> params);
   [[noreturn]] void Fail(std::string_view what) const;
 
   std::filesystem::path file_;

@@ -145,7 +145,7 @@ class SlowStore : public promo::PromoStore {
       sizes.push_back(batch.size());
       if (sizes.size() == 1) gateChanged.wait(lock, [&] { return !holdFirst; });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(commit);
     ++batches;
     if (failNext.exchange(false)) throw promo::PromoStoreError("disk full");
     std::vector<promo::RecordOutcome> out;
@@ -160,6 +160,7 @@ class SlowStore : public promo::PromoStore {
   int64_t Revision(const std::string&) override { return 0; }
   std::string Describe() const override { return "slow"; }
 
+  std::chrono::milliseconds commit{2};
   std::atomic<int> batches{0};
   std::atomic<bool> failNext{false};
 
@@ -248,6 +249,36 @@ TEST(PromoRedemptionBatcher, ReportsThatComeDuringACommitGoTogetherInTheNext) {
   ASSERT_GE(sizes.size(), 2u);
   EXPECT_EQ(sizes[0], 1u);
   EXPECT_EQ(sizes[1], std::size_t{kReports - 1}) << "the reports that waited went in one commit";
+}
+
+// Reporters answered together come back one by one; the first back must not commit alone and
+// make the rest wait for it (batches of 1 and 15 in turn).
+TEST(PromoRedemptionBatcher, AWriterGathersTheReportersOfTheLastBatch) {
+  SlowStore store;
+  store.commit = std::chrono::milliseconds(20);
+  promo::RedemptionBatcher batcher(store, 512, std::chrono::milliseconds(20));
+  constexpr int kThreads = 16, kRounds = 20;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        batcher.Record({"G", "p" + std::to_string(t), 2 * i, "now"});
+        // The answer's way to the client and its next report's way back.
+        std::this_thread::sleep_for(std::chrono::microseconds(250 * (t % 8)));
+      }
+    });
+  for (auto& t : threads) t.join();
+  // A batch a round, after the first rounds have brought the reporters into step; turns of a
+  // lone report and the others would be twice as many.
+  EXPECT_LE(store.batches, kRounds + 4);
+}
+
+TEST(PromoRedemptionBatcher, ALoneReporterNeverWaitsToGather) {
+  SlowStore store;
+  promo::RedemptionBatcher batcher(store, 512, std::chrono::seconds(30));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(batcher.Record({"G", "p", 2 * i, "now"}), promo::RecordOutcome::Recorded);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // a wait would be 30 s
 }
 
 TEST(PromoRedemptionBatcher, AFailedCommitFailsOnlyItsBatch) {

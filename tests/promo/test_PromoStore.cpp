@@ -9,6 +9,7 @@
 
 #include "PromoBackends.h"
 #include "promo/PromoCodes.h"
+#include "promo/PromoSql.h"
 #include "promo/SqlConnection.h"
 #include "promo/SqlPromoStore.h"
 #include "promo/SqliteConnection.h"
@@ -101,6 +102,22 @@ TEST_P(PromoStoreTest, RecordRedemptionsTellsFirstRepeatedAndUnknownApart) {
   EXPECT_TRUE(store->Redemptions("Other", std::nullopt, std::nullopt).empty());
 }
 
+// PostgreSQL gets a batch's reports together; one it refuses (a name that is not UTF-8, which
+// the service's form check never lets through) fails the whole batch, writes none of it, and
+// leaves the connection ready for the next.
+TEST_P(PromoStoreTest, ABatchWithAReportTheDatabaseRefusesWritesNothing) {
+  if (Location().postgresConninfo.empty()) GTEST_SKIP() << "SQLite stores any bytes";
+  auto store = OpenStore();
+  store->AddCodes("Bendshot", {"d0", "d1"});
+  EXPECT_THROW(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "t0"},
+                                         {"Bendshot", "Guest_\xff", 1, "t1"},
+                                         {"Bendshot", "Guest_b", 1, "t2"}}),
+               promo::PromoStoreError);
+  EXPECT_TRUE(store->Redemptions("Bendshot", std::nullopt, std::nullopt).empty());
+  EXPECT_EQ(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "t3"}, {"Bendshot", "Guest_a", 0, "t4"}}),
+            (std::vector<RecordOutcome>{RecordOutcome::Recorded, RecordOutcome::Repeated}));
+}
+
 // All of a game's or one player's records oldest first; with a limit the newest that many.
 // Names are compared exactly, whatever bytes they hold.
 TEST_P(PromoStoreTest, RedemptionsListByPlayerAndNewestFirstWithALimit) {
@@ -146,6 +163,33 @@ TEST_P(PromoStoreTest, ReopeningKeepsTheSchemaAndANewerSchemaIsRefused) {
   } catch (const promo::PromoStoreError& e) {
     EXPECT_NE(std::string(e.what()).find("schema version 99"), std::string::npos) << e.what();
   }
+}
+
+// A database of the first schema (written by an older service) is brought up to date with its
+// codes and redemptions kept, and answers as before.
+TEST_P(PromoStoreTest, AFirstSchemaDatabaseIsMigratedWithItsRedemptions) {
+  {
+    std::unique_ptr<promo::SqlConnection> raw;
+    if (!Location().postgresConninfo.empty())
+      raw = std::make_unique<promo::PostgresConnection>(Location().postgresConninfo);
+    else
+      raw = std::make_unique<promo::SqliteConnection>(Location().sqliteFile);
+    raw->Execute(promo::sql::kCreateMeta);
+    for (int i = 0; i < promo::sql::kMigrationEnds[0]; ++i) raw->Execute(promo::sql::kMigrations[i]);
+    raw->Execute("INSERT INTO promo_meta (name, value) VALUES ('schema_version', '1')");
+    raw->Execute("INSERT INTO promo_codes (game, id, digest, created) VALUES ('Bendshot', 0, 'd0', 't'), ('Bendshot', 1, 'd1', 't')");
+    raw->Execute("INSERT INTO promo_redemptions (game, player, code_id, time) VALUES"
+                 " ('Bendshot', 'Guest_a', 1, '2024-05-01T10:00:02Z'), ('Bendshot', 'Guest_a', 0, '2024-05-01T10:00:01Z')");
+  }
+  auto store = OpenStore();
+  EXPECT_EQ(store->Codes("Bendshot").size(), 2u);
+  const std::vector<Redemption> oldestFirst = {{"Guest_a", 0, "2024-05-01T10:00:01Z"}, {"Guest_a", 1, "2024-05-01T10:00:02Z"}};
+  EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), std::nullopt), oldestFirst);
+  EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), 1), (std::vector<Redemption>{oldestFirst[1]}));
+  EXPECT_EQ(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "2024-05-01T10:00:03Z"}}),
+            (std::vector{promo::RecordOutcome::Repeated}));
+  store.reset();
+  OpenStore();  // the migrated database opens again as it is
 }
 
 // Two processes on one database (the command line beside the service) each see the other's
