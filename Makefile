@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench
+.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench web web-bench
 
 deps:
 	bash scripts/install-deps
@@ -42,6 +42,17 @@ promo-bench: build
 # The pictures in docs/screenshots (listed in docs/screenshots/shots.txt), under Xvfb.
 screenshots: build
 	bash scripts/screenshots
+
+# The browser build: its C libraries once into the user's cache (scripts/web-deps), then the game
+# with Emscripten into build/web/ (bendshot-headless.js runs under node).
+web: deps
+	bash scripts/web-deps
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+
+# The level benchmark in WebAssembly beside the desktop's, and the ratio.
+web-bench: build web
+	bash bench/web-vs-native ./build/release/bench/bendshot-bench ./build/web/bendshot-bench-level.js
 
 clean:
 	rm -rf build

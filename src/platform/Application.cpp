@@ -4,15 +4,12 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -21,8 +18,7 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Settings.h"
-
-extern char** environ;
+#include "platform/UrlOpener.h"
 
 namespace engine {
 namespace {
@@ -80,20 +76,6 @@ std::string StoredDeviceId(const std::filesystem::path& dataDir) {
   ::close(fd);
   if (!written) Log::Warning(fmt::format("cannot write the device id to {}; it will change next run", file.string()));
   return id;
-}
-
-void SpawnBrowser(const std::string& url) {
-  // An argv array and no shell: nothing in the address can become a command.
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    Log::Warning(fmt::format("cannot start xdg-open for {}: {}", url, std::strerror(rc)));
-    return;
-  }
-  // Reap it off the main thread so it leaves no zombie and never stalls a frame.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
 struct AppState {
@@ -165,7 +147,7 @@ bool Application::OpenURL(std::string url) {
   if (s.opener)
     s.opener(url);
   else
-    SpawnBrowser(url);
+    OpenInBrowser(url);
   return true;
 }
 
