@@ -8,7 +8,8 @@ set(BENDSHOT_PLACE web)
 # The desktop files the web files of the same class stand in for.
 set(BENDSHOT_REPLACED_SOURCES
   "${CMAKE_SOURCE_DIR}/src/platform/HttpClient.cpp"
-  "${CMAKE_SOURCE_DIR}/src/platform/UrlOpener.cpp")
+  "${CMAKE_SOURCE_DIR}/src/platform/UrlOpener.cpp"
+  "${CMAKE_SOURCE_DIR}/src/frontend/FrameLoop.cpp")
 
 execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/web-deps" --prefixes
   OUTPUT_VARIABLE web_deps OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

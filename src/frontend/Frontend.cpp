@@ -4,12 +4,12 @@
 
 #include <charconv>
 #include <chrono>
-#include <thread>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include "frontend/AudioPlayer.h"
+#include "frontend/FrameLoop.h"
 #include "frontend/InputBridge.h"
 #include "frontend/MaterialTable.h"
 #include "frontend/PngWriter.h"
@@ -197,7 +197,7 @@ bool Frontend::RunFrame() {
   if (fps > 0) {
     d.nextFrame += std::chrono::nanoseconds(1'000'000'000LL / fps);
     if (d.nextFrame < end) d.nextFrame = end;
-    std::this_thread::sleep_until(d.nextFrame);
+    WaitForFrameTime(d.nextFrame);
   }
   return true;
 }
@@ -293,18 +293,20 @@ int RunWindowed(const WindowOptions& options, engine::World& world) {
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
   bool capturing = false;
-  while (frontend.RunFrame()) {
+  DriveFrames([&] {
+    if (!frontend.RunFrame()) return false;
     if (capturing) {
       if (!frontend.SaveScreenshot(options.screenshotPath)) status = 1;
-      break;
+      return false;
     }
     if (options.seconds > 0 &&
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds) {
-      if (options.screenshotPath.empty()) break;
+      if (options.screenshotPath.empty()) return false;
       frontend.RequestCapture();  // the next frame keeps its pixels
       capturing = true;
     }
-  }
+    return true;
+  });
   if (options.stats) engine::Log::Info("frontend: " + frontend.stats().Report());
   return status;
 }

@@ -1,0 +1,22 @@
+#pragma once
+// Who drives the window's frames differs by place: on the desktop the program loops and sleeps
+// to the game's frame rate; in the browser the page's frame callback paces every frame and the
+// loop must hand control back to the browser between frames, or the page freezes.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace frontend {
+
+// Calls `frame` once a frame until it returns false.
+void DriveFrames(const std::function<bool()>& frame);
+
+// Waits until `next`, the start of the next frame at the game's frame rate, where this place
+// paces frames itself; where the browser paces them, returns at once.
+void WaitForFrameTime(std::chrono::steady_clock::time_point next);
+
+// The GLSL the place's GL speaks, from the front end's desktop shader (GLSL 3.30 core).
+std::string ShaderForThisPlace(const char* desktopSource);
+
+}  // namespace frontend

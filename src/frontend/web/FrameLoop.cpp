@@ -1,0 +1,29 @@
+#include "frontend/FrameLoop.h"
+
+#include <emscripten.h>
+
+// Suspends the program (Asyncify) until the browser's next animation frame: the page stays
+// responsive, and the game's stack, with the world on it, is kept as it was.
+EM_ASYNC_JS(void, BendshotNextAnimationFrame, (), {
+  await new Promise(resolve => requestAnimationFrame(() => resolve()));
+});
+
+namespace frontend {
+
+void DriveFrames(const std::function<bool()>& frame) {
+  while (frame()) BendshotNextAnimationFrame();
+}
+
+void WaitForFrameTime(std::chrono::steady_clock::time_point) {}
+
+std::string ShaderForThisPlace(const char* desktopSource) {
+  // WebGL 2 speaks GLSL ES 3.00: the same language for what the shaders use, with another
+  // first line and a default precision.
+  std::string source = desktopSource;
+  const std::string desktop = "#version 330 core";
+  if (source.rfind(desktop, 0) == 0)
+    source.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;");
+  return source;
+}
+
+}  // namespace frontend
