@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench web web-bench
+.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench package web web-bench
 
 deps:
 	bash scripts/install-deps
@@ -25,6 +25,11 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	bash scripts/fuzz build/fuzz $(FUZZ_SECONDS)
+
+# A Debian package of the release build: build/release/bendshot_<version>_<arch>.deb.
+package: build
+	cd build/release && cpack -G DEB
+	@ls build/release/bendshot_*.deb
 
 bench: build
 	./build/release/bench/bendshot-bench

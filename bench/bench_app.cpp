@@ -14,9 +14,9 @@
 #include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"
 #include "persistence/ScurityCore.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/World.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/World.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <chrono>
 #include <filesystem>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "level/AiManger.h"
 #include "level/LevelEvents.h"
 #include "level/PlayerInput.h"
-#include "platform/Log.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/HttpClient.h"
-#include "platform/World.h"
+#include "system/HttpClient.h"
+#include "engine/World.h"
 
 namespace {
 

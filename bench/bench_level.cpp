@@ -9,14 +9,14 @@
 
 #include "level/AiManger.h"
 #include "level/PlayerInput.h"
-#include "platform/Collider.h"
-#include "platform/LineRenderer.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
-#include "platform/World.h"
+#include "engine/Collider.h"
+#include "engine/LineRenderer.h"
+#include "engine/PhysicsWorld.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
+#include "engine/Rigidbody.h"
+#include "engine/TrailRenderer.h"
+#include "engine/World.h"
 
 // Every heap allocation of the program goes through here; only those made while `counting` is
 // set are counted, so the benchmark library's own bookkeeping stays out of the figure.

@@ -9,17 +9,17 @@
 #include <fstream>
 
 #include "BenchFolder.h"
-#include "BendshotMain.h"
+#include "driver/BendshotMain.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "app/InitializeDataScript.h"
 #include "content/ApplicationObjects.h"
 #include "content/GameContent.h"
 #include "menu/MainMenuManger.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "engine/World.h"
 
 namespace {
 

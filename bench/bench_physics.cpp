@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Collider.h"
-#include "platform/Physics.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Rigidbody.h"
-#include "platform/World.h"
+#include "engine/Collider.h"
+#include "engine/Physics.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/Rigidbody.h"
+#include "engine/World.h"
 
 namespace {
 

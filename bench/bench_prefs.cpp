@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PrefsStore.h"
+#include "system/PrefsStore.h"
 
 using engine::PrefsStore;
 

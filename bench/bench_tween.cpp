@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "platform/Tween.h"
-#include "platform/World.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "BenchFolder.h"
-#include "WholeGameRun.h"
-#include "platform/Log.h"
+#include "driver/WholeGameRun.h"
+#include "system/Log.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 # Where the designer data lives; the game also honours BENDSHOT_ASSETS_DIR at run time.
 set(BENDSHOT_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets")
 
-# One static library per source folder. Files are globbed so a new class needs no CMake edit.
 function(bendshot_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp")
   # What differs by place (desktop, web) is one file per place under src/<folder>/<place>/,
@@ -17,22 +16,22 @@ function(bendshot_library name folder)
   if(BENDSHOT_REPLACED_SOURCES)
     list(REMOVE_ITEM sources ${BENDSHOT_REPLACED_SOURCES})
   endif()
-  if(NOT sources)  # a folder whose first class has not arrived yet
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${name} INTERFACE ${ARGN})
-    return()
-  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-bendshot_library(bendshot_platform platform
-  nlohmann_json::nlohmann_json fmt::fmt SQLite::SQLite3 OpenSSL::Crypto PkgConfig::BULLET CURL::libcurl)
-target_compile_definitions(bendshot_platform PUBLIC
+# The platform, three layers that know nothing of the game: the system services, the scene
+# engine on them, and the simulated vendor kits on both (docs/ARCHITECTURE.md).
+bendshot_library(bendshot_system system
+  nlohmann_json::nlohmann_json fmt::fmt SQLite::SQLite3 OpenSSL::Crypto CURL::libcurl)
+target_compile_definitions(bendshot_system PUBLIC
   BENDSHOT_DEFAULT_ASSETS_DIR="${BENDSHOT_ASSETS_DIR}"
   BENDSHOT_VERSION="${PROJECT_VERSION}")
+bendshot_library(bendshot_engine engine bendshot_system PkgConfig::BULLET)
+bendshot_library(bendshot_kits kits bendshot_engine bendshot_system)
+add_library(bendshot_platform INTERFACE)
+target_link_libraries(bendshot_platform INTERFACE bendshot_kits bendshot_engine bendshot_system)
 bendshot_library(bendshot_core core bendshot_platform)
 bendshot_library(bendshot_persistence persistence bendshot_core bendshot_platform)
 bendshot_library(bendshot_services services bendshot_core bendshot_platform)
@@ -41,6 +40,11 @@ bendshot_library(bendshot_rewards rewards bendshot_app bendshot_services bendsho
 bendshot_library(bendshot_level level bendshot_rewards bendshot_app bendshot_services bendshot_core bendshot_platform)
 bendshot_library(bendshot_menu menu bendshot_level bendshot_rewards bendshot_app bendshot_services bendshot_core bendshot_platform)
 bendshot_library(bendshot_content content bendshot_menu bendshot_level bendshot_rewards bendshot_app bendshot_services bendshot_core bendshot_platform)
+
+# The headless driver, scripts, traces, replays and the whole-game bot: the program, the tools,
+# the tests and the benchmarks all run the game through it.
+bendshot_library(bendshot_driver driver bendshot_content bendshot_services bendshot_core bendshot_platform CLI11::CLI11)
+
 # The front end: only the windowed program and its own tests link it, so the headless tools and
 # tests build without SDL or OpenGL present.
 bendshot_library(bendshot_frontend frontend bendshot_platform ZLIB::ZLIB

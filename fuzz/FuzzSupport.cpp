@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Log.h"
+#include "system/Log.h"
 
 namespace fuzz {
 

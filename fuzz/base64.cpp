@@ -2,7 +2,7 @@
 // encoding of its bytes, and every byte string survives a round trip.
 
 #include "FuzzSupport.h"
-#include "platform/Base64.h"
+#include "system/Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::Text(data, size);

@@ -5,8 +5,8 @@
 
 #include "FuzzSupport.h"
 #include "content/NodeLoader.h"
-#include "platform/GameObject.h"
-#include "platform/Resources.h"
+#include "engine/GameObject.h"
+#include "system/Resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nlohmann::ordered_json json;

@@ -9,7 +9,7 @@
 #include "FuzzSupport.h"
 #include "core/MetaData.h"
 #include "core/VandrelCore.h"
-#include "platform/Resources.h"
+#include "system/Resources.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "Script.h"
-#include "platform/TextEscape.h"
+#include "driver/Script.h"
+#include "system/TextEscape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -8,8 +8,8 @@
 
 #include "FuzzSupport.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Crypto.h"
-#include "platform/PrefsStore.h"
+#include "system/Crypto.h"
+#include "system/PrefsStore.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 set(BENDSHOT_PLACE web)
 # The desktop files the web files of the same class stand in for.
 set(BENDSHOT_REPLACED_SOURCES
-  "${CMAKE_SOURCE_DIR}/src/platform/HttpClient.cpp"
-  "${CMAKE_SOURCE_DIR}/src/platform/UrlOpener.cpp"
+  "${CMAKE_SOURCE_DIR}/src/system/HttpClient.cpp"
+  "${CMAKE_SOURCE_DIR}/src/system/UrlOpener.cpp"
   "${CMAKE_SOURCE_DIR}/src/frontend/FrameLoop.cpp")
 
 execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/web-deps" --prefixes
@@ -78,7 +78,7 @@ header_only_dep(nlohmann_json::nlohmann_json)
 header_only_dep(CLI11::CLI11)
 header_only_dep(glm::glm)
 header_only_dep(fmt::fmt INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
-# HTTP is the browser's fetch (src/platform/web/HttpClient.cpp).
+# HTTP is the browser's fetch (src/system/web/HttpClient.cpp).
 add_library(CURL::libcurl INTERFACE IMPORTED GLOBAL)
 set_target_properties(CURL::libcurl PROPERTIES INTERFACE_LINK_OPTIONS "-sFETCH=1")
 # GL comes with Emscripten (WebGL 2); the front end's <epoxy/gl.h> is web/compat's.
@@ -96,13 +96,6 @@ add_link_options(-fexceptions)
 set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 
 include(cmake/GameLibraries.cmake)
-
-# The driver library, as apps/bendshot builds it for the desktop.
-file(GLOB driver_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/apps/bendshot/*.cpp")
-list(FILTER driver_sources EXCLUDE REGEX "/main\\.cpp$")
-add_library(bendshot_driver STATIC ${driver_sources})
-target_include_directories(bendshot_driver PUBLIC "${CMAKE_SOURCE_DIR}/apps/bendshot")
-target_link_libraries(bendshot_driver PUBLIC bendshot_content bendshot_services bendshot_core bendshot_platform CLI11::CLI11)
 
 # The headless game for node, reading and writing the real file system (assets, data folder,
 # trace) as the desktop program does. Run it as

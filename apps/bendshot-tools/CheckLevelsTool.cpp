@@ -1,13 +1,16 @@
 // check-levels: every designed level, stage by stage: the board's data and, from each side's tee
 // (the player's and the opponent's), a scoring curve found by the opponent's own search and that
 // curve flown by the side's real ball through the board's physics (moving parts at their starting
-// places). Exits 1 naming the file of any fault.
+// places). Exits 1 naming the file of any fault. Each board is simulated once however many
+// stages use it, and the loader bounds everything else (levels, stages, flight times, the
+// search step), so the check ends on any input.
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,15 +22,15 @@
 #include "level/AiManger.h"
 #include "level/BallManger.h"
 #include "level/ShotCurve.h"
-#include "platform/Collider.h"
-#include "platform/Collision.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/PrefsStore.h"
-#include "platform/Resources.h"
-#include "platform/Rigidbody.h"
-#include "platform/World.h"
+#include "engine/Collider.h"
+#include "engine/Collision.h"
+#include "engine/GameObject.h"
+#include "system/Log.h"
+#include "engine/PhysicsWorld.h"
+#include "system/PrefsStore.h"
+#include "system/Resources.h"
+#include "engine/Rigidbody.h"
+#include "engine/World.h"
 
 namespace {
 
@@ -77,14 +80,16 @@ struct Checker {
 
   // The data rules the level relies on that the loader does not see: colliders on whatever the
   // contacts act on, and pick-up spots only where the menu looks for them.
-  void CheckBoardData(GameObject& board, const fs::path& file, const std::string& where) {
+  static std::vector<std::string> BoardDataFaults(GameObject& board) {
+    std::vector<std::string> faults;
     Walk(board.transform(), [&](GameObject& o, int depth) {
       for (std::string_view tag : kContactTags)
         if (o.CompareTag(tag) && !o.GetComponent<engine::Collider>())
-          Fail(file, where + ": \"" + o.name() + "\" is tagged " + std::string(tag) + " but has no collider; the ball passes through it");
+          faults.push_back("\"" + o.name() + "\" is tagged " + std::string(tag) + " but has no collider; the ball passes through it");
       if (o.CompareTag(Tags::RewardPostionTag) && depth != 1)
-        Fail(file, where + ": \"" + o.name() + "\" is tagged RewardPostion but is not a direct child of the board; no pick-up goes there");
+        faults.push_back("\"" + o.name() + "\" is tagged RewardPostion but is not a direct child of the board; no pick-up goes there");
     });
+    return faults;
   }
 
   // What one side makes of a stage: the bend its search settles on, and what that curve meets
@@ -154,31 +159,44 @@ struct Checker {
     return r;
   }
 
-  // One stage, from both tees; says whether its board ends with a pick-up spot (where the
-  // level's key can go).
-  bool CheckStage(int level, int stage, const std::string& boardName) {
-    const fs::path file = dir / "boards" / (boardName + ".json");
-    const std::string where = "level " + std::to_string(level) + " stage " + std::to_string(stage);
-    bool endsWithSpot = false;
-    const int before = problems;
+  // What a board gives wherever it is played: a board stands at the same place of its own
+  // world whatever the level, so it is built and flown once.
+  struct BoardResult {
+    std::vector<std::string> dataFaults;
+    bool endsWithSpot = false;  // its last child is a pick-up spot, where the level's key can go
+    SideResult player, opponent;
+  };
+  std::map<std::string, BoardResult, std::less<>> boardResults{};
+
+  const BoardResult& CheckBoard(const std::string& boardName) {
+    if (const auto found = boardResults.find(boardName); found != boardResults.end()) return found->second;
+    BoardResult r;
     {
       engine::PhysicsWorld physics;
       engine::World world;
       GameObject* board = world.Instantiate(content.boards.at(boardName), Vector3::Zero(), engine::Quaternion::Identity());
-      CheckBoardData(*board, file, where);
+      r.dataFaults = BoardDataFaults(*board);
       const int children = board->transform().childCount();
-      endsWithSpot = children > 0 && board->transform().GetChild(children - 1)->gameObject().CompareTag(Tags::RewardPostionTag);
+      r.endsWithSpot = children > 0 && board->transform().GetChild(children - 1)->gameObject().CompareTag(Tags::RewardPostionTag);
     }
-
     const auto& balls = content.balls;
-    const SideResult player = FlySide(boardName, Tags::BallPostionPlayerTag,
-                                      balls.PlayersBallsSkins.empty() ? nullptr : &balls.PlayersBallsSkins.front());
-    const SideResult opponent =
-        FlySide(boardName, Tags::BallPostionAiTag, balls.AiBallsSkins.empty() ? nullptr : &balls.AiBallsSkins.front());
+    r.player = FlySide(boardName, Tags::BallPostionPlayerTag,
+                       balls.PlayersBallsSkins.empty() ? nullptr : &balls.PlayersBallsSkins.front());
+    r.opponent = FlySide(boardName, Tags::BallPostionAiTag, balls.AiBallsSkins.empty() ? nullptr : &balls.AiBallsSkins.front());
+    return boardResults.emplace(boardName, std::move(r)).first->second;
+  }
+
+  // One stage, from both tees; says whether its board ends with a pick-up spot.
+  bool CheckStage(int level, int stage, const std::string& boardName) {
+    const fs::path file = dir / "boards" / (boardName + ".json");
+    const std::string where = "level " + std::to_string(level) + " stage " + std::to_string(stage);
+    const BoardResult& board = CheckBoard(boardName);
+    for (const std::string& fault : board.dataFaults) Fail(file, where + ": " + fault);
+    const SideResult &player = board.player, &opponent = board.opponent;
 
     std::printf("%-6d %-6d %-14s %-8s %-20s %-8s %-20s %s\n", level, stage, boardName.c_str(), player.Bend().c_str(),
                 player.flown.c_str(), opponent.Bend().c_str(), opponent.flown.c_str(),
-                problems == before && player.ok() && opponent.ok() ? "ok" : "FAIL");
+                board.dataFaults.empty() && player.ok() && opponent.ok() ? "ok" : "FAIL");
     const std::pair<const char*, const SideResult*> sides[] = {{"the player's", &player}, {"the opponent's", &opponent}};
     for (const auto& [who, r] : sides) {
       if (!r->found)
@@ -186,7 +204,7 @@ struct Checker {
       else if (!r->ok())
         Fail(file, where + ": the curve found from " + who + " tee (bend " + r->Bend() + ") " + r->flown + " when flown");
     }
-    return endsWithSpot;
+    return board.endsWithSpot;
   }
 };
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <regex>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "Tool.h"
 #include "content/ApplicationObjects.h"
 #include "content/AutoplayBot.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
-#include "platform/Log.h"
+#include "system/Log.h"
 
 namespace {
 

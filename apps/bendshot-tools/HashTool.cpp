@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Tool.h"
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "core/CipherSettings.h"
 #include "core/MetaData.h"
 #include "core/VandrelCore.h"
-#include "platform/Crypto.h"
-#include "platform/Resources.h"
-#include "platform/Settings.h"
+#include "system/Crypto.h"
+#include "system/Resources.h"
+#include "system/Settings.h"
 #include "rewards/VandrelRewardModel.h"
 
 namespace {

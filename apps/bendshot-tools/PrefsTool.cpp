@@ -22,8 +22,8 @@
 #include "core/CipherSettings.h"
 #include "core/MetaData.h"
 #include "persistence/ScurityCore.h"
-#include "platform/DataDir.h"
-#include "platform/PrefsStore.h"
+#include "system/DataDir.h"
+#include "system/PrefsStore.h"
 
 namespace {
 
@@ -68,13 +68,21 @@ std::string Deciphered(const ScurityCore& core, MetaData::ScurityType mode, cons
 
 // The store of the data folder, or null (reported) when there is none to open. Only a reset
 // opens it for writing.
+fs::path Folder(const std::string& dataDirOption) {
+  return engine::DataDir::Resolve(dataDirOption.empty() ? std::nullopt : std::optional<fs::path>(dataDirOption));
+}
+
 std::unique_ptr<engine::PrefsStore> OpenExisting(const std::string& dataDirOption, fs::path& file, bool forWriting) {
-  const fs::path folder =
-      engine::DataDir::Resolve(dataDirOption.empty() ? std::nullopt : std::optional<fs::path>(dataDirOption));
+  const fs::path folder = Folder(dataDirOption);
   file = folder / engine::PrefsStore::kFileName;
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) {
-    std::cerr << "bendshot-tools prefs: no preference store at " << file.string() << '\n';
+  // Asked without opening: a FIFO in its place must not hang the tool, and a folder or a link
+  // there is not "no store", it is something in the way the player must hear about.
+  if (const auto why = engine::DataDir::NotAPlainFile(file)) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec)))
+      std::cerr << "bendshot-tools prefs: no preference store at " << file.string() << '\n';
+    else
+      std::cerr << "bendshot-tools prefs: " << file.string() << " cannot be the preference store: " << *why << '\n';
     return nullptr;
   }
   if (!forWriting) {
@@ -93,6 +101,13 @@ std::unique_ptr<engine::PrefsStore> OpenExisting(const std::string& dataDirOptio
 }
 
 int ResetStore(const std::string& dataDirOption, bool yes) {
+  // Held to the end: a game started meanwhile would write its progress back over the erased store.
+  const engine::DataFolderLock lock(Folder(dataDirOption));
+  if (lock.InUse()) {
+    std::cerr << "bendshot-tools prefs --reset: the game is running with the data folder "
+              << Folder(dataDirOption).string() << "; quit it first\n";
+    return 1;
+  }
   fs::path file;
   const auto store = OpenExisting(dataDirOption, file, true);
   if (!store) return 1;

@@ -11,11 +11,11 @@
 #include "app/InitializeDataScript.h"
 #include "app/MinePlayer.h"
 #include "content/ApplicationObjects.h"
-#include "platform/Application.h"
-#include "platform/DataDir.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/World.h"
+#include "system/Application.h"
+#include "system/DataDir.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "Tool.h"
 #include "core/MetaData.h"
 #include "menu/PromoCodeUI.h"
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
 
 namespace {
 

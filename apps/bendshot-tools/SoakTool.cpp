@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "Tool.h"
-#include "WholeGameRun.h"
+#include "driver/WholeGameRun.h"
 
 extern char** environ;
 

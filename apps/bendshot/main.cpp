@@ -1,8 +1,8 @@
 // The game program: the window when a display is there, the headless driver otherwise.
 
-#include "BendshotMain.h"
+#include "driver/BendshotMain.h"
 #include "frontend/Frontend.h"
-#include "platform/Settings.h"
+#include "system/Settings.h"
 
 int main(int argc, char** argv) {
   WindowedProgram windowed;

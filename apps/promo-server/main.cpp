@@ -5,9 +5,11 @@
 #include <openssl/rand.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "promo/AccessLog.h"
 #include "promo/PromoAnswers.h"
 #include "promo/PromoCodes.h"
@@ -44,8 +46,9 @@ void AddWhere(CLI::App& cmd, Where& where) {
   db->excludes(pg);
 }
 
-std::unique_ptr<promo::PromoStore> Open(const Where& where) {
-  return promo::OpenPromoStore({where.db, where.postgres});
+// `mustExist` for the commands that only read: a mistyped path is an error, not a new database.
+std::unique_ptr<promo::PromoStore> Open(const Where& where, bool mustExist = false) {
+  return promo::OpenPromoStore({where.db, where.postgres, mustExist});
 }
 
 void CheckGame(const std::string& game) {
@@ -66,6 +69,22 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
   return port <= 65535;
 }
 
+// Each connection is a file descriptor; the usual soft limit of 1024 would refuse clients long
+// before the connection cap does.
+void RaiseFileLimit(std::size_t connections) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, static_cast<rlim_t>(connections) + 256);
+  if (limit.rlim_cur < wanted) {
+    limit.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < static_cast<rlim_t>(connections) + 64)
+    std::cerr << "bendshot-promo-server: warning: " << limit.rlim_cur << " open files allowed, fewer than --max-connections "
+              << connections << std::endl;
+}
+
 int Serve(const Where& where, const std::string& listen, const promo::PromoServer::Options& base,
           const std::string& accessLog) {
   promo::PromoServer::Options options = base;
@@ -82,6 +101,7 @@ int Serve(const Where& where, const std::string& listen, const promo::PromoServe
   // A client that hangs up mid-answer must not end the process.
   signal(SIGPIPE, SIG_IGN);
 
+  RaiseFileLimit(options.limits.connections);
   auto store = Open(where);
   std::unique_ptr<promo::AccessLog> log;
   if (accessLog == "-")
@@ -92,7 +112,8 @@ int Serve(const Where& where, const std::string& listen, const promo::PromoServe
   server.Bind();
   std::cout << "listening on " << server.Url() << std::endl;
   std::cerr << "bendshot-promo-server: " << store->Describe() << ", base " << options.base << ", "
-            << options.threads << " workers" << std::endl;
+            << (options.threads > 0 ? std::to_string(options.threads) : "one per core") << " event threads, "
+            << options.storeThreads << " store threads" << std::endl;
 
   std::thread stopper([&] {
     int received = 0;
@@ -181,7 +202,7 @@ int ListRedemptions(const Where& where, const std::string& game, const std::opti
   CheckGame(game);
   if (player && !promo::IsValidPlayerName(*player))
     throw CLI::ValidationError("--player", "must be 1 to 64 bytes of UTF-8 text without control characters");
-  for (const promo::Redemption& r : Open(where)->Redemptions(game, player, std::nullopt)) {
+  for (const promo::Redemption& r : Open(where, true)->Redemptions(game, player, std::nullopt)) {
     Json line = Json::object();
     line["player"] = r.player;
     line["id"] = r.codeId;
@@ -206,9 +227,38 @@ int main(int argc, char** argv) {
   AddWhere(*serve, where);
   serve->add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")->capture_default_str();
   serve->add_option("--base", options.base, "path the game's addresses start with")->capture_default_str();
-  serve->add_option("--threads", options.threads, "connections served at once")
-      ->check(CLI::Range(1, 4096))
+  serve->add_option("--threads", options.threads, "event threads serving every connection; 0: one per core")
+      ->check(CLI::Range(0, 1024))
       ->capture_default_str();
+  serve->add_option("--store-threads", options.storeThreads, "requests that may wait on the database at once")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  promo::PromoServer::Limits& limits = options.limits;
+  serve->add_option("--max-header-bytes", limits.headerBytes, "request line and headers together (431 above)")
+      ->check(CLI::Range(std::size_t{256}, std::size_t{1} << 20))
+      ->capture_default_str();
+  serve->add_option("--max-headers", limits.headerCount, "header lines in one request (431 above)")
+      ->check(CLI::Range(std::size_t{4}, std::size_t{10000}))
+      ->capture_default_str();
+  serve->add_option("--max-uri-bytes", limits.uriBytes, "length of the requested address (414 above)")
+      ->check(CLI::Range(std::size_t{64}, std::size_t{1} << 20))
+      ->capture_default_str();
+  serve->add_option("--max-connections", limits.connections, "connections open at once (503 above)")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 22))
+      ->capture_default_str();
+  serve->add_option("--max-connections-per-address", limits.connectionsPerAddress,
+                    "connections open at once from one client address (503 above)")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 22))
+      ->capture_default_str();
+  double requestSeconds = 5, idleSeconds = 5;
+  serve->add_option("--request-timeout", requestSeconds, "seconds from a request's first byte to its last (408 after)")
+      ->check(CLI::Range(0.05, 3600.0))
+      ->capture_default_str();
+  serve->add_option("--idle-timeout", idleSeconds, "seconds a connection may wait for its next request")
+      ->check(CLI::Range(0.05, 3600.0))
+      ->capture_default_str();
+  serve->add_option("--trusted-proxy", options.trustedProxies,
+                    "address of a proxy in front whose X-Forwarded-For names the client (repeatable)");
   serve->add_option("--access-log", accessLog, "FILE, - (standard error) or off")->capture_default_str();
   serve->add_option("--reports-per-second", options.service.reportsPerSecond, "reports one address may send, on average")
       ->check(CLI::PositiveNumber)
@@ -246,7 +296,11 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
-    if (serve->parsed()) return Serve(where, listen, options, accessLog);
+    if (serve->parsed()) {
+      limits.requestDeadline = std::chrono::milliseconds(static_cast<int64_t>(requestSeconds * 1000));
+      limits.idleTimeout = std::chrono::milliseconds(static_cast<int64_t>(idleSeconds * 1000));
+      return Serve(where, listen, options, accessLog);
+    }
     if (codes->parsed()) return Codes(where, game, count, out, length);
     if (campaign->parsed()) return SetCampaign(where, game, rewards, key);
     if (redemptions->parsed()) return ListRedemptions(where, game, player);

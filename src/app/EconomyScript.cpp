@@ -9,8 +9,9 @@
 #include "app/MinePlayer.h"
 #include "core/CipherSettings.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Log.h"
-#include "platform/Math.h"
+#include "system/Log.h"
+#include "engine/Math.h"
+#include "system/PrefsStore.h"
 
 namespace {
 
@@ -138,6 +139,9 @@ void EconomyScript::GivePlayerBlueprint(const std::string& item) {
       break;
     }
   if (!missing) return;
+  // The last piece and the item it completes are saved together: a quit between the two would
+  // leave every piece held and the item never granted.
+  engine::PrefsStore::Batch batch(engine::PrefsStore::Current());
   p.blueprint.push_back(*missing);
   SaveBlueprints(p);
   if (missing == &entry->Blueprint.back())

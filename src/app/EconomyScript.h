@@ -8,7 +8,7 @@
 
 #include "app/GameManager.h"
 #include "core/VandrelCore.h"
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 class EconomyScript : public engine::Component {
  public:

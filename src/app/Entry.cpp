@@ -4,10 +4,10 @@
 
 #include "app/InitializerManager.h"
 #include "core/MetaData.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Time.h"
+#include "engine/World.h"
 
 void Entry::Start() {
   currentTime = 0;

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Sequence.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Sequence.h"
 
 namespace engine {
 class GameObject;

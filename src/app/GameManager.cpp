@@ -8,13 +8,14 @@
 #include "app/InitializerManager.h"
 #include "app/MinePlayer.h"
 #include "app/PromoAnswer.h"
+#include "app/SavedValues.h"
 #include "core/VandrelCore.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Application.h"
-#include "platform/Log.h"
-#include "platform/GameObject.h"
-#include "platform/Settings.h"
-#include "platform/World.h"
+#include "system/Application.h"
+#include "system/Log.h"
+#include "engine/GameObject.h"
+#include "system/Settings.h"
+#include "engine/World.h"
 #include "services/VandrelAnalyticsHelper.h"
 
 namespace {
@@ -36,14 +37,9 @@ void Step(const std::function<void()>& step) {
 int CounterOrZero(std::string_view key) {
   ScurityCore& s = GameManager::Scurity();
   const std::string k(key);
-  if (s.Checking(k, true)) return ParseStoredDecimal(k);
+  if (s.Checking(k, true)) return ParseStoredDecimal(k, 0);
   s.Writing(k, "0");
   return 0;
-}
-
-template <class List>
-List StoredList(std::string_view key) {
-  return ParseStored(std::string(key), [](const std::string& t) { return VandrelCore::FromJsonText<List>(t); });
 }
 
 // Answers go to the log as the service sent them, cut short past this: a 1 MB answer would only
@@ -137,33 +133,36 @@ void GameManager::GetUserData() {
   });
   if (!Player) Player = std::make_unique<MinePlayer>();
   MinePlayer& p = *Player;
+  Step([&] { SavedValues::SetAsideUnreadable(); });
   Step([&] { p.GetCurrentScore(); });
   Step([&] { p.GetBestScore(); });
   Step([&] {
     if (s.Checking(std::string(Keys::PromoCode), true)) p.promoCodeValue = s.Reading(std::string(Keys::PromoCode));
   });
-  Step([&] {
-    if (!s.Checking(std::string(Keys::ItemPlayer), true)) return;
-    auto list = StoredList<VandrelCore::ItemPlayerList>(Keys::ItemPlayer);
-    p.Items.insert(p.Items.end(), list.list.begin(), list.list.end());
-  });
-  Step([&] {
-    if (!s.Checking(std::string(Keys::ItemBlueprint), true)) return;
-    auto list = StoredList<VandrelCore::ItemBlueprintList>(Keys::ItemBlueprint);
-    p.blueprint.insert(p.blueprint.end(), list.list.begin(), list.list.end());
-  });
-  // Without its catalog the game cannot go on: selecting, granting and every screen after need
-  // it. The load stops here, the loading screen says why, and nothing more is written.
+  // Without its catalog the game cannot go on: the owned lists cannot be checked, and
+  // selecting, granting and every screen after need it. The load stops here, the loading screen
+  // says why, and nothing more is written.
   if (!data || !data->IAP) {
     engine::Log::Error("Error in update data player (the game's catalog failed its check)");
     if (InitializerManager::instance) InitializerManager::instance->DataDamaged();
     return;
   }
+  Step([&] {
+    if (!s.Checking(std::string(Keys::ItemPlayer), true)) return;
+    auto list = SavedValues::OwnedItems();
+    p.Items.insert(p.Items.end(), list.list.begin(), list.list.end());
+  });
+  Step([&] {
+    if (!s.Checking(std::string(Keys::ItemBlueprint), true)) return;
+    auto list = SavedValues::HeldPieces();
+    p.blueprint.insert(p.blueprint.end(), list.list.begin(), list.list.end());
+  });
   Step([&] { p.GetCurrantPlayerOrDefault(); });
   Step([&] { p.GetCurrantShieldOrDefault(); });
   Step([&] {
-    if (s.Checking(std::string(Keys::Gold), true)) p.Gold = ParseStoredDecimal(std::string(Keys::Gold));
+    if (s.Checking(std::string(Keys::Gold), true)) p.Gold = ParseStoredDecimal(std::string(Keys::Gold), 0);
   });
+  Step([&] { SavedValues::CheckMenuKeys(); });
   Step([&] { p.Point = CounterOrZero(Keys::TotalPoint); });
   Step([&] { CountMission = CounterOrZero(Keys::CountAdsAfterMission); });
   Step([&] { CountPlayGame = CounterOrZero(Keys::CountPlayGame); });
@@ -180,7 +179,7 @@ void GameManager::GetUserData() {
 void GameManager::GetContinue() {
   ScurityCore& s = Scurity();
   const std::string key(Keys::CounterContinue);
-  CounterContinue = s.Checking(key, true) ? ParseStoredDecimal(key) : 0;
+  CounterContinue = s.Checking(key, true) ? ParseStoredDecimal(key, 0) : 0;
 }
 
 void GameManager::IncreaseContinue() {
@@ -214,8 +213,9 @@ engine::Sequence GameManager::SubServer(std::string url, engine::HttpForm form, 
   const engine::HttpRequest* r = request.get();  // owned by this frame; GCC 12 mis-destroys owning captures in co_await
   co_await engine::WaitUntil([r] { return r->done(); });
   if (request->failed()) {
-    engine::Log::Error("Error Connection With SubServer");
-    engine::Log::Error(ForLog(request->text().empty() ? request->error() : request->text()));
+    // The game carries on without the service (no state changes, nothing shown): a warning.
+    engine::Log::Warning("Error Connection With SubServer");
+    engine::Log::Warning(ForLog(request->text().empty() ? request->error() : request->text()));
     co_return;
   }
   (this->*handler)(*request);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/MetaData.h"
-#include "platform/CallbackList.h"
-#include "platform/Component.h"
-#include "platform/HttpClient.h"
+#include "system/CallbackList.h"
+#include "engine/Component.h"
+#include "system/HttpClient.h"
 
 class ImageContainer;
 class MinePlayer;

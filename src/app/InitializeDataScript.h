@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/VandrelCore.h"
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 class InitializeDataScript : public engine::Component {
  public:

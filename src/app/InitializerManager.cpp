@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "app/GameManager.h"
-#include "platform/Application.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
-#include "platform/World.h"
+#include "system/Application.h"
+#include "engine/Image.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/Text.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
 
 InitializerManager* InitializerManager::instance = nullptr;
 
@@ -103,6 +103,7 @@ void InitializerManager::InitializeIAPManager() {
 
 void InitializerManager::DataDamaged() {
   LoadScenesOnce = true;  // neither this chain nor the splash may go on to "Main"
+  world().ReportDataDamaged("its catalog failed its check (see above)");
   SetStatus(MetaData::InitEnum::NeverComplete);
   if (NoticeTxt) NoticeTxt->text = kDataDamagedText;
   if (DataDamagedPanel) DataDamagedPanel->SetActive(true);

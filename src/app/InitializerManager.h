@@ -4,8 +4,8 @@
 
 #include "app/InitializeDataScript.h"
 #include "core/MetaData.h"
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
 
 namespace engine {
 class Canvas;

@@ -1,6 +1,7 @@
 #include "app/MinePlayer.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/Catalog.h"
 #include "app/DamagedValue.h"
@@ -8,7 +9,6 @@
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Log.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ VandrelCore::VirtualItem SelectOrDefault(std::string_view key, MetaData::TypeIte
       }
       // The catalog lost the item: start-up must not stop for ever, so select the default, and
       // keep what was selected in case a later catalog brings the item back.
-      engine::Log::Warning("Stored selection \"" + stored + "\" under " + k + " is not in the catalog; selecting " +
-                           fallback->ItemID);
-      KeepDamagedValue(k, "not in the catalog");
+      KeepDamagedValue(k, ValueForm::Secure, "not in the catalog", fallback->ItemID);
     }
   }
   Grant(*fallback);
@@ -130,12 +128,12 @@ void MinePlayer::GetCurrentScore() {
   if (!Store().Checking(key, true))
     UpdateCurrentScore(0);
   else
-    CurrentScore = ParseStoredDecimal(key);
+    CurrentScore = ParseStoredDecimal(key, INT_MIN);
 }
 
 void MinePlayer::GetBestScore() {
   const std::string key(Keys::BestScore);
-  if (Store().Checking(key, true)) BestScore = ParseStoredDecimal(key);
+  if (Store().Checking(key, true)) BestScore = ParseStoredDecimal(key, INT_MIN);
 }
 
 void MinePlayer::RestData() {

@@ -3,17 +3,17 @@
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "app/InitializeDataScript.h"
-#include "content/PhysicsHost.h"
+#include "engine/PhysicsHost.h"
 #include "core/CipherSettings.h"
 #include "core/ImageContainer.h"
 #include "core/MetaData.h"
 #include "level/LevelHolder.h"
 #include "level/MusicControl.h"
 #include "level/SoundManger.h"
-#include "platform/AudioSource.h"
-#include "platform/Log.h"
-#include "platform/Settings.h"
-#include "platform/World.h"
+#include "engine/AudioSource.h"
+#include "system/Log.h"
+#include "system/Settings.h"
+#include "engine/World.h"
 #include "services/AdKitBridge.h"
 #include "services/PushManager.h"
 #include "services/VandrelAdsManager.h"
@@ -67,7 +67,7 @@ engine::GameObject* CreateApplicationObjects(engine::World& world) {
   world.Build([&] {
     app = world.CreateObject("GameManager");
     // First, so every collider made after it finds the physics world.
-    app->AddComponent<PhysicsHost>();
+    app->AddComponent<engine::PhysicsHost>();
     app->AddComponent<InitializeDataScript>();
     auto* manager = app->AddComponent<GameManager>();
     manager->TypeScurity = CipherSettings::Get().TypeScurity;

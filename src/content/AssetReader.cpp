@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Resources.h"
+#include <fmt/format.h>
+
+#include "system/Resources.h"
 
 namespace content {
 
@@ -31,6 +33,10 @@ int HexDigit(char c) {
 }
 
 }  // namespace
+
+std::string Range::Describe() const {
+  return aboveMin ? fmt::format("must be above {} and at most {}", min, max) : fmt::format("must be from {} to {}", min, max);
+}
 
 AssetReader::AssetReader(const nlohmann::ordered_json& json, std::string file, std::string path)
     : json_(&json), file_(std::move(file)), path_(std::move(path)) {}
@@ -97,11 +103,23 @@ float AssetReader::Float() const {
   return static_cast<float>(v);
 }
 
+float AssetReader::Float(Range range) const {
+  const float v = Float();
+  if (!range.Contains(v)) Fail(range.Describe());
+  return v;
+}
+
 int AssetReader::Int() const {
   if (!json_->is_number_integer()) Fail(std::string("expected a whole number, found ") + TypeName(*json_));
   const auto v = json_->get<long long>();
   if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) Fail("number out of range");
   return static_cast<int>(v);
+}
+
+int AssetReader::Int(int min, int max) const {
+  const int v = Int();
+  if (v < min || v > max) Fail(fmt::format("must be from {} to {}", min, max));
+  return v;
 }
 
 bool AssetReader::Bool() const {
@@ -122,6 +140,12 @@ engine::Vector3 AssetReader::Vector3() const {
   return {e[0].Float(), e[1].Float(), e[2].Float()};
 }
 
+engine::Vector3 AssetReader::Vector3(Range each) const {
+  if (!json_->is_array() || json_->size() != 3) Fail("expected [x, y, z]");
+  const auto e = Elements();
+  return {e[0].Float(each), e[1].Float(each), e[2].Float(each)};
+}
+
 engine::Color AssetReader::Colour() const {
   const std::string s = String();
   if ((s.size() != 7 && s.size() != 9) || s[0] != '#') Fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
@@ -138,9 +162,17 @@ float AssetReader::Float(std::string_view key, float fallback) const {
   const auto f = OptionalField(key);
   return f ? f->Float() : fallback;
 }
+float AssetReader::Float(std::string_view key, float fallback, Range range) const {
+  const auto f = OptionalField(key);
+  return f ? f->Float(range) : fallback;
+}
 int AssetReader::Int(std::string_view key, int fallback) const {
   const auto f = OptionalField(key);
   return f ? f->Int() : fallback;
+}
+int AssetReader::Int(std::string_view key, int fallback, int min, int max) const {
+  const auto f = OptionalField(key);
+  return f ? f->Int(min, max) : fallback;
 }
 bool AssetReader::Bool(std::string_view key, bool fallback) const {
   const auto f = OptionalField(key);
@@ -153,6 +185,10 @@ std::string AssetReader::String(std::string_view key, std::string fallback) cons
 engine::Vector3 AssetReader::Vector3(std::string_view key, engine::Vector3 fallback) const {
   const auto f = OptionalField(key);
   return f ? f->Vector3() : fallback;
+}
+engine::Vector3 AssetReader::Vector3(std::string_view key, engine::Vector3 fallback, Range each) const {
+  const auto f = OptionalField(key);
+  return f ? f->Vector3(each) : fallback;
 }
 
 }  // namespace content

@@ -15,9 +15,42 @@
 #include <nlohmann/json.hpp>
 
 #include "content/AssetError.h"
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 namespace content {
+
+// The span a designed number must lie in. `aboveMin`: the minimum itself is refused too (a
+// size or a duration of 0 is no size or duration).
+struct Range {
+  float min, max;
+  bool aboveMin = false;
+  bool Contains(float v) const { return (aboveMin ? v > min : v >= min) && v <= max; }
+  std::string Describe() const;  // "must be from 0 to 1000", "must be above 0 and at most 1000"
+};
+
+// What the game can live with. A board is 18 units long and a level holds at most five, so no
+// designed value comes near these; they keep a slip of the keyboard (1e29, a duration of 1e-30)
+// from reaching the physics, the tweens or a loop that would never end.
+namespace limits {
+// Any coordinate of a position, a centre or an offset, and how far any object of a template may
+// stand from the template's origin, parents' offsets and scales included (world units).
+inline constexpr float kWorldExtent = 10000;
+inline constexpr Range kCoordinate{-kWorldExtent, kWorldExtent};
+// A scale on any axis, alone and multiplied down the tree.
+inline constexpr float kMaxScale = 1000;
+inline constexpr Range kScale{-kMaxScale, kMaxScale};
+// A collider's side, radius or height, alone and once scaled (world units).
+inline constexpr float kMaxSize = 1000;
+inline constexpr Range kSize{0, kMaxSize, true};
+// Euler angles and angles on a circle (degrees).
+inline constexpr Range kAngle{-360, 360};
+// One leg, turn or cycle of a motion, a win image's scale-up (seconds).
+inline constexpr Range kDuration{0.01f, 3600};
+// Spin and sway rates (degrees or units per second).
+inline constexpr Range kSpeed{-36000, 36000};
+// A factor a motion multiplies a scale by.
+inline constexpr Range kScaleFactor{0, 100};
+}  // namespace limits
 
 class AssetReader {
  public:
@@ -47,18 +80,24 @@ class AssetReader {
 
   // --- values ---
   float Float() const;  // any finite number
+  float Float(Range range) const;
   int Int() const;
+  int Int(int min, int max) const;
   bool Bool() const;
   std::string String() const;  // non-empty
   engine::Vector3 Vector3() const;  // [x, y, z]
+  engine::Vector3 Vector3(Range each) const;
   engine::Color Colour() const;     // "#RRGGBB" or "#RRGGBBAA"
 
   // Optional fields with the value used when they are absent.
   float Float(std::string_view key, float fallback) const;
+  float Float(std::string_view key, float fallback, Range range) const;
   int Int(std::string_view key, int fallback) const;
+  int Int(std::string_view key, int fallback, int min, int max) const;
   bool Bool(std::string_view key, bool fallback) const;
   std::string String(std::string_view key, std::string fallback) const;
   engine::Vector3 Vector3(std::string_view key, engine::Vector3 fallback) const;
+  engine::Vector3 Vector3(std::string_view key, engine::Vector3 fallback, Range each) const;
 
  private:
   const nlohmann::ordered_json* json_;

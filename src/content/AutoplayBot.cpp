@@ -7,10 +7,10 @@
 #include "level/AiManger.h"
 #include "level/GameManger.h"
 #include "level/PlayerInput.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Random.h"
-#include "platform/World.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Random.h"
+#include "engine/World.h"
 
 namespace content {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Sequence.h"
+#include "engine/Component.h"
+#include "engine/Sequence.h"
 
 class PlayerInput;
 

@@ -4,8 +4,10 @@
 #include <array>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "core/MetaData.h"
-#include "platform/Resources.h"
+#include "system/Resources.h"
 
 namespace content {
 
@@ -13,6 +15,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
+
+namespace limits = content::limits;
+
+// A flight longer than this is no shot; the level checker flies each one a frame at a time.
+constexpr Range kShotTime{0, 10, true};
+// How far a drag can push the control points sideways (world units).
+constexpr Range kBendDistance{0, limits::kMaxSize};
+// The camera's glide rate (per second).
+constexpr Range kFollowSpeed{0, 1000, true};
+// The opponent's bend search steps from 0 to 1.2 each way: a step this small is still 2,400
+// curves in one frame, and a smaller one would make the search (and the game) hang.
+constexpr Range kSearchStep{0.001f, 1.2f};
+// An opponent that waits ten minutes has stopped playing.
+constexpr float kMaxWaitTime = 600;
+// Noise on the opponent's bend, in its drag units (the whole search spans -1.2 to 1.2).
+constexpr Range kShotNoise{0, 10};
+// Gold for one draw in the menu shop; far below what the economy's arithmetic holds.
+constexpr int kMaxPrice = 1'000'000;
 
 // How a ball's colour is laid on it; the renderer knows these.
 constexpr std::array<std::string_view, 6> kPatterns = {"plain", "stripes", "dots", "checks", "stars", "swirl"};
@@ -63,9 +83,9 @@ void CheckBoardShape(const AssetReader& board) {
   }
 }
 
-Pose ReadPose(const AssetReader& r) {
-  r.ExpectObject({"position", "rotation"});
-  return {r.Field("position").Vector3(), r.Vector3("rotation", {})};
+Pose ReadPose(const AssetReader& r, std::initializer_list<std::string_view> known = {"position", "rotation"}) {
+  r.ExpectObject(known);
+  return {r.Field("position").Vector3(limits::kCoordinate), r.Vector3("rotation", {}, limits::kAngle)};
 }
 
 float Rate(const AssetReader& r, std::string_view key, float fallback) {
@@ -82,46 +102,38 @@ float Sensitivity(const AssetReader& r, std::string_view key, float fallback) {
   return v;
 }
 
-float Above0(const AssetReader& r, std::string_view key, float fallback) {
-  const float v = r.Float(key, fallback);
-  if (v <= 0) r.Field(key).Fail("must be above 0");
-  return v;
-}
-
 LevelSceneValues LoadScene(const fs::path& path) {
   File f(path);
   const AssetReader& r = f.reader;
   r.ExpectObject({"skinOffset", "FirstPostion", "SecondPostion", "CameraLastPostion", "camera", "player", "opponent", "pickups",
                   "level"});
   LevelSceneValues v;
-  v.skinOffset = r.Field("skinOffset").Vector3();
+  v.skinOffset = r.Field("skinOffset").Vector3(limits::kCoordinate);
   v.FirstPostion = ReadPose(r.Field("FirstPostion"));
   v.SecondPostion = ReadPose(r.Field("SecondPostion"));
   v.CameraLastPostion = ReadPose(r.Field("CameraLastPostion"));
 
   const AssetReader camera = r.Field("camera");
-  camera.ExpectObject({"position", "rotation", "followSpeed", "offset"});
-  v.camera = {camera.Field("position").Vector3(), camera.Vector3("rotation", {})};
-  v.followSpeed = Above0(camera, "followSpeed", v.followSpeed);
-  v.followOffset = camera.Vector3("offset", v.followOffset);
+  v.camera = ReadPose(camera, {"position", "rotation", "followSpeed", "offset"});
+  v.followSpeed = camera.Float("followSpeed", v.followSpeed, kFollowSpeed);
+  v.followOffset = camera.Vector3("offset", v.followOffset, limits::kCoordinate);
 
   const AssetReader player = r.Field("player");
   player.ExpectObject({"shotTime", "MidPointsMaxDistance", "LastPointsMaxDistance", "Sens", "pointsCount"});
-  v.shotTime = Above0(player, "shotTime", v.shotTime);
-  v.MidPointsMaxDistance = player.Float("MidPointsMaxDistance", v.MidPointsMaxDistance);
-  v.LastPointsMaxDistance = player.Float("LastPointsMaxDistance", v.LastPointsMaxDistance);
+  v.shotTime = player.Float("shotTime", v.shotTime, kShotTime);
+  v.MidPointsMaxDistance = player.Float("MidPointsMaxDistance", v.MidPointsMaxDistance, kBendDistance);
+  v.LastPointsMaxDistance = player.Float("LastPointsMaxDistance", v.LastPointsMaxDistance, kBendDistance);
   v.Sens = Sensitivity(player, "Sens", v.Sens);
-  v.pointsCount = player.Int("pointsCount", v.pointsCount);
   // Each point is drawn and checked every frame of a drag.
-  if (v.pointsCount < 2 || v.pointsCount > 1000) player.Field("pointsCount").Fail("must be from 2 to 1000");
+  v.pointsCount = player.Int("pointsCount", v.pointsCount, 2, 1000);
 
   const AssetReader ai = r.Field("opponent");
   ai.ExpectObject({"shotTime", "MidPointsMaxDistance", "LastPointsMaxDistance", "Sens", "LoopRoadAddition"});
-  v.aiShotTime = Above0(ai, "shotTime", v.aiShotTime);
-  v.aiMidPointsMaxDistance = ai.Float("MidPointsMaxDistance", v.aiMidPointsMaxDistance);
-  v.aiLastPointsMaxDistance = ai.Float("LastPointsMaxDistance", v.aiLastPointsMaxDistance);
+  v.aiShotTime = ai.Float("shotTime", v.aiShotTime, kShotTime);
+  v.aiMidPointsMaxDistance = ai.Float("MidPointsMaxDistance", v.aiMidPointsMaxDistance, kBendDistance);
+  v.aiLastPointsMaxDistance = ai.Float("LastPointsMaxDistance", v.aiLastPointsMaxDistance, kBendDistance);
   v.aiSens = Sensitivity(ai, "Sens", v.aiSens);
-  v.LoopRoadAddition = Above0(ai, "LoopRoadAddition", v.LoopRoadAddition);
+  v.LoopRoadAddition = ai.Float("LoopRoadAddition", v.LoopRoadAddition, kSearchStep);
 
   const AssetReader pickups = r.Field("pickups");
   pickups.ExpectObject({"KeyShowImpressionRate", "GoldShowImpressionRate"});
@@ -130,7 +142,7 @@ LevelSceneValues LoadScene(const fs::path& path) {
 
   const AssetReader level = r.Field("level");
   level.ExpectObject({"AnimationTime", "nextGift"});
-  v.AnimationTime = Above0(level, "AnimationTime", v.AnimationTime);
+  v.AnimationTime = level.Float("AnimationTime", v.AnimationTime, limits::kDuration);
   v.nextGift = level.Int("nextGift", v.nextGift);
   if (v.nextGift < 0) level.Field("nextGift").Fail("must be 0 (no gift levels) or more");
   return v;
@@ -243,12 +255,12 @@ std::vector<AiSettings> GameContent::LoadAi(const fs::path& path) {
     // The opponent's ball stays stopped for 1 s after it is placed; a shorter wait makes its
     // first flight end at once, and it would never shoot again on that stage.
     if (s.Data.waitTime < 0.5f) r.Field("waitTime").Fail("must be at least 0.5 s, or the opponent can freeze on a stage");
+    if (s.Data.waitTime > kMaxWaitTime) r.Field("waitTime").Fail(fmt::format("must be at most {} s", kMaxWaitTime));
     r.Field("MistakePercentageRate");  // required, with no default
     r.Field("GoodShotPercentageRate");
     s.Data.MistakePercentageRate = Rate(r, "MistakePercentageRate", 0);
     s.Data.GoodShotPercentageRate = Rate(r, "GoodShotPercentageRate", 0);
-    s.Data.ShotSensitivity = r.Field("ShotSensitivity").Float();
-    if (s.Data.ShotSensitivity < 0) r.Field("ShotSensitivity").Fail("must not be below 0");
+    s.Data.ShotSensitivity = r.Field("ShotSensitivity").Float(kShotNoise);
     out.push_back(s);
   }
   // The first record serves levels 0 to 4 and the others are drawn from level 5 on.
@@ -261,6 +273,9 @@ LevelContinarSettings GameContent::LoadLevels(const fs::path& path,
   File f(path);
   f.reader.ExpectObject({"LevelsContainer"});
   const AssetReader list = f.reader.Field("LevelsContainer");
+  // Counted before anything is read: the checker flies every stage of every level.
+  if (list.json().is_array() && list.json().size() > kMaxLevels)
+    list.Fail(fmt::format("{} levels; at most {} are designed", list.json().size(), kMaxLevels));
   LevelContinarSettings out;
   for (const AssetReader& entry : list.Elements()) {
     entry.ExpectObject({"note", "Level"});
@@ -272,6 +287,9 @@ LevelContinarSettings GameContent::LoadLevels(const fs::path& path,
     if (s.Level.LevelId != static_cast<int>(out.LevelsContainer.size()))
       level.Field("LevelId").Fail("must be " + std::to_string(out.LevelsContainer.size()) + ", the entry's place in the list");
     const AssetReader stages = level.Field("stages");
+    if (!stages.json().is_array() || stages.json().size() < kMinStages || stages.json().size() > kMaxStages)
+      stages.Fail(fmt::format("a level has {} to {} stages{}", kMinStages, kMaxStages,
+                              stages.json().is_array() ? fmt::format(", not {}", stages.json().size()) : std::string()));
     for (const AssetReader& st : stages.Elements()) {
       st.ExpectObject({"Board"});
       const AssetReader board = st.Field("Board");
@@ -280,7 +298,6 @@ LevelContinarSettings GameContent::LoadLevels(const fs::path& path,
       if (!boards.contains(stage.Board)) board.Fail("no board named \"" + stage.Board + "\" in boards/");
       s.Level.stages.push_back(stage);
     }
-    if (s.Level.stages.empty()) stages.Fail("a level needs at least one stage");
     out.LevelsContainer.push_back(std::move(s));
   }
   // Generated levels draw from every entry but the last, so there must be one to draw from.
@@ -314,10 +331,8 @@ MenuSceneValues GameContent::LoadMenu(const fs::path& file) {
   const AssetReader& r = f.reader;
   r.ExpectObject({"SkinPrice", "BallPrice"});
   MenuSceneValues v;
-  v.SkinPrice = r.Int("SkinPrice", v.SkinPrice);
-  v.BallPrice = r.Int("BallPrice", v.BallPrice);
-  for (const char* key : {"SkinPrice", "BallPrice"})
-    if (r.Has(key) && r.Field(key).Int() <= 0) r.Field(key).Fail("must be above 0");
+  v.SkinPrice = r.Int("SkinPrice", v.SkinPrice, 1, kMaxPrice);
+  v.BallPrice = r.Int("BallPrice", v.BallPrice, 1, kMaxPrice);
   return v;
 }
 

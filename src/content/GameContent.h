@@ -12,8 +12,8 @@
 #include "content/NodeLoader.h"
 #include "level/LevelAssets.h"
 #include "level/LevelBuilder.h"
-#include "platform/Math.h"
-#include "platform/World.h"
+#include "engine/Math.h"
+#include "engine/World.h"
 
 namespace content {
 
@@ -72,6 +72,8 @@ struct GameContent {
   static engine::Template LoadBoard(const std::filesystem::path& file, const MaterialNames* materials);
   static std::vector<AiSettings> LoadAi(const std::filesystem::path& file);
   static MenuSceneValues LoadMenu(const std::filesystem::path& file);
+  // A designed level has 3 to 5 stages, as the boards are made for; at most kMaxLevels are designed.
+  static constexpr std::size_t kMinStages = 3, kMaxStages = 5, kMaxLevels = 1000;
   static LevelContinarSettings LoadLevels(const std::filesystem::path& file,
                                           const std::map<std::string, engine::Template, std::less<>>& boards);
 

@@ -10,13 +10,13 @@
 #include "level/CameraFollow.h"
 #include "level/GameManger.h"
 #include "level/PlayerInput.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/LineRenderer.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/RectTransform.h"
-#include "platform/World.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/LineRenderer.h"
+#include "system/Log.h"
+#include "engine/MeshRenderer.h"
+#include "engine/RectTransform.h"
+#include "engine/World.h"
 
 namespace content {
 
@@ -67,7 +67,7 @@ void BuildLevelScreen(engine::World& world, GameManger& level) {
         Picture(world, name.c_str(), row->transform(), {-110.0f + 110.0f * static_cast<float>(k), 0}, {90, 100}, "balloon_empty"));
   }
 
-  GameObject* win = ScreenPanel(world, "WinPanel", root, {0, 0, 0, 0.55f});
+  GameObject* win = HiddenScreenPanel(world, "WinPanel", root, {0, 0, 0, 0.55f});
   level.WinPanel = win;
   Label(world, "WinTitle", win->transform(), {0, 520}, 110, "LEVEL COMPLETE")->color = engine::Color::White();
   TextButton(world, "ButtonGoMainMenu", win->transform(), {0, -620}, {520, 150}, "CONTINUE")
@@ -77,7 +77,7 @@ void BuildLevelScreen(engine::World& world, GameManger& level) {
   winImage->transform().SetLocalScale(Vector3::Zero());
   level.WinImage = &winImage->gameObject();
 
-  GameObject* lose = ScreenPanel(world, "LosePanel", root, {0, 0, 0, 0.55f});
+  GameObject* lose = HiddenScreenPanel(world, "LosePanel", root, {0, 0, 0, 0.55f});
   level.LosePanel = lose;
   Label(world, "LoseTitle", lose->transform(), {0, 520}, 110, "YOU LOSE")->color = engine::Color::White();
 
@@ -171,6 +171,7 @@ void BuildInGame(engine::World& world) {
   } catch (const AssetError& e) {
     // The level cannot be played without its data; the message says what to mend.
     engine::Log::Error(std::string("scene InGame not built: ") + e.what());
+    world.ReportDataDamaged("scene InGame cannot be built (see above)");
   }
 }
 

@@ -14,13 +14,13 @@
 #include "menu/MainMenuManger.h"
 #include "menu/PromoCodeRewardScript.h"
 #include "menu/PromoCodeUI.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Log.h"
-#include "platform/Panel.h"
-#include "platform/RectTransform.h"
-#include "platform/Tween.h"
-#include "platform/World.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "system/Log.h"
+#include "engine/Panel.h"
+#include "engine/RectTransform.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
 
 namespace content {
 
@@ -252,6 +252,7 @@ void BuildMain(engine::World& world) {
     world.Build([&] { BuildScene(world, content); });
   } catch (const AssetError& e) {
     engine::Log::Error(std::string("scene Main not built: ") + e.what());
+    world.ReportDataDamaged("scene Main cannot be built (see above)");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "content/NodeLoader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,21 +16,36 @@
 #include "level/RotateObject.h"
 #include "level/ScalebigbongScript.h"
 #include "level/SkinsManger.h"
-#include "platform/Animator.h"
-#include "platform/Canvas.h"
-#include "platform/Collider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/RectTransform.h"
-#include "platform/Rigidbody.h"
-#include "platform/Text.h"
-#include "platform/TrailRenderer.h"
-#include "platform/Tween.h"
+#include "engine/Animator.h"
+#include "engine/Canvas.h"
+#include "engine/Collider.h"
+#include "engine/MeshRenderer.h"
+#include "engine/RectTransform.h"
+#include "engine/Rigidbody.h"
+#include "engine/Text.h"
+#include "engine/TrailRenderer.h"
+#include "engine/Tween.h"
+
+#include <fmt/format.h>
 
 namespace content {
 
 namespace {
 
 using engine::GameObject;
+namespace limits = content::limits;
+
+// A body's mass (kg-like units) and its slowing down; the physics misbehaves far beyond these.
+constexpr Range kMass{0, 1e6f, true};
+constexpr Range kDrag{0, 1000};
+// A trail longer than a minute is points kept for nothing; a width is a size.
+constexpr Range kTrailTime{0, 60, true};
+// A ball's push back from an obstacle (units per second).
+constexpr Range kBounceForce{0, 1000};
+// A balloon's bob and sway run up to these and back.
+constexpr Range kSwing{0, 100};
+// The spin of a falling prop, per physics step (degrees).
+constexpr Range kSpinPerStep{-360, 360};
 
 // The objects of one built template, by node name, for the fields that name other nodes.
 struct Index {
@@ -47,8 +64,16 @@ struct Reference {
   AssetReader at;
 };
 
+// Where a node can stand: how far its origin can be from the template's, and how much it and its
+// parents scale what it holds (the largest axis, multiplied down the tree). Rotations keep
+// lengths, so these bound the built object whatever its angles.
+struct Placement {
+  float reach = 0, scale = 1;
+};
+
 struct ParseState {
   const MaterialNames* materials = nullptr;
+  int nodes = 0;
   std::map<std::string, int, std::less<>> nameCount;
   std::map<std::string, std::set<std::string, std::less<>>, std::less<>> componentsOf;  // by node name
   std::vector<Reference> references;
@@ -100,9 +125,13 @@ engine::Ease EaseValue(const AssetReader& field) {
   return it->second;
 }
 
-float Positive(const AssetReader& values, std::string_view key, float fallback) {
-  const float v = values.Float(key, fallback);
-  if (v <= 0) values.Field(key).Fail("must be above 0");
+float MaxAbs(engine::Vector3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+// A size of the node being read, once its scale applies, stays a size the physics can hold.
+float ScaledSize(const AssetReader& values, std::string_view key, float fallback, Placement at) {
+  const float v = values.Float(key, fallback, limits::kSize);
+  if (v * at.scale > limits::kMaxSize)
+    values.Field(key).Fail(fmt::format("is {} units once scaled, more than {}", v * at.scale, limits::kMaxSize));
   return v;
 }
 
@@ -134,9 +163,9 @@ using ComponentParser = Apply (*)(const AssetReader& values, ParseState& state);
 
 Apply ParseRigidbody(const AssetReader& v, ParseState&) {
   v.ExpectObject({"mass", "useGravity", "isKinematic", "drag", "angularDrag", "constraints"});
-  const float mass = Positive(v, "mass", 1);
+  const float mass = v.Float("mass", 1, kMass);
   const bool gravity = v.Bool("useGravity", true), kinematic = v.Bool("isKinematic", false);
-  const float drag = v.Float("drag", 0), angularDrag = v.Float("angularDrag", 0.05f);
+  const float drag = v.Float("drag", 0, kDrag), angularDrag = v.Float("angularDrag", 0.05f, kDrag);
   const auto constraints = v.Has("constraints") ? ConstraintValue(v.Field("constraints")) : engine::RigidbodyConstraints::None;
   return [=](GameObject& o, const Index&) {
     auto* b = o.AddComponent<engine::Rigidbody>();
@@ -151,7 +180,7 @@ Apply ParseRigidbody(const AssetReader& v, ParseState&) {
 
 Apply ParseTrail(const AssetReader& v, ParseState&) {
   v.ExpectObject({"time", "width", "colour", "material", "emitting"});
-  const float time = Positive(v, "time", 0.5f), width = Positive(v, "width", 0.2f);
+  const float time = v.Float("time", 0.5f, kTrailTime), width = v.Float("width", 0.2f, limits::kSize);
   const engine::Color colour = v.Has("colour") ? v.Field("colour").Colour() : engine::Color::White();
   const std::string material = v.String("material", "");
   const bool emitting = v.Bool("emitting", true);
@@ -173,7 +202,7 @@ Apply ParseAnimator(const AssetReader& v, ParseState&) {
 
 Apply ParseCanvas(const AssetReader& v, ParseState&) {
   v.ExpectObject({"size"});
-  const engine::Vector3 size = v.Vector3("size", {200, 60, 0});
+  const engine::Vector3 size = v.Vector3("size", {200, 60, 0}, {0, limits::kWorldExtent});
   return [=](GameObject& o, const Index&) {
     auto* canvas = o.AddComponent<engine::Canvas>();
     canvas->referenceResolution = {size.x, size.y};
@@ -186,7 +215,7 @@ Apply ParseText(const AssetReader& v, ParseState&) {
   // Unlike other strings, the text may be empty.
   if (v.Has("text") && !v.Field("text").json().is_string()) v.Field("text").Fail("expected a string");
   const std::string text = v.Has("text") ? v.Field("text").json().get<std::string>() : std::string();
-  const int fontSize = v.Int("fontSize", 40);
+  const int fontSize = v.Int("fontSize", 40, 1, 1000);
   const engine::Color colour = v.Has("colour") ? v.Field("colour").Colour() : engine::Color::Black();
   return [=](GameObject& o, const Index&) {
     auto* t = o.AddComponent<engine::Text>();
@@ -213,7 +242,7 @@ Apply ParseSkinsManger(const AssetReader& v, ParseState& s) {
 
 Apply ParseBallManger(const AssetReader& v, ParseState&) {
   v.ExpectObject({"BallBounceForce", "isPlayerBall"});
-  const float force = v.Float("BallBounceForce", 1);
+  const float force = v.Float("BallBounceForce", 1, kBounceForce);
   const AssetReader player = v.Field("isPlayerBall");  // no default: the owner must be said
   const bool isPlayer = player.Bool();
   return [=](GameObject& o, const Index&) {
@@ -232,9 +261,9 @@ Apply ParseMoveObstacle(const AssetReader& v, ParseState& s) {
   const std::string center = type == T::MoveCircule ? s.Ref(v, "Center") : s.OptionalRef(v, "Center");
   const std::string p1 = type == T::MoveLine ? s.Ref(v, "Point1") : s.OptionalRef(v, "Point1");
   const std::string p2 = type == T::MoveLine ? s.Ref(v, "Point2") : s.OptionalRef(v, "Point2");
-  const float moveTime = Positive(v, "MoveTime", 2);
+  const float moveTime = v.Float("MoveTime", 2, limits::kDuration);
   const engine::Ease ease = v.Has("AnimationEase") ? EaseValue(v.Field("AnimationEase")) : engine::Ease::Linear;
-  const float startAngle = v.Float("startAngle", 0);
+  const float startAngle = v.Float("startAngle", 0, limits::kAngle);
   const bool clockwise = v.Bool("clockwise", false), keeper = v.Bool("isGoalkeeper", false);
   return [=](GameObject& o, const Index& index) {
     auto* m = o.AddComponent<MoveObstacle>();
@@ -254,7 +283,7 @@ Apply ParseGoalManger(const AssetReader& v, ParseState& s) {
   v.ExpectObject({"moving", "MoveTime", "TargetPostion"});
   const bool moving = v.Bool("moving", false);
   const std::string target = moving ? s.Ref(v, "TargetPostion") : s.OptionalRef(v, "TargetPostion");
-  const float moveTime = Positive(v, "MoveTime", 5);
+  const float moveTime = v.Float("MoveTime", 5, limits::kDuration);
   return [=](GameObject& o, const Index& index) {
     auto* g = o.AddComponent<GoalManger>();
     g->moving = moving;
@@ -265,9 +294,9 @@ Apply ParseGoalManger(const AssetReader& v, ParseState& s) {
 
 Apply ParseRotateObject(const AssetReader& v, ParseState&) {
   v.ExpectObject({"MinSpeed", "MaxSpeed", "animationTime", "TargetSize"});
-  const float minSpeed = v.Float("MinSpeed", 200), maxSpeed = v.Float("MaxSpeed", 250);
+  const float minSpeed = v.Float("MinSpeed", 200, limits::kSpeed), maxSpeed = v.Float("MaxSpeed", 250, limits::kSpeed);
   if (maxSpeed < minSpeed) v.Field("MaxSpeed").Fail("must not be below MinSpeed");
-  const float time = Positive(v, "animationTime", 3), size = v.Float("TargetSize", 1);
+  const float time = v.Float("animationTime", 3, limits::kDuration), size = v.Float("TargetSize", 1, limits::kScaleFactor);
   return [=](GameObject& o, const Index&) {
     auto* r = o.AddComponent<RotateObject>();
     r->MinSpeed = minSpeed;
@@ -279,20 +308,20 @@ Apply ParseRotateObject(const AssetReader& v, ParseState&) {
 
 Apply ParseRandomFallRotate(const AssetReader& v, ParseState&) {
   v.ExpectObject({"rotateAxes"});
-  const engine::Vector3 axes = v.Field("rotateAxes").Vector3();
+  const engine::Vector3 axes = v.Field("rotateAxes").Vector3(kSpinPerStep);
   return [=](GameObject& o, const Index&) { o.AddComponent<RandomFallRotate>()->rotateAxes = axes; };
 }
 
 Apply ParseScalebigbong(const AssetReader& v, ParseState&) {
   v.ExpectObject({"ScaleSize"});
-  const float size = v.Float("ScaleSize", 1.5f);
+  const float size = v.Float("ScaleSize", 1.5f, limits::kScaleFactor);
   return [=](GameObject& o, const Index&) { o.AddComponent<ScalebigbongScript>()->ScaleSize = size; };
 }
 
 Apply ParseBalloonScript(const AssetReader& v, ParseState&) {
   v.ExpectObject({"value", "speed", "valuePos", "speedPos"});
-  const float value = v.Float("value", 1), speed = v.Float("speed", 30);
-  const float valuePos = v.Float("valuePos", 0.5f), speedPos = v.Float("speedPos", 1);
+  const float value = v.Float("value", 1, kSwing), speed = v.Float("speed", 30, limits::kSpeed);
+  const float valuePos = v.Float("valuePos", 0.5f, kSwing), speedPos = v.Float("speedPos", 1, limits::kSpeed);
   return [=](GameObject& o, const Index&) {
     auto* b = o.AddComponent<BalloonScript>();
     b->value = value;
@@ -323,13 +352,18 @@ const std::map<std::string, ComponentParser, std::less<>>& Parsers() {
 
 // --- collider and mesh ------------------------------------------------------------------------
 
-Apply ParseCollider(const AssetReader& c) {
+Apply ParseCollider(const AssetReader& c, Placement at) {
   const std::string type = c.Field("type").String();
-  const engine::Vector3 center = c.Vector3("center", {});
+  const engine::Vector3 center = c.Vector3("center", {}, limits::kCoordinate);
+  if (const float reach = at.reach + at.scale * center.Magnitude(); reach > limits::kWorldExtent)
+    c.Field("center").Fail(fmt::format("puts the collider {} units from the template's origin, more than {}", reach,
+                                       limits::kWorldExtent));
   if (type == "box") {
     c.ExpectObject({"type", "center", "size"});
-    const engine::Vector3 size = c.Field("size").Vector3();
-    if (size.x <= 0 || size.y <= 0 || size.z <= 0) c.Field("size").Fail("every side must be above 0");
+    const AssetReader sizeField = c.Field("size");
+    const engine::Vector3 size = sizeField.Vector3(limits::kSize);
+    if (MaxAbs(size) * at.scale > limits::kMaxSize)
+      sizeField.Fail(fmt::format("a side is {} units once scaled, more than {}", MaxAbs(size) * at.scale, limits::kMaxSize));
     return [=](GameObject& o, const Index&) {
       auto* b = o.AddComponent<engine::BoxCollider>();
       b->SetSize(size);
@@ -338,7 +372,7 @@ Apply ParseCollider(const AssetReader& c) {
   }
   if (type == "sphere") {
     c.ExpectObject({"type", "center", "radius"});
-    const float radius = Positive(c, "radius", 0.5f);
+    const float radius = ScaledSize(c, "radius", 0.5f, at);
     return [=](GameObject& o, const Index&) {
       auto* s = o.AddComponent<engine::SphereCollider>();
       s->SetRadius(radius);
@@ -347,7 +381,7 @@ Apply ParseCollider(const AssetReader& c) {
   }
   if (type == "capsule") {
     c.ExpectObject({"type", "center", "radius", "height", "direction"});
-    const float radius = Positive(c, "radius", 0.5f), height = Positive(c, "height", 2);
+    const float radius = ScaledSize(c, "radius", 0.5f, at), height = ScaledSize(c, "height", 2, at);
     int direction = 1;
     if (auto d = c.OptionalField("direction")) {
       const std::string axis = d->String();
@@ -364,7 +398,7 @@ Apply ParseCollider(const AssetReader& c) {
   }
   if (type == "cylinder") {
     c.ExpectObject({"type", "center", "radius", "height"});
-    const float radius = Positive(c, "radius", 0.5f), height = Positive(c, "height", 2);
+    const float radius = ScaledSize(c, "radius", 0.5f, at), height = ScaledSize(c, "height", 2, at);
     return [=](GameObject& o, const Index&) {
       auto* s = o.AddComponent<engine::CylinderCollider>();
       s->SetRadius(radius);
@@ -405,10 +439,11 @@ Apply ParseMesh(const AssetReader& m, const ParseState& state) {
   };
 }
 
-Node ParseNode(const AssetReader& r, ParseState& state, int depth) {
+Node ParseNode(const AssetReader& r, ParseState& state, int depth, Placement parent) {
   const bool root = depth == 0;
   if (depth >= NodeLoader::kMaxDepth)
     r.Fail("nodes nested deeper than " + std::to_string(NodeLoader::kMaxDepth) + " levels");
+  if (++state.nodes > NodeLoader::kMaxNodes) r.Fail("more than " + std::to_string(NodeLoader::kMaxNodes) + " nodes in one template");
   r.ExpectObject({"name", "tag", "position", "rotation", "scale", "active", "collider", "mesh", "components", "children"});
   Node n;
   n.name = r.Field("name").String();
@@ -417,10 +452,18 @@ Node ParseNode(const AssetReader& r, ParseState& state, int depth) {
   n.tag = r.String("tag", "Untagged");
   if (root && (r.Has("position") || r.Has("rotation")))
     r.Field(r.Has("position") ? "position" : "rotation").Fail("the root is placed by whoever instantiates the template");
-  n.position = r.Vector3("position", {});
-  n.rotation = r.Vector3("rotation", {});
-  n.scale = r.Vector3("scale", engine::Vector3::One());
+  n.position = r.Vector3("position", {}, limits::kCoordinate);
+  n.rotation = r.Vector3("rotation", {}, limits::kAngle);
+  n.scale = r.Vector3("scale", engine::Vector3::One(), limits::kScale);
   n.active = r.Bool("active", true);
+  // Placed by the parent's scale, then scaling what it holds by its own.
+  const Placement here{parent.reach + parent.scale * n.position.Magnitude(), parent.scale * MaxAbs(n.scale)};
+  if (here.reach > limits::kWorldExtent)
+    r.Field("position").Fail(fmt::format("puts the object {} units from the template's origin, more than {}", here.reach,
+                                         limits::kWorldExtent));
+  if (here.scale > limits::kMaxScale)
+    r.Field("scale").Fail(fmt::format("scales the object {} times with its parents' scales, more than {}", here.scale,
+                                      limits::kMaxScale));
 
   std::vector<Apply> bodies, others;
   if (auto components = r.OptionalField("components")) {
@@ -438,7 +481,7 @@ Node ParseNode(const AssetReader& r, ParseState& state, int depth) {
   }
   // A collider joins the body of its object only if the body is already there.
   n.applies = std::move(bodies);
-  if (auto c = r.OptionalField("collider")) n.applies.push_back(ParseCollider(*c));
+  if (auto c = r.OptionalField("collider")) n.applies.push_back(ParseCollider(*c, here));
   if (auto m = r.OptionalField("mesh")) {
     n.applies.push_back(ParseMesh(*m, state));
     has.insert("MeshRenderer");
@@ -446,7 +489,7 @@ Node ParseNode(const AssetReader& r, ParseState& state, int depth) {
   for (auto& a : others) n.applies.push_back(std::move(a));
 
   if (auto children = r.OptionalField("children"))
-    for (const AssetReader& child : children->Elements()) n.children.push_back(ParseNode(child, state, depth + 1));
+    for (const AssetReader& child : children->Elements()) n.children.push_back(ParseNode(child, state, depth + 1, here));
   return n;
 }
 
@@ -479,7 +522,7 @@ void CreateTree(const Node& n, GameObject& self, std::vector<std::pair<const Nod
 engine::Template NodeLoader::Load(const AssetReader& node, const MaterialNames* materials) {
   ParseState state;
   state.materials = materials;
-  auto root = std::make_shared<const Node>(ParseNode(node, state, 0));
+  auto root = std::make_shared<const Node>(ParseNode(node, state, 0, Placement{}));
   CheckReferences(state);
   engine::Template t;
   t.name = root->name;

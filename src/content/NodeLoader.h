@@ -11,13 +11,15 @@
 //
 // Fields that name other objects (a mover's markers, a character's renderer) name a node of the
 // same template. Everything is checked at load, so a template that loads always builds; faults
-// throw AssetError "<file>: <path.to.field>: message".
+// throw AssetError "<file>: <path.to.field>: message". Every number has a range the game can live
+// with (content::limits in AssetReader.h), positions and sizes checked once parents' offsets and
+// scales apply.
 
 #include <set>
 #include <string>
 
 #include "content/AssetReader.h"
-#include "platform/World.h"
+#include "engine/World.h"
 
 namespace content {
 
@@ -28,6 +30,8 @@ class NodeLoader {
   // A tree deeper than this is refused: no designed object needs it, and building, drawing and
   // destroying walk the tree recursively.
   static constexpr int kMaxDepth = 64;
+  // A board holds a few dozen nodes; every one is built, simulated and checked at each use.
+  static constexpr int kMaxNodes = 2000;
 
   // `materials`: the names a mesh may use (null accepts any). The root's name is the template's;
   // its position and rotation are left to whoever instantiates it, so the root may not set them.

@@ -10,9 +10,9 @@
 #include "level/SurpiseBoxUI.h"
 #include "level/UnluckUIScript.h"
 #include "menu/StoreSkinAndShieldReward.h"
-#include "platform/Panel.h"
-#include "platform/RectTransform.h"
-#include "platform/World.h"
+#include "engine/Panel.h"
+#include "engine/RectTransform.h"
+#include "engine/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
 
@@ -27,13 +27,6 @@ const Color kDim{0, 0, 0, 0.6f};
 const Color kCard{0.98f, 0.96f, 0.9f, 1};
 const Color kInk{0.12f, 0.14f, 0.24f, 1};
 
-// A full-screen panel, reported as it shows and hides, starting hidden.
-GameObject* Overlay(engine::World& world, const char* name, engine::Transform& canvas, Color colour = kDim) {
-  GameObject* panel = ScreenPanel(world, name, canvas, colour);
-  panel->SetActive(false);
-  return panel;
-}
-
 engine::Text* Caption(engine::Button& button) {
   return button.gameObject().transform().childCount() > 0 ? button.gameObject().transform().GetChild(0)->gameObject().GetComponent<engine::Text>()
                                                           : nullptr;
@@ -43,7 +36,7 @@ engine::Text* Caption(engine::Button& button) {
 template <class Dialog>
 Dialog* BuildDialog(engine::World& world, engine::Transform& canvas, const char* name, const std::string& prefix,
                     const char* ok, const char* cancel, const std::string& message) {
-  GameObject* root = Overlay(world, name, canvas);
+  GameObject* root = HiddenScreenPanel(world, name, canvas, kDim);
   engine::Image* card = Picture(world, (prefix + "Card").c_str(), root->transform(), {0, 0}, {900, 1000}, "panel", kCard);
   engine::Transform& t = card->transform();
   auto* dialog = root->AddComponent<Dialog>();
@@ -57,7 +50,7 @@ Dialog* BuildDialog(engine::World& world, engine::Transform& canvas, const char*
 }
 
 void BuildSurpriseBox(engine::World& world, engine::Transform& canvas, GameManger& level) {
-  GameObject* root = Overlay(world, "SurpiseBoxUI", canvas);
+  GameObject* root = HiddenScreenPanel(world, "SurpiseBoxUI", canvas, kDim);
   engine::Transform& t = root->transform();
   Label(world, "SurpiseBoxTitle", t, {0, 560}, 90, "SURPRISE BOX")->color = Color::White();
   Picture(world, "SurpiseBoxPicture", t, {0, 200}, {420, 420}, "gift");
@@ -101,7 +94,7 @@ void BuildKeyOffer(engine::World& world, engine::Transform& canvas, GameManger& 
 }
 
 void BuildChest(engine::World& world, engine::Transform& canvas, GameManger& level, BalloonInGameManager& balloons) {
-  GameObject* root = Overlay(world, "BestRewardUI", canvas, {0.05f, 0.07f, 0.16f, 0.92f});
+  GameObject* root = HiddenScreenPanel(world, "BestRewardUI", canvas, {0.05f, 0.07f, 0.16f, 0.92f});
   engine::Transform& t = root->transform();
   auto* chest = root->AddComponent<BestRewardUIScript>();
   Label(world, "BestRewardTitle", t, {0, 800}, 80, "BEST REWARD")->color = Color::White();

@@ -7,9 +7,9 @@
 #include "core/VandrelCore.h"
 #include "level/LevelHolder.h"
 #include "menu/MainMenuManger.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 namespace content {
 
@@ -19,14 +19,18 @@ std::string PlayLevel(engine::World& world, int level) {
   try {
     content = &GameContent::Shared();
   } catch (const AssetError& e) {
-    return e.what();
+    world.ReportDataDamaged(e.what());
+    return std::string("the game's data is damaged: ") + e.what();
   }
   if (!InitializeDataScript::instance || !GameManager::instance || !LevelHolder::instance)
     return "the application objects are missing";
 
   // As start-up: a game without its catalog does not start (the log names the file).
   InitializeDataScript::instance->IAP = VandrelCore::ReadIAP();
-  if (!InitializeDataScript::instance->IAP) return "the game's data is damaged: its catalog failed its check (see the log)";
+  if (!InitializeDataScript::instance->IAP) {
+    world.ReportDataDamaged("its catalog failed its check (see the log)");
+    return "the game's data is damaged: its catalog failed its check (see the log)";
+  }
   GameManager::instance->GetUserData();
 
   auto& store = engine::PrefsStore::Current();

@@ -5,10 +5,10 @@
 #include "content/Widgets.h"
 #include "menu/PromoCodeRewardScript.h"
 #include "menu/PromoCodeUI.h"
-#include "platform/Image.h"
-#include "platform/InputField.h"
-#include "platform/Panel.h"
-#include "platform/RectTransform.h"
+#include "engine/Image.h"
+#include "engine/InputField.h"
+#include "engine/Panel.h"
+#include "engine/RectTransform.h"
 
 namespace content {
 

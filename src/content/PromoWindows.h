@@ -2,7 +2,7 @@
 // The promo-code window and its reward panel, built under the main menu's canvas. Both start
 // hidden; the menu's promo button shows the window.
 
-#include "platform/World.h"
+#include "engine/World.h"
 
 class PromoCodeUI;
 class PromoCodeRewardScript;

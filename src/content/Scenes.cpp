@@ -7,14 +7,14 @@
 #include "content/MainScene.h"
 #include "content/Widgets.h"
 #include "core/MetaData.h"
-#include "platform/Application.h"
-#include "platform/Camera.h"
-#include "platform/Canvas.h"
-#include "platform/Image.h"
-#include "platform/Panel.h"
-#include "platform/RectTransform.h"
-#include "platform/Text.h"
-#include "platform/World.h"
+#include "system/Application.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Image.h"
+#include "engine/Panel.h"
+#include "engine/RectTransform.h"
+#include "engine/Text.h"
+#include "engine/World.h"
 
 namespace content {
 

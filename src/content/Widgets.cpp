@@ -1,9 +1,9 @@
 #include "content/Widgets.h"
 
-#include "platform/Canvas.h"
-#include "platform/Panel.h"
-#include "platform/RectTransform.h"
-#include "platform/World.h"
+#include "engine/Canvas.h"
+#include "engine/Panel.h"
+#include "engine/RectTransform.h"
+#include "engine/World.h"
 
 namespace content {
 
@@ -36,6 +36,12 @@ engine::GameObject* ScreenPanel(engine::World& world, const char* name, engine::
   engine::GameObject* panel = Widget(world, name, parent, {0, 0}, engine::Canvas::kDefaultReferenceResolution);
   panel->AddComponent<engine::Image>()->color = colour;
   panel->AddComponent<engine::Panel>();
+  return panel;
+}
+
+engine::GameObject* HiddenScreenPanel(engine::World& world, const char* name, engine::Transform& parent, engine::Color colour) {
+  engine::GameObject* panel = ScreenPanel(world, name, parent, colour);
+  panel->SetActive(false);
   return panel;
 }
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <string_view>
 
-#include "platform/Log.h"
-#include "platform/Settings.h"
+#include "system/Log.h"
+#include "system/Settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/MetaData.h"
 #include "core/VandrelCore.h"
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 class ImageContainer : public engine::Component {
  public:

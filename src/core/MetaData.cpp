@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "system/TextEscape.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -153,7 +155,7 @@ constexpr std::span<const NamedValue<MetaData::Enumrations::SoundsEnum>>
 
 // Asset records are hand-edited, so every complaint names the record and the field path.
 [[noreturn]] void Fail(std::string_view record, std::string_view field, std::string_view problem) {
-  throw std::invalid_argument(fmt::format("{}: \"{}\" {}", record, field, problem));
+  throw std::invalid_argument(fmt::format("{}: \"{}\" {}", record, engine::EscapeUnprintable(field), problem));
 }
 
 // `parent` is where the value sits inside its record ("" for the record itself, "stages[2]").

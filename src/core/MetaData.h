@@ -12,8 +12,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/Handle.h"
-#include "platform/Math.h"
+#include "engine/Handle.h"
+#include "engine/Math.h"
 
 namespace engine {
 class GameObject;
@@ -166,6 +166,8 @@ struct MetaData {
       static constexpr std::string_view LevelRecipe = "Level";
       static constexpr std::string_view FirstOpenGame = "V2_FirstOpenGame";
       static constexpr std::string_view CountBalloon = "CountBalloon";
+      // The best reward chest's unlocks bought with an advertisement and not used yet.
+      static constexpr std::string_view ChestExtraUnlocks = "ChestExtraUnlocks";
     };
 
     // Preference keys whose values go through the secure store, enciphered.

@@ -10,9 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/CipherSettings.h"
-#include "platform/Crypto.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "system/Crypto.h"
+#include "system/Log.h"
+#include "system/Resources.h"
+#include "system/TextEscape.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -36,7 +37,7 @@ struct Context {
   }
   [[noreturn]] void Fail(std::string_view where, std::string_view problem) const {
     if (where.empty()) throw std::invalid_argument(fmt::format("{}: {}", record, problem));
-    throw std::invalid_argument(fmt::format("{}: \"{}\" {}", record, where, problem));
+    throw std::invalid_argument(fmt::format("{}: \"{}\" {}", record, engine::EscapeUnprintable(where), problem));
   }
   void RequireObject(const Json& json) const {
     if (!json.is_object()) Fail(path, "must be a JSON object");

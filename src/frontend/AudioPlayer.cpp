@@ -5,8 +5,14 @@
 #include <cmath>
 
 #include <SDL.h>
+#if BENDSHOT_HAVE_ALSA
+#include <alsa/asoundlib.h>
 
-#include "platform/Log.h"
+#include <cstdarg>
+#include <cstdio>
+#endif
+
+#include "system/Log.h"
 
 namespace frontend {
 namespace {
@@ -45,6 +51,28 @@ void Noise(std::vector<float>& out, float at, float seconds, float gain, float d
     const float t = static_cast<float>(i) / AudioPlayer::kRate;
     out[start + i] += gain * low * std::exp(-decay * t);
   }
+}
+
+#if BENDSHOT_HAVE_ALSA
+// alsa-lib prints a dozen lines on standard error while SDL finds there is no sound card; they go
+// to the log file instead, and one plain line says that sound is off.
+void AlsaToLog(const char* file, int line, const char* function, int err, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::string message = std::string("ALSA ") + (file ? file : "") + ":" + std::to_string(line) + " (" +
+                        (function ? function : "") + ") " + text;
+  if (err) message += std::string(": ") + snd_strerror(err);
+  engine::Log::Info(message);
+}
+#endif
+
+void KeepBackendMessagesInTheLog() {
+#if BENDSHOT_HAVE_ALSA
+  snd_lib_error_set_handler(&AlsaToLog);
+#endif
 }
 
 }  // namespace
@@ -96,8 +124,12 @@ std::vector<float> AudioPlayer::Synthesise(std::string_view clip) {
 }
 
 AudioPlayer::AudioPlayer() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
-    engine::Log::Info(std::string("frontend: no audio device (") + SDL_GetError() + "), playing in silence");
+  KeepBackendMessagesInTheLog();
+  const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!initialised || Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    engine::Log::Warning(std::string("frontend: no sound device (") + SDL_GetError() + "); sound is off");
+    // Left initialised, SDL would keep the back end that failed for the next player.
+    if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   } else {
     open_ = true;
     Mix_AllocateChannels(24);

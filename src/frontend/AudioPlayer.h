@@ -12,8 +12,8 @@
 
 #include <SDL_mixer.h>
 
-#include "platform/AudioSource.h"
-#include "platform/CallbackList.h"
+#include "engine/AudioSource.h"
+#include "system/CallbackList.h"
 
 namespace frontend {
 

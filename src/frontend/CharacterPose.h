@@ -9,7 +9,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/Animator.h"
+#include "engine/Animator.h"
 
 namespace frontend {
 

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <iostream>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -17,10 +18,10 @@
 #include "frontend/ServiceOverlay.h"
 #include "frontend/UiLayout.h"
 #include "frontend/UiRenderer.h"
-#include "platform/InputField.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
-#include "platform/ServiceKits.h"
+#include "engine/InputField.h"
+#include "system/Log.h"
+#include "system/Resources.h"
+#include "kits/ServiceKits.h"
 
 namespace frontend {
 
@@ -287,6 +288,16 @@ void Frontend::Close() {
   d.videoInit = false;
 }
 
+namespace {
+
+// Asked for by a person at a terminal, so on standard output: the log's info lines stay off it.
+void PrintStats(const FrameStats& stats) {
+  std::cout << "bendshot: frame time: " << stats.Report() << std::endl;
+  engine::Log::Info("frontend: " + stats.Report());
+}
+
+}  // namespace
+
 int RunWindowed(const WindowOptions& options, engine::World& world) {
   Frontend frontend;
   if (!frontend.Open(options, world)) return 1;
@@ -307,7 +318,7 @@ int RunWindowed(const WindowOptions& options, engine::World& world) {
     }
     return true;
   });
-  if (options.stats) engine::Log::Info("frontend: " + frontend.stats().Report());
+  if (options.stats) PrintStats(frontend.stats());
   return status;
 }
 
@@ -320,7 +331,7 @@ int RunDriven(const WindowOptions& options, engine::World& world,
     frontend.RequestCapture();
     if (!frontend.RunFrame() || !frontend.SaveScreenshot(options.screenshotPath)) status = status ? status : 1;
   }
-  if (options.stats) engine::Log::Info("frontend: " + frontend.stats().Report());
+  if (options.stats) PrintStats(frontend.stats());
   return status;
 }
 

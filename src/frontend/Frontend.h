@@ -20,7 +20,7 @@
 #include "frontend/PlayerAction.h"
 
 union SDL_Event;
-#include "platform/World.h"
+#include "engine/World.h"
 
 namespace frontend {
 

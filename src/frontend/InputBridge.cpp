@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/GameObject.h"
+#include "engine/GameObject.h"
 
 namespace frontend {
 

@@ -11,9 +11,9 @@
 
 #include <functional>
 
-#include "platform/Button.h"
-#include "platform/Handle.h"
-#include "platform/World.h"
+#include "engine/Button.h"
+#include "engine/Handle.h"
+#include "engine/World.h"
 #include "frontend/PlayerAction.h"
 #include "frontend/UiLayout.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "system/Log.h"
+#include "system/Resources.h"
 
 namespace frontend {
 namespace {

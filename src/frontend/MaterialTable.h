@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 namespace frontend {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 namespace frontend {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/MeshRenderer.h"
+#include "engine/MeshRenderer.h"
 
 namespace frontend {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 namespace frontend {
 

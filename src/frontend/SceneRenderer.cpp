@@ -8,11 +8,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "frontend/SceneShaders.h"
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/LineRenderer.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
+#include "engine/Animator.h"
+#include "engine/GameObject.h"
+#include "engine/LineRenderer.h"
+#include "system/Log.h"
+#include "engine/MeshRenderer.h"
 
 namespace frontend {
 namespace {

@@ -16,9 +16,9 @@
 #include "frontend/MaterialTable.h"
 #include "frontend/ShaderProgram.h"
 #include "frontend/StreamBuffer.h"
-#include "platform/Camera.h"
-#include "platform/TrailRenderer.h"
-#include "platform/World.h"
+#include "engine/Camera.h"
+#include "engine/TrailRenderer.h"
+#include "engine/World.h"
 
 namespace frontend {
 

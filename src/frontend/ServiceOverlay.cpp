@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/AdKit.h"
-#include "platform/Application.h"
-#include "platform/PushKit.h"
+#include "kits/AdKit.h"
+#include "system/Application.h"
+#include "kits/PushKit.h"
 
 namespace frontend {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Math.h"
-#include "platform/RectTransform.h"
+#include "engine/Math.h"
+#include "engine/RectTransform.h"
 
 namespace engine {
 class AdKit;

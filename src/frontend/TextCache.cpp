@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/Log.h"
+#include "system/Log.h"
 
 namespace frontend {
 namespace {

@@ -10,7 +10,7 @@
 #include <SDL_ttf.h>
 #include <epoxy/gl.h>
 
-#include "platform/Text.h"
+#include "engine/Text.h"
 
 namespace frontend {
 

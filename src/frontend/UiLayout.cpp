@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/GameObject.h"
+#include "engine/GameObject.h"
 
 namespace frontend {
 

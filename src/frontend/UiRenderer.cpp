@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "frontend/SceneShaders.h"
-#include "platform/GameObject.h"
+#include "engine/GameObject.h"
 
 namespace frontend {
 namespace {

@@ -8,12 +8,12 @@
 #include "level/ShotCurve.h"
 #include "level/ShotFlight.h"
 #include "level/SoundManger.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "engine/Physics.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "engine/World.h"
 
 using engine::Vector3;
 

@@ -8,9 +8,9 @@
 
 #include "level/LevelAssets.h"
 #include "level/SkinsManger.h"
-#include "platform/GameObject.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
+#include "engine/GameObject.h"
+#include "engine/Rigidbody.h"
+#include "engine/TrailRenderer.h"
 
 class AiManger : public engine::Component {
  public:

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/World.h"
+#include "engine/Component.h"
+#include "engine/World.h"
 
 class AutoGenrate : public engine::Component {
  public:

@@ -6,7 +6,7 @@
 #include "level/GameManger.h"
 #include "level/PlayerInput.h"
 #include "level/SoundManger.h"
-#include "platform/World.h"
+#include "engine/World.h"
 
 using engine::Vector3;
 

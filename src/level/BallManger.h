@@ -2,8 +2,8 @@
 // On every ball: decides what a contact means (goal, bounce, pick-up) and resets the ball two
 // seconds after a bounce.
 
-#include "platform/GameObject.h"
-#include "platform/Rigidbody.h"
+#include "engine/GameObject.h"
+#include "engine/Rigidbody.h"
 
 class PlayerInput;
 class AiManger;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/MetaData.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
 
 BalloonInGameManager* BalloonInGameManager::instance = nullptr;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/Image.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
 
 class BalloonInGameManager : public engine::Component {
  public:

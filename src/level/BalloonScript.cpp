@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/GameObject.h"
-#include "platform/Time.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A floating balloon that bobs up and down and sways about its vertical axis without drifting.
 
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 class BalloonScript : public engine::Component {
  public:

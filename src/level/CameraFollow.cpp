@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/GameObject.h"
-#include "platform/Time.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
 
 void CameraFollow::MoveNextPoint(engine::Vector3 point) {
   // The camera keeps its lane across x: only the stage's height and depth count.

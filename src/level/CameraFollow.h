@@ -1,8 +1,8 @@
 #pragma once
 // Glides the camera to the stage the player moves to, staying on its lane across the x axis.
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
 
 class CameraFollow : public engine::Component {
  public:

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/Math.h"
+#include "engine/GameObject.h"
+#include "engine/Math.h"
 
 class DrawGizomoz : public engine::Component {
  public:

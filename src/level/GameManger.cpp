@@ -17,14 +17,14 @@
 #include "level/PlayerInput.h"
 #include "level/SkinsManger.h"
 #include "level/SoundManger.h"
-#include "platform/Camera.h"
-#include "platform/Log.h"
-#include "platform/Math.h"
-#include "platform/PrefsStore.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
-#include "platform/Tween.h"
-#include "platform/World.h"
+#include "engine/Camera.h"
+#include "system/Log.h"
+#include "engine/Math.h"
+#include "system/PrefsStore.h"
+#include "engine/Rigidbody.h"
+#include "engine/TrailRenderer.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
@@ -233,7 +233,9 @@ void GameManger::InitializePlayers() {
 }
 
 void GameManger::InitializeUI() {
-  HidePanels();
+  // The play panel is not hidden on the way: a player never sees it go.
+  Show(WinPanel, false);
+  Show(LosePanel, false);
   Show(GamePlayPanel, true);
 }
 
@@ -601,11 +603,7 @@ void GameManger::OnWatchAds() {
   if (Ads()) Ads()->OnUserEarnedReward.Remove<&GameManger::OnWatchAds>(this);
   waitingOffer_ = WaitingOffer::None;
   WaitForOfferAd(false);
-  StartSequence(GrantBlueprintPiece());
-}
-
-engine::Sequence GameManger::GrantBlueprintPiece() {
-  co_await engine::NextFrame();
+  // Granted now, in the reward's own frame: a game that ends in the next one keeps the piece.
   if (EconomyScript::Instance) EconomyScript::Instance->GivePlayerBlueprint(virtualItem.ItemID);
   ShowUnLuck();
 }

@@ -8,10 +8,10 @@
 #include "core/MetaData.h"
 #include "core/VandrelCore.h"
 #include "level/LevelAssets.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 
 class PlayerInput;
 class AiManger;
@@ -97,7 +97,6 @@ class GameManger : public engine::Component {
  private:
   engine::Sequence GoalEffect(bool player);
   engine::Sequence DoneBar(float target);
-  engine::Sequence GrantBlueprintPiece();
   // The answers of the two offers.
   void KeyOk();
   void KeyCancel();

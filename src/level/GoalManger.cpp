@@ -1,8 +1,8 @@
 #include "level/GoalManger.h"
 
-#include "platform/Log.h"
-#include "platform/Tween.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
 
 void GoalManger::Start() {
   StartPosition = transform().position();

@@ -1,8 +1,8 @@
 #pragma once
 // A goal that glides to a marker and back, for ever, when `moving` is set.
 
-#include "platform/GameObject.h"
-#include "platform/Math.h"
+#include "engine/GameObject.h"
+#include "engine/Math.h"
 
 class GoalManger : public engine::Component {
  public:

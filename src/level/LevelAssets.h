@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/MetaData.h"
-#include "platform/World.h"
+#include "engine/World.h"
 
 // One designed level.
 struct LevelSettings {

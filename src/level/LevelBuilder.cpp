@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "platform/CallbackList.h"
-#include "platform/Math.h"
+#include "system/CallbackList.h"
+#include "engine/Math.h"
 
 namespace LevelEvents {
 

@@ -1,6 +1,6 @@
 #include "level/LevelHolder.h"
 
-#include "platform/World.h"
+#include "engine/World.h"
 
 LevelHolder* LevelHolder::instance = nullptr;
 

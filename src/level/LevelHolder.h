@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/GameObject.h"
+#include "engine/GameObject.h"
 
 class LevelHolder : public engine::Component {
  public:

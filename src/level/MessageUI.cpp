@@ -1,7 +1,7 @@
 #include "level/MessageUI.h"
 
-#include "platform/GameObject.h"
-#include "platform/Input.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
 
 void MessageUI::Awake() {
   // Wired at creation rather than on the first frame, so a press in the frame the dialog first

@@ -3,10 +3,10 @@
 // as cancel). The opener sets what each answer does; the back key answers cancel.
 
 #include "app/GameManager.h"
-#include "platform/Button.h"
-#include "platform/Handle.h"
-#include "platform/Component.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/Handle.h"
+#include "engine/Component.h"
+#include "engine/Text.h"
 
 class MessageUI : public engine::Component {
  public:

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Log.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "engine/World.h"
 
 namespace {
 

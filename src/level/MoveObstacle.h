@@ -4,9 +4,9 @@
 // as a chain of tweens for as long as the object exists.
 
 #include "core/MetaData.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Tween.h"
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+#include "engine/Tween.h"
 
 class MoveObstacle : public engine::Component {
  public:

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/MetaData.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 MusicControl* MusicControl::instance = nullptr;
 

@@ -1,8 +1,8 @@
 #pragma once
 // Keeps the background music playing or stopped by the "Music" setting.
 
-#include "platform/AudioSource.h"
-#include "platform/GameObject.h"
+#include "engine/AudioSource.h"
+#include "engine/GameObject.h"
 
 class MusicControl : public engine::Component {
  public:

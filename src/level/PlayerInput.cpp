@@ -8,10 +8,10 @@
 #include "level/ShotCurve.h"
 #include "level/ShotFlight.h"
 #include "level/SoundManger.h"
-#include "platform/Camera.h"
-#include "platform/Input.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/Time.h"
+#include "engine/World.h"
 
 using engine::Vector3;
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "level/SkinsManger.h"
-#include "platform/GameObject.h"
-#include "platform/LineRenderer.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
+#include "engine/GameObject.h"
+#include "engine/LineRenderer.h"
+#include "engine/Rigidbody.h"
+#include "engine/TrailRenderer.h"
 
 class PlayerInput : public engine::Component {
  public:

@@ -1,7 +1,7 @@
 #include "level/RandomFallRotate.h"
 
-#include "platform/GameObject.h"
-#include "platform/Time.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
 
 void RandomFallRotate::Update() {
   // The fixed step, not the frame's duration: the designers tuned the turn per frame.

@@ -1,8 +1,8 @@
 #pragma once
 // Tumbles an object by a fixed turn per frame, whatever the frame rate.
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
 
 class RandomFallRotate : public engine::Component {
  public:

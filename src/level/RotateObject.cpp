@@ -1,9 +1,9 @@
 #include "level/RotateObject.h"
 
-#include "platform/GameObject.h"
-#include "platform/Random.h"
-#include "platform/Time.h"
-#include "platform/Tween.h"
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "engine/Tween.h"
 
 void RotateObject::Start() {
   startSize = transform().localScale();

@@ -1,8 +1,8 @@
 #pragma once
 // A prop that spins about its up direction at a speed drawn once, and pulses in size.
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
 
 class RotateObject : public engine::Component {
  public:

@@ -1,7 +1,7 @@
 #include "level/ScalebigbongScript.h"
 
-#include "platform/GameObject.h"
-#include "platform/Tween.h"
+#include "engine/GameObject.h"
+#include "engine/Tween.h"
 
 void ScalebigbongScript::Start() {
   // Unscaled: the pulse keeps going on panels shown while the game is paused. Depth does not

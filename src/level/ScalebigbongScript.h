@@ -1,7 +1,7 @@
 #pragma once
 // Pulses a button or icon of the interface, even while the game's time is slowed or stopped.
 
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 class ScalebigbongScript : public engine::Component {
  public:

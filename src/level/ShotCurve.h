@@ -2,7 +2,7 @@
 // The shot curve shared by the player and the opponent: a cubic Bezier curve of four control
 // points, B(t) = (1 - t)^3 P1 + 3t(1 - t)^2 P2 + 3t^2(1 - t) P3 + t^3 P4.
 
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 namespace ShotCurve {
 

@@ -7,8 +7,8 @@
 
 #include "level/LevelEvents.h"
 #include "level/ShotCurve.h"
-#include "platform/GameObject.h"
-#include "platform/Time.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
 
 class ShotFlight {
  public:

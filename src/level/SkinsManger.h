@@ -2,9 +2,9 @@
 // On a character template: its floating label, its animation controller ("Shot" trigger, "Win"
 // and "Lose" booleans) and the renderer whose material is the character skin.
 
-#include "platform/Animator.h"
-#include "platform/GameObject.h"
-#include "platform/MeshRenderer.h"
+#include "engine/Animator.h"
+#include "engine/GameObject.h"
+#include "engine/MeshRenderer.h"
 
 class SkinsManger : public engine::Component {
  public:

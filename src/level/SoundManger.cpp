@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 SoundManger* SoundManger::instance = nullptr;
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/MetaData.h"
-#include "platform/AudioSource.h"
-#include "platform/GameObject.h"
+#include "engine/AudioSource.h"
+#include "engine/GameObject.h"
 
 class SoundManger : public engine::Component {
  public:

@@ -4,11 +4,11 @@
 // short pause, the player goes on to the win panel, or to the best reward chest with three
 // balloons.
 
-#include "platform/Button.h"
-#include "platform/Handle.h"
-#include "platform/Component.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/Handle.h"
+#include "engine/Component.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 
 class ScalebigbongScript;
 

@@ -3,7 +3,7 @@
 // to wear it.
 
 #include "level/MessageUI.h"
-#include "platform/Image.h"
+#include "engine/Image.h"
 
 class UnluckUIScript : public MessageUI {
  public:

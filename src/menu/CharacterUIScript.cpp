@@ -6,10 +6,10 @@
 #include "core/MetaData.h"
 #include "level/SoundManger.h"
 #include "menu/Store2UIScript.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
+#include "engine/Image.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
 #include "services/VandrelAdsManager.h"
 
 namespace {

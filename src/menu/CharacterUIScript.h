@@ -7,8 +7,8 @@
 // highlight therefore loses nothing and gives nothing twice.
 
 #include "menu/GiftScript.h"
-#include "platform/Button.h"
-#include "platform/Math.h"
+#include "engine/Button.h"
+#include "engine/Math.h"
 
 class CharacterUIScript : public GiftScript {
  public:

@@ -1,6 +1,6 @@
 #include "menu/GiftScript.h"
 
-#include "platform/Random.h"
+#include "engine/Random.h"
 
 std::vector<engine::Handle<BestRewardItemScript>> GiftScript::LockedCards() const {
   std::vector<engine::Handle<BestRewardItemScript>> locked;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
 #include "rewards/BestRewardItemScript.h"
 
 class GiftScript : public engine::Component {

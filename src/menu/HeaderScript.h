@@ -2,9 +2,9 @@
 // Keeps a gold counter current on any screen that carries one: the economy's change
 // notification refreshes it for exactly as long as the counter exists.
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Text.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Text.h"
 
 class HeaderScript : public engine::Component {
  public:

@@ -1,10 +1,10 @@
 #pragma once
 // One slot of the promo reward panel: the reward's picture and its amount.
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 
 class ItemPromoScript : public engine::Component {
  public:

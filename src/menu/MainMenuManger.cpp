@@ -5,17 +5,18 @@
 #include "app/InitializeDataScript.h"
 #include "app/InitializerManager.h"
 #include "app/MinePlayer.h"
+#include "app/SavedValues.h"
 #include "level/LevelHolder.h"
 #include "level/MusicControl.h"
 #include "level/SoundManger.h"
-#include "platform/Application.h"
-#include "platform/Camera.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
-#include "platform/Settings.h"
-#include "platform/World.h"
+#include "system/Application.h"
+#include "engine/Camera.h"
+#include "system/Log.h"
+#include "engine/MeshRenderer.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
+#include "system/Settings.h"
+#include "engine/World.h"
 #include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
 
@@ -29,7 +30,7 @@ using Sound = MetaData::Enumrations::SoundsEnum;
 
 constexpr int kFirstRunGold = 1500;
 constexpr int kGoldBonus = 1500;
-constexpr char kFirstRunOwned[] = "100000000";  // nine items, the first owned
+using SavedValues::kFirstRunOwned;
 // Where a preview character stands from its ball's marker.
 const engine::Vector3 kPreviewCharacterOffset{-0.25f, 0, -0.5f};
 

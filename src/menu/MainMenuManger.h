@@ -11,11 +11,11 @@
 #include "level/LevelAssets.h"
 #include "level/LevelBuilder.h"
 #include "level/SkinsManger.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Sequence.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Sequence.h"
+#include "engine/Text.h"
 
 class MainMenuManger : public engine::Component {
  public:

@@ -1,6 +1,6 @@
 #include "menu/PromoCodeRewardScript.h"
 
-#include "platform/GameObject.h"
+#include "engine/GameObject.h"
 
 void PromoCodeRewardScript::Awake() {
   if (engine::Button* close = closeButton.Get()) close->onClick.Add<&PromoCodeRewardScript::CloseOnClick>(this);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "menu/ItemPromoScript.h"
-#include "platform/Button.h"
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "engine/Button.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
 
 class PromoCodeRewardScript : public engine::Component {
  public:

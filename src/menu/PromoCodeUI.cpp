@@ -12,10 +12,10 @@
 #include "app/MinePlayer.h"
 #include "core/ImageContainer.h"
 #include "persistence/ScurityCore.h"
-#include "platform/DataDir.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "system/DataDir.h"
+#include "engine/GameObject.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 
 #include "core/VandrelCore.h"
 #include "menu/PromoCodeRewardScript.h"
-#include "platform/Button.h"
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/InputField.h"
-#include "platform/Math.h"
-#include "platform/Random.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/InputField.h"
+#include "engine/Math.h"
+#include "engine/Random.h"
+#include "engine/Text.h"
 
 class PromoCodeUI : public engine::Component {
  public:

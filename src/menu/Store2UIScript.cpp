@@ -9,8 +9,8 @@
 #include "core/ImageContainer.h"
 #include "core/MetaData.h"
 #include "menu/MainMenuManger.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
+#include "system/Log.h"
+#include "engine/MeshRenderer.h"
 #include "rewards/VandrelRewardController.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/MetaData.h"
-#include "platform/Button.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 #include "rewards/BestRewardItemScript.h"
 
 class Store2UIScript : public engine::Component {

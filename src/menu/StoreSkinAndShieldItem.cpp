@@ -1,8 +1,8 @@
 #include "menu/StoreSkinAndShieldItem.h"
 
 #include "menu/Store2UIScript.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
+#include "engine/Button.h"
+#include "engine/GameObject.h"
 #include "rewards/BestRewardItemScript.h"
 
 void StoreSkinAndShieldItem::Awake() {

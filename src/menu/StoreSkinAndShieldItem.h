@@ -1,7 +1,7 @@
 #pragma once
 // The click of a catalog card of the store: a revealed card puts its item on.
 
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 class BestRewardItemScript;
 

@@ -5,9 +5,9 @@
 #include "core/MetaData.h"
 #include "level/GameManger.h"
 #include "menu/Store2UIScript.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/World.h"
+#include "engine/Button.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
 #include "rewards/BestRewardItemScript.h"
 #include "rewards/BestRewardUIScript.h"
 

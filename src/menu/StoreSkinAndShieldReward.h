@@ -2,7 +2,7 @@
 // The click of a balloon-reward card. In the store (scene "Main") an opened item card puts its
 // item on; the same card in the level's chest presses the chest's unlock while it can be pressed.
 
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 class StoreSkinAndShieldReward : public engine::Component {
  public:

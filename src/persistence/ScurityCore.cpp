@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "core/CipherSettings.h"
-#include "platform/Application.h"
-#include "platform/Crypto.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "system/Application.h"
+#include "system/Crypto.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
 
 namespace {
 

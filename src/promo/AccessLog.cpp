@@ -2,22 +2,29 @@
 
 #include <fcntl.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
 
 namespace promo {
 
 AccessLog::AccessLog(std::FILE* out) : out_(out) { Start(); }
 
 AccessLog::AccessLog(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0 || !(out_ = ::fdopen(fd, "a"))) {
+  // The log holds client addresses: never follow a link planted in its place, and make a file
+  // that was there before private too (0600 applies only to a file this call creates).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 || ::fchmod(fd, 0600) != 0 || !(out_ = ::fdopen(fd, "a"))) {
+    const int error = errno;
     if (fd >= 0) ::close(fd);
-    throw std::runtime_error("cannot open the access log " + path);
+    throw std::runtime_error("cannot open the access log " + path + ": " +
+                             (error == ELOOP ? std::string("it is a symbolic link") : std::strerror(error)));
   }
   owned_ = true;
   Start();

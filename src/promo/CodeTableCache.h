@@ -23,7 +23,11 @@ class CodeTableCache {
   CodeTableCache(PromoStore& store, std::chrono::milliseconds recheck);
 
   // The answer for `game`; throws PromoStoreError when it must be built and the store fails.
+  // While the store is down the last answer built is kept: players still get their codes.
   std::shared_ptr<const std::string> Answer(const std::string& game);
+  // The answer when it is known and not yet due for a look at the store; else nothing.
+  // Never waits on the store.
+  std::shared_ptr<const std::string> Fresh(const std::string& game);
   void Invalidate();
 
   // Games remembered at most; names that are asked for but hold nothing are not kept.
@@ -41,6 +45,7 @@ class CodeTableCache {
   const std::chrono::milliseconds recheck_;
   std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
+  uint64_t generation_ = 0;  // counts Invalidate() calls
 };
 
 }  // namespace promo

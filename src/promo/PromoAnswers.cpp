@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "system/Resources.h"
+
 namespace promo {
 namespace {
 
@@ -67,7 +69,12 @@ std::string CodeTableAnswer(const std::vector<CodeDigest>& codes, const Campaign
 std::string RewardListJson(const std::vector<PromoReward>& rewards) { return Dump(RewardsJson(rewards)); }
 
 std::vector<PromoReward> ParseRewardListJson(std::string_view text) {
-  const Json json = Json::parse(text, nullptr, false);
+  Json json;
+  try {
+    json = engine::Resources::ParseJson(text, "reward list");
+  } catch (const std::runtime_error& e) {
+    throw std::invalid_argument(e.what());
+  }
   if (!json.is_array()) throw std::invalid_argument("reward list is not a JSON array");
   std::vector<PromoReward> rewards;
   for (const Json& entry : json) {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
 
 namespace promo {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "promo/PromoAnswers.h"
 #include "promo/PromoForm.h"
 
@@ -26,12 +26,17 @@ ServiceAnswer StoreDown(const PromoStoreError& e, std::string note) {
   return {503, Status(kFaildServer), std::move(note) + " store failed"};
 }
 
+ServiceAnswer RateLimited(std::string note, int waitSeconds) {
+  return {429, Status(kFaildServer), std::move(note) + " rate limited", waitSeconds};
+}
+
 }  // namespace
 
 PromoService::PromoService(PromoStore& store, Options options, Pseudonym pseudonym)
     : store_(store),
       cache_(store, options.cacheRecheck),
-      limiter_(options.reportsPerSecond, options.reportBurst),
+      reportLimiter_(options.reportsPerSecond, options.reportBurst, options.networkShare),
+      queryLimiter_(options.queriesPerSecond, options.queryBurst, options.networkShare),
       batcher_(store),
       pseudonym_(std::move(pseudonym)) {}
 
@@ -50,11 +55,20 @@ ServiceAnswer PromoService::CodeTable(std::string_view body) {
   }
 }
 
-ServiceAnswer PromoService::PlayerRedemptions(std::string_view body) {
+std::optional<ServiceAnswer> PromoService::CodeTableFromMemory(std::string_view body) {
+  auto form = ReadCodeTableQuery(body);
+  if (!form.request) return BadForm(form.error);
+  const std::string& game = form.request->game;
+  if (auto answer = cache_.Fresh(game)) return ServiceAnswer{200, std::move(answer), "game=" + game + " code table"};
+  return std::nullopt;
+}
+
+ServiceAnswer PromoService::PlayerRedemptions(std::string_view body, const std::string& address) {
   auto form = ReadPlayerQuery(body);
   if (!form.request) return BadForm(form.error);
   const PlayerQuery& q = *form.request;
   std::string note = Who(q.game, q.player) + " redemptions";
+  if (const int wait = queryLimiter_.Wait(address)) return RateLimited(std::move(note), wait);
   try {
     std::vector<Redemption> records;
     if (q.count > 0) {
@@ -73,7 +87,7 @@ ServiceAnswer PromoService::ReportRedemption(std::string_view body, const std::s
   if (!form.request) return BadForm(form.error);
   RedemptionReport& r = *form.request;
   std::string note = Who(r.game, r.player) + " code=" + std::to_string(r.codeId);
-  if (!limiter_.Allow(address)) return {429, Status(kFaildServer), std::move(note) + " rate limited"};
+  if (const int wait = reportLimiter_.Wait(address)) return RateLimited(std::move(note), wait);
   try {
     switch (batcher_.Record({r.game, r.player, r.codeId, UtcNow()})) {
       case RecordOutcome::Recorded:

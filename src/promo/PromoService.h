@@ -11,13 +11,14 @@
 // - report: "Sccessfull" when it is recorded, "SccessfullSccessfull" when this player had
 //   already reported this code (nothing changes; a retried report is harmless), "FaildServer"
 //   for a code id this game does not have (nothing is recorded).
-// A malformed form gets 400 with the reason; too many reports from one address 429 and
-// "FaildServer"; a database failure 503 and "FaildServer", which the game reads as a status
+// A malformed form gets 400 with the reason; too many reports or lists from one address or
+// network 429 and "FaildServer" with the seconds to wait; a database failure 503 and "FaildServer", which the game reads as a status
 // and ignores.
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,7 @@ struct ServiceAnswer {
   // For the access log: what was asked and decided, without names or codes
   // ("game=Bendshot player=3fa2c19b code=5 recorded").
   std::string note;
+  int retryAfterSeconds = 0;  // for a 429: when the client may try again
 };
 
 class PromoService {
@@ -42,6 +44,11 @@ class PromoService {
     std::chrono::milliseconds cacheRecheck{1000};
     double reportsPerSecond = 1.0;  // per client address, on average
     double reportBurst = 20;        // per client address, at once
+    // A player's list: the game asks once a menu start, but anyone may ask for any player's.
+    double queriesPerSecond = 2.0;
+    double queryBurst = 30;
+    // One network (/24, /64) may send this many times what one address may.
+    double networkShare = 8;
   };
 
   // `pseudonym` turns a player name into what the access log may show.
@@ -50,7 +57,10 @@ class PromoService {
   PromoService(PromoStore& store, Options options, Pseudonym pseudonym = {});
 
   ServiceAnswer CodeTable(std::string_view body);
-  ServiceAnswer PlayerRedemptions(std::string_view body);
+  // The code-table answer when it needs no database (a bad form, a cached table not yet due
+  // for its revision check); nothing when CodeTable() must ask the store.
+  std::optional<ServiceAnswer> CodeTableFromMemory(std::string_view body);
+  ServiceAnswer PlayerRedemptions(std::string_view body, const std::string& address);
   ServiceAnswer ReportRedemption(std::string_view body, const std::string& address);
 
   // The code sets or campaign were changed by this process.
@@ -61,7 +71,8 @@ class PromoService {
 
   PromoStore& store_;
   CodeTableCache cache_;
-  RateLimiter limiter_;
+  RateLimiter reportLimiter_;
+  RateLimiter queryLimiter_;
   RedemptionBatcher batcher_;
   Pseudonym pseudonym_;
 };

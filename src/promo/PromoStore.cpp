@@ -1,8 +1,9 @@
 #include "promo/PromoStore.h"
 
+#include <atomic>
 #include <ctime>
 
-#include "platform/DataDir.h"
+#include "system/DataDir.h"
 #include "promo/PostgresConnection.h"
 #include "promo/SqlPromoStore.h"
 #include "promo/SqliteConnection.h"
@@ -10,10 +11,19 @@
 namespace promo {
 
 std::unique_ptr<PromoStore> OpenPromoStore(const StoreLocation& location) {
-  if (!location.postgresConninfo.empty())
-    return std::make_unique<SqlPromoStore>(std::make_unique<PostgresConnection>(location.postgresConninfo));
+  const SqlPromoStore::Options options{.mustExist = location.mustExist};
+  if (!location.postgresConninfo.empty()) {
+    const std::string conninfo = location.postgresConninfo;
+    return std::make_unique<SqlPromoStore>([conninfo] { return std::make_unique<PostgresConnection>(conninfo); },
+                                           options);
+  }
   const std::string file = location.sqliteFile.empty() ? DefaultPromoDatabase() : location.sqliteFile;
-  return std::make_unique<SqlPromoStore>(std::make_unique<SqliteConnection>(file));
+  // Only the first connection may create the file; a reader opened later finds it there.
+  auto first = std::make_shared<std::atomic<bool>>(true);
+  const bool create = !location.mustExist;
+  return std::make_unique<SqlPromoStore>(
+      [file, first, create] { return std::make_unique<SqliteConnection>(file, create && first->exchange(false)); },
+      options);
 }
 
 std::string DefaultPromoDatabase() {

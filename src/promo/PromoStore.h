@@ -93,10 +93,12 @@ class PromoStore {
   virtual std::string Describe() const = 0;
 };
 
-// An SQLite file (created with mode 0600, its folder too) or a PostgreSQL connection string.
+// An SQLite file (created with mode 0600, its folders 0700) or a PostgreSQL connection string.
 struct StoreLocation {
   std::string sqliteFile;
   std::string postgresConninfo;
+  // For commands that only read: a missing file or schema is an error, never created.
+  bool mustExist = false;
 };
 std::unique_ptr<PromoStore> OpenPromoStore(const StoreLocation& location);
 

@@ -37,6 +37,65 @@ SqlPromoStore::SqlPromoStore(std::unique_ptr<SqlConnection> connection) : db_(st
   Migrate();
 }
 
+SqlPromoStore::SqlPromoStore(Connect connect, Options options)
+    : db_(connect()), connect_(std::move(connect)), maxReaders_(options.readers) {
+  std::lock_guard lock(mutex_);
+  if (options.mustExist) {
+    // A command that only reads must not turn a mistyped path into a new, empty database.
+    bool schema = false;
+    try {
+      const auto rows = db_->Run(sql::kSchemaVersion).rows;
+      schema = !rows.empty();
+    } catch (const PromoStoreError&) {
+      // no promo_meta table: not a promo database
+    }
+    if (!schema) throw PromoStoreError(db_->Describe() + " holds no promo database (nothing was created)");
+  }
+  Migrate();
+}
+
+std::unique_ptr<SqlConnection> SqlPromoStore::TakeReader() {
+  std::unique_lock lock(readersMutex_);
+  readerFree_.wait(lock, [&] { return !idleReaders_.empty() || openReaders_ < maxReaders_; });
+  if (!idleReaders_.empty()) {
+    auto reader = std::move(idleReaders_.back());
+    idleReaders_.pop_back();
+    return reader;
+  }
+  ++openReaders_;
+  lock.unlock();
+  try {
+    return connect_();
+  } catch (...) {
+    lock.lock();
+    --openReaders_;
+    readerFree_.notify_one();
+    throw;
+  }
+}
+
+void SqlPromoStore::GiveBack(std::unique_ptr<SqlConnection> reader) {
+  std::lock_guard lock(readersMutex_);
+  idleReaders_.push_back(std::move(reader));
+  readerFree_.notify_one();
+}
+
+template <class Body>
+auto SqlPromoStore::Read(Body&& body) {
+  if (maxReaders_ == 0) {
+    std::lock_guard lock(mutex_);
+    db_->EnsureOpen();
+    return body(*db_);
+  }
+  struct Lease {
+    SqlPromoStore& store;
+    std::unique_ptr<SqlConnection> reader;
+    ~Lease() { store.GiveBack(std::move(reader)); }
+  } lease{*this, TakeReader()};
+  lease.reader->EnsureOpen();
+  return body(*lease.reader);
+}
+
 template <class Body>
 auto SqlPromoStore::InWriteTransaction(Body&& body) {
   db_->EnsureOpen();
@@ -97,12 +156,12 @@ std::vector<int32_t> SqlPromoStore::AddCodes(const std::string& game, const std:
 }
 
 std::vector<CodeDigest> SqlPromoStore::Codes(const std::string& game) {
-  std::lock_guard lock(mutex_);
-  db_->EnsureOpen();
-  std::vector<CodeDigest> codes;
-  for (const auto& row : db_->Run(sql::kCodes, {game}).rows)
-    codes.push_back({static_cast<int32_t>(ToInt(row[0], "code id")), Text(row[1])});
-  return codes;
+  return Read([&](SqlConnection& db) {
+    std::vector<CodeDigest> codes;
+    for (const auto& row : db.Run(sql::kCodes, {game}).rows)
+      codes.push_back({static_cast<int32_t>(ToInt(row[0], "code id")), Text(row[1])});
+    return codes;
+  });
 }
 
 void SqlPromoStore::SetCampaign(const std::string& game, const Campaign& campaign) {
@@ -116,9 +175,7 @@ void SqlPromoStore::SetCampaign(const std::string& game, const Campaign& campaig
 }
 
 std::optional<Campaign> SqlPromoStore::CurrentCampaign(const std::string& game) {
-  std::lock_guard lock(mutex_);
-  db_->EnsureOpen();
-  const auto rows = db_->Run(sql::kCurrentCampaign, {game}).rows;
+  const auto rows = Read([&](SqlConnection& db) { return db.Run(sql::kCurrentCampaign, {game}).rows; });
   if (rows.empty()) return std::nullopt;
   Campaign campaign;
   campaign.keyDigest = Text(rows[0][0]);
@@ -152,21 +209,19 @@ std::vector<RecordOutcome> SqlPromoStore::RecordRedemptions(const std::vector<Re
 
 std::vector<Redemption> SqlPromoStore::Redemptions(const std::string& game, const std::optional<std::string>& player,
                                                    std::optional<int32_t> limit) {
-  std::lock_guard lock(mutex_);
-  db_->EnsureOpen();
-  if (limit) {
-    const std::string n = std::to_string(*limit < 0 ? 0 : *limit);
-    return ToRedemptions(player ? db_->Run(sql::kNewestRedemptionsOfPlayer, {game, *player, n})
-                                : db_->Run(sql::kNewestRedemptionsOfGame, {game, n}));
-  }
-  return ToRedemptions(player ? db_->Run(sql::kRedemptionsOfPlayer, {game, *player})
-                              : db_->Run(sql::kRedemptionsOfGame, {game}));
+  return Read([&](SqlConnection& db) {
+    if (limit) {
+      const std::string n = std::to_string(*limit < 0 ? 0 : *limit);
+      return ToRedemptions(player ? db.Run(sql::kNewestRedemptionsOfPlayer, {game, *player, n})
+                                  : db.Run(sql::kNewestRedemptionsOfGame, {game, n}));
+    }
+    return ToRedemptions(player ? db.Run(sql::kRedemptionsOfPlayer, {game, *player})
+                                : db.Run(sql::kRedemptionsOfGame, {game}));
+  });
 }
 
 int64_t SqlPromoStore::Revision(const std::string& game) {
-  std::lock_guard lock(mutex_);
-  db_->EnsureOpen();
-  const auto rows = db_->Run(sql::kRevision, {game}).rows;
+  const auto rows = Read([&](SqlConnection& db) { return db.Run(sql::kRevision, {game}).rows; });
   return rows.empty() ? 0 : ToInt(rows[0][0], "revision");
 }
 

@@ -1,23 +1,41 @@
 #include "promo/SqliteConnection.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
-#include "platform/DataDir.h"
+#include "system/DataDir.h"
 #include "promo/PromoStore.h"
 
 namespace promo {
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) : file_(file) {
-  std::error_code ec;
-  if (file.has_parent_path() && !std::filesystem::exists(file.parent_path())) {
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) throw PromoStoreError("cannot create the folder of " + file.string() + ": " + ec.message());
-    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+namespace {
+
+// Every folder made for the database is private (0700), whatever the umask: the database
+// holds who redeemed what. Folders that already exist are left as they are.
+void MakePrivateFolders(const std::filesystem::path& folder) {
+  if (folder.empty() || std::filesystem::exists(folder)) return;
+  MakePrivateFolders(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw PromoStoreError("cannot create the folder " + folder.string() + ": " + std::strerror(errno));
+  ::chmod(folder.c_str(), 0700);
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool create) : file_(file) {
+  if (!create) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+      throw PromoStoreError("there is no promo database at " + file.string() + " (nothing was created)");
+  } else {
+    if (file.has_parent_path()) MakePrivateFolders(file.parent_path());
+    std::string error;
+    if (!engine::DataDir::EnsurePrivateFile(file, error))
+      throw PromoStoreError("cannot open " + file.string() + ": " + error);
   }
-  std::string error;
-  if (!engine::DataDir::EnsurePrivateFile(file, error))
-    throw PromoStoreError("cannot open " + file.string() + ": " + error);
   if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);

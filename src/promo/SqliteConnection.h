@@ -1,6 +1,7 @@
 #pragma once
 // SqlConnection on an SQLite file in WAL mode with full sync: a commit is on disk when it
-// returns. The file (and a missing folder) is created private to the user.
+// returns. The file (and any missing folder) is created private to the user; with `create`
+// false a missing file is refused instead (the commands that only read).
 
 #include <sqlite3.h>
 
@@ -14,7 +15,7 @@ namespace promo {
 
 class SqliteConnection : public SqlConnection {
  public:
-  explicit SqliteConnection(const std::filesystem::path& file);
+  explicit SqliteConnection(const std::filesystem::path& file, bool create = true);
   ~SqliteConnection() override;
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;

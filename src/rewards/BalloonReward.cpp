@@ -1,8 +1,8 @@
 #include "rewards/BalloonReward.h"
 
 #include "app/EconomyScript.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
 
 bool BalloonReward::OpenedKeyExists() const { return engine::PrefsStore::Current().HasKey(OpenedKey()); }
 

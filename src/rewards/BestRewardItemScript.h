@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/VandrelCore.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 #include "rewards/BalloonReward.h"
 
 class BestRewardItemScript : public engine::Component {

@@ -9,10 +9,10 @@
 #include "app/MinePlayer.h"
 #include "core/ImageContainer.h"
 #include "core/MetaData.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
+#include "engine/World.h"
 #include "rewards/VandrelRewardController.h"
 #include "services/VandrelAdsManager.h"
 
@@ -24,6 +24,11 @@ constexpr int kLastHighlightTick = 6;  // the eighth tick opens the slot
 constexpr float kNoThanksDelay = 0.5f;
 
 std::string CountKey() { return std::string(MetaData::Strings::Keys::CountBalloon); }
+std::string ExtraKey() { return std::string(MetaData::Strings::Keys::ChestExtraUnlocks); }
+
+// Unlocks bought with an advertisement and not used yet; a value no visit could leave is read
+// as at most one offer's worth.
+int StoredExtraUnlocks() { return std::clamp(engine::PrefsStore::Current().GetInt(ExtraKey(), 0), 0, kUnlocksPerVisit); }
 
 void Show(const engine::Handle<engine::GameObject>& o, bool visible) {
   if (o) o->SetActive(visible);
@@ -52,7 +57,9 @@ void BestRewardUIScript::Awake() {
 void BestRewardUIScript::OnEnable() {
   auto& store = engine::PrefsStore::Current();
   countUnLock = store.HasKey(CountKey()) ? std::min(store.GetInt(CountKey()), kUnlocksPerVisit) : 0;
-  countUnLock = std::max(countUnLock, 0);
+  // Extra unlocks left over from a visit that ended early come on top of the balloons.
+  countUnLock = std::max(countUnLock, 0) + StoredExtraUnlocks();
+  unlocksShownOf_ = std::max(countUnLock, kUnlocksPerVisit);
   SetBalloon();
   onceMove = countUnLock == 0;
   Buttons();
@@ -74,6 +81,8 @@ void BestRewardUIScript::OnEnable() {
 void BestRewardUIScript::OnDisable() {
   Unsubscribe();
   StopHighlight();
+  // Left mid-highlight: the slot is paid and saved already, and the next visit draws it open.
+  opening_.Reset();
   CancelInvoke(noThanks_);
   noThanks_ = {};
 }
@@ -100,11 +109,13 @@ void BestRewardUIScript::SetBalloon() {
 }
 
 void BestRewardUIScript::UpdateUnlockText() {
-  if (unlockText) unlockText->text = fmt::format("Unlock {0}/{1}", countUnLock, kUnlocksPerVisit);
+  if (unlockText) unlockText->text = fmt::format("Unlock {0}/{1}", countUnLock, unlocksShownOf_);
 }
 
 bool BestRewardUIScript::AnyClosedSlot() const {
-  return std::any_of(rewardList.begin(), rewardList.end(), [](const auto& s) { return s && s->HoldsClosedReward(); });
+  // The slot being highlighted is already decided and paid: it counts as open.
+  return std::any_of(rewardList.begin(), rewardList.end(),
+                     [this](const auto& s) { return s && s->HoldsClosedReward() && s.Get() != opening_.Get(); });
 }
 
 void BestRewardUIScript::Buttons() {
@@ -118,6 +129,9 @@ void BestRewardUIScript::Buttons() {
     ShowButton(unLockButton, true);
     ShowButton(addMoreButton, false);
     ShowButton(nothanksButton, false);
+    // A leave button asked for before these unlocks came must not turn up beside them.
+    CancelInvoke(noThanks_);
+    noThanks_ = {};
     return;
   }
   ShowButton(unLockButton, false);
@@ -157,13 +171,7 @@ void BestRewardUIScript::UnLockOnClick() {
       store.SetString(entry.OpenedKey(), "1");
       PayReward(entry);
       if (VandrelRewardController::instance) VandrelRewardController::instance->SetOnRewardData();
-      --countUnLock;
-      if (InGame() && lowerLevelBalloon) {
-        lowerLevelBalloon();
-      } else if (!InGame()) {
-        store.SetInt(CountKey(), countUnLock);
-      }
-      if (store.GetInt(CountKey(), 0) < 0) store.SetInt(CountKey(), 0);
+      SpendUnlock();
     }
     engine::Log::Info("Best reward: opening " + opening_->balloonReward->OpenedKey());
     repateRate = 0;
@@ -181,6 +189,26 @@ void BestRewardUIScript::UnLockOnClick() {
     if (onceMove) MoveToWin();
   }
   Buttons();
+}
+
+void BestRewardUIScript::SpendUnlock() {
+  auto& store = engine::PrefsStore::Current();
+  const int extras = StoredExtraUnlocks();
+  --countUnLock;
+  // Balloons go first; the extra unlocks are the last `extras` of the count.
+  if (countUnLock < extras) {
+    if (countUnLock > 0)
+      store.SetInt(ExtraKey(), countUnLock);
+    else
+      store.DeleteKey(ExtraKey());
+    return;
+  }
+  if (InGame() && lowerLevelBalloon) {
+    lowerLevelBalloon();
+  } else if (!InGame()) {
+    store.SetInt(CountKey(), countUnLock - extras);
+  }
+  if (store.GetInt(CountKey(), 0) < 0) store.SetInt(CountKey(), 0);
 }
 
 void BestRewardUIScript::StopHighlight() {
@@ -299,6 +327,9 @@ void BestRewardUIScript::ResetCountBalloon() {
   if (VandrelAdsManager::instance)
     VandrelAdsManager::instance->OnUserEarnedReward.Remove<&BestRewardUIScript::ResetCountBalloon>(this);
   countUnLock = kUnlocksPerVisit;
+  unlocksShownOf_ = kUnlocksPerVisit;
+  // Kept until used: a quit before they are spent must not lose what the advertisement bought.
+  engine::PrefsStore::Current().SetInt(ExtraKey(), kUnlocksPerVisit);
   engine::Log::Info(fmt::format("Best reward: {} more unlocks", kUnlocksPerVisit));
   UpdateUnlockText();
   SetBalloon();

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Button.h"
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 #include "rewards/BestRewardItemScript.h"
 
 class BestRewardUIScript : public engine::Component {
@@ -69,10 +69,14 @@ class BestRewardUIScript : public engine::Component {
   bool InMain() const;
   bool InGame() const;
   bool AnyClosedSlot() const;
+  // One unlock used, with what it cost in the store: a balloon, else an extra unlock.
+  void SpendUnlock();
   void UpdateUnlockText();
   void StopHighlight();
   void Unsubscribe();
 
+  // The unlock text's "of": three, or more when a visit starts with leftover extra unlocks.
+  int unlocksShownOf_ = 3;
   engine::InvokeId highlight_;
   engine::InvokeId noThanks_;
   engine::Handle<BestRewardItemScript> opening_;  // decided at the press, shown when the highlight ends

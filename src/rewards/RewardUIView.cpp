@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Tween.h"
+#include "engine/GameObject.h"
+#include "system/Log.h"
+#include "engine/Tween.h"
 #include "rewards/VandrelRewardController.h"
 #include "services/VandrelAdsManager.h"
 

@@ -3,11 +3,11 @@
 // "CurrentIndexReward", and a button that plays a rewarded advertisement for one pass. It
 // follows the controller's three notices while it lives.
 
-#include "platform/Button.h"
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/Button.h"
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 
 class RewardUIView : public engine::Component {
  public:

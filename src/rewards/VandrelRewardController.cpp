@@ -1,8 +1,9 @@
 #include "rewards/VandrelRewardController.h"
 
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
+#include "engine/World.h"
 
 VandrelRewardController* VandrelRewardController::instance = nullptr;
 
@@ -33,6 +34,7 @@ const std::optional<VandrelRewardModel>& VandrelRewardController::ReadRewardMode
     if (!model) engine::Log::Warning("VandrelRewardController: no reward model asset; the chests stay empty");
   } catch (const RewardModelError& e) {
     engine::Log::Error(std::string("VandrelRewardController: reward model refused: ") + e.what());
+    world().ReportDataDamaged("the reward list was refused (see above)");
   }
   if (model)
     UseModel(std::move(*model));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/GameManager.h"
-#include "platform/Component.h"
+#include "engine/Component.h"
 #include "rewards/BalloonReward.h"
 #include "rewards/VandrelRewardModel.h"
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Resources.h"
+#include "system/Resources.h"
 
 namespace {
 

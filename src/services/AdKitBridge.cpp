@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "core/MetaData.h"
-#include "platform/AdKit.h"
-#include "platform/Log.h"
-#include "platform/PublisherKit.h"
-#include "platform/ServiceKits.h"
-#include "platform/Settings.h"
-#include "platform/World.h"
+#include "kits/AdKit.h"
+#include "system/Log.h"
+#include "kits/PublisherKit.h"
+#include "kits/ServiceKits.h"
+#include "system/Settings.h"
+#include "engine/World.h"
 #include "services/AccountIdForms.h"
 #include "services/VandrelAdsManager.h"
 

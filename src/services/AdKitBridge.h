@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CallbackList.h"
-#include "platform/Component.h"
+#include "system/CallbackList.h"
+#include "engine/Component.h"
 
 namespace engine {
 class AdKit;

@@ -1,9 +1,9 @@
 #include "services/PushManager.h"
 
-#include "platform/Log.h"
-#include "platform/PushKit.h"
-#include "platform/ServiceKits.h"
-#include "platform/Settings.h"
+#include "system/Log.h"
+#include "kits/PushKit.h"
+#include "kits/ServiceKits.h"
+#include "system/Settings.h"
 #include "services/AccountIdForms.h"
 
 std::string PushManager::ApplySettings(const engine::Settings& settings) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Component.h"
+#include "engine/Component.h"
 
 namespace engine {
 class PushKit;

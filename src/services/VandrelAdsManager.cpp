@@ -1,7 +1,7 @@
 #include "services/VandrelAdsManager.h"
 
-#include "platform/GameObject.h"
-#include "platform/World.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
 #include "services/AdKitBridge.h"
 
 VandrelAdsManager* VandrelAdsManager::instance = nullptr;

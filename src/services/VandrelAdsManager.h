@@ -15,8 +15,8 @@
 // In tester mode (set by the scene, or forced when the account settings are not valid) nothing
 // is initialised: every show does nothing and every readiness check answers false.
 
-#include "platform/CallbackList.h"
-#include "platform/Component.h"
+#include "system/CallbackList.h"
+#include "engine/Component.h"
 
 class AdKitBridge;
 

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "core/MetaData.h"
-#include "platform/Log.h"
-#include "platform/ServiceKits.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "kits/ServiceKits.h"
+#include "engine/World.h"
 
 VandrelAnalyticsHelper* VandrelAnalyticsHelper::instance = nullptr;
 
@@ -45,20 +45,15 @@ void VandrelAnalyticsHelper::Awake() {
     engine::AppAnalytics* service = appAnalytics_;
     appAnalytics_->Initialise([service] { service->ActivateApp(); });
   }
-}
-
-void VandrelAnalyticsHelper::Start() {
+  // At creation, not on the first frame: a level started directly loads "InGame" before any
+  // frame runs, and its play time must count towards the menu button's interstitial all the same.
   world().sceneLoaded().Add<&VandrelAnalyticsHelper::OnSceneLoaded>(this);
   world().applicationPauseChanged().Add<&VandrelAnalyticsHelper::OnPauseChanged>(this);
-  subscribed_ = true;
 }
 
 void VandrelAnalyticsHelper::OnDestroy() {
-  if (subscribed_) {
-    world().sceneLoaded().Remove<&VandrelAnalyticsHelper::OnSceneLoaded>(this);
-    world().applicationPauseChanged().Remove<&VandrelAnalyticsHelper::OnPauseChanged>(this);
-  }
-  subscribed_ = false;
+  world().sceneLoaded().Remove<&VandrelAnalyticsHelper::OnSceneLoaded>(this);
+  world().applicationPauseChanged().Remove<&VandrelAnalyticsHelper::OnPauseChanged>(this);
   if (instance == this) instance = nullptr;
 }
 

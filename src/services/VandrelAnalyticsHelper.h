@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/InvokeScheduler.h"
+#include "engine/Component.h"
+#include "engine/InvokeScheduler.h"
 
 namespace engine {
 class AppAnalytics;
@@ -38,7 +38,6 @@ class VandrelAnalyticsHelper : public engine::Component {
 
  protected:
   void Awake() override;
-  void Start() override;
   void OnDestroy() override;
 
  private:
@@ -49,5 +48,4 @@ class VandrelAnalyticsHelper : public engine::Component {
   engine::AppAnalytics* appAnalytics_ = nullptr;
   engine::EventAnalytics* eventAnalytics_ = nullptr;
   engine::InvokeId counter_;
-  bool subscribed_ = false;
 };

@@ -9,8 +9,8 @@
 #include "app/InitializeDataScript.h"
 #include "app/MinePlayer.h"
 #include "persistence/ScurityCore.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 namespace apptest {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "AppFixture.h"
-#include "platform/Log.h"
+#include "system/Log.h"
 
 using apptest::AppFixture;
 using Keys = MetaData::Strings::ScurityKeys;

@@ -6,7 +6,7 @@
 #include "AppFixture.h"
 #include "app/Entry.h"
 #include "app/InitializerManager.h"
-#include "platform/Image.h"
+#include "engine/Image.h"
 
 using apptest::AppFixture;
 

@@ -2,8 +2,8 @@
 
 #include "AppFixture.h"
 #include "app/InitializerManager.h"
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "engine/Image.h"
+#include "engine/Text.h"
 
 using apptest::AppFixture;
 

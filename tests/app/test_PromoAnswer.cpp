@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+std::string Repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 TEST(PromoAnswer, StatusTextsAreExactlyTheThree) {
   using K = PromoAnswer::Kind;
@@ -66,7 +73,11 @@ TEST(PromoAnswer, AnythingElseGivesNothingAndSaysWhy) {
       {"entry not an object", R"({"PlayerList":[1]})", "must be a JSON object"},
       {"code id as number", R"({"PlayerList":[{"Player":"a","PromoCode":5}]})", "must be a string"},
       {"bad UTF-8", "{\"PlayerList\":[{\"Player\":\"\xFF\"}]}", "not valid JSON"},
-      {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), "must be a JSON object"},
+      {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), "nesting deeper than 128 levels"},
+      // A member after the deep one is what made the reader copy it, recursively, off the stack.
+      {"deep nesting, then a member",
+       R"({"PlayerList":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"x":1})",
+       "nesting deeper than 128 levels"},
       {"oversize", R"({"PlayerList":[],"pad":")" + std::string(PromoAnswer::kMaxBytes, 'x') + "\"}", "over the limit"},
   };
   for (const Case& c : cases) {
@@ -82,6 +93,9 @@ TEST(PromoAnswer, AnythingElseGivesNothingAndSaysWhy) {
       {"campaign not an object", R"({"promoCode":[]})", "must be a JSON object"},
       {"value as float", R"({"promoCode":{"listPromo":[{"value":1.5}]}})", "must be an integer"},
       {"category as null", R"({"promoCode":{"listPromo":[{"category":null}]}})", "must be an integer"},
+      {"deep nesting, then a member",
+       R"({"promoPass":)" + Repeated(R"({"a":)", 100000) + "1" + std::string(100000, '}') + R"(,"promoCode":{}})",
+       "nesting deeper than 128 levels"},
   };
   for (const Case& c : codeCases) {
     std::string why;

@@ -11,15 +11,15 @@
 #include "level/BallManger.h"
 #include "level/ShotCurve.h"
 #include "level/SkinsManger.h"
-#include "platform/Collider.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
-#include "platform/Physics.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Resources.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "engine/Collider.h"
+#include "engine/MeshRenderer.h"
+#include "engine/Rigidbody.h"
+#include "engine/TrailRenderer.h"
+#include "engine/Physics.h"
+#include "engine/PhysicsWorld.h"
+#include "system/Resources.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 using content::AssetError;
 using content::GameContent;
@@ -200,6 +200,7 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
       {"placed root", [](ordered_json& j) { j["position"] = {0, 0, 3}; }, "position: the root is placed"},
       {"text not a string", [](ordered_json& j) { j["children"][1]["components"] = {{"Text", {{"text", 5}}}}; },
        "children[1].components.Text.text: expected a string"},
+      // 65 levels of nodes are 129 of JSON: the reader refuses them before the loader sees them.
       {"nested too deep",
        [](ordered_json& j) {
          // children[1] is the second level; 63 more make 65.
@@ -209,7 +210,58 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
            node = &(*node)["children"][0];
          }
        },
-       "children[0].children[0]: nodes nested deeper than 64 levels"},
+       "nesting deeper than 128 levels"},
+      // Numbers past what the world, the physics or the tweens can hold.
+      {"far position", [](ordered_json& j) { j["children"][8]["position"] = {0, 0, 1e29}; },
+       "children[8].position[2]: must be from -10000 to 10000"},
+      {"far through its parents",
+       [](ordered_json& j) {
+         j["children"][4]["position"] = {0, 0, 6000};
+         j["children"][4]["children"][2]["position"] = {0, 0, 6000};
+       },
+       "children[4].children[2].position: puts the object 12000 units from the template's origin, more than 10000"},
+      {"far through a parent's scale",
+       [](ordered_json& j) {
+         j["children"][4]["scale"] = {1, 1, 500};
+         j["children"][4]["children"][2]["position"] = {0, 0, 30};
+       },
+       "children[4].children[2].position: puts the object 15015 units"},
+      {"huge scale", [](ordered_json& j) { j["children"][1]["scale"] = {6, 1e29, 18}; },
+       "children[1].scale[1]: must be from -1000 to 1000"},
+      {"scales multiplied",
+       [](ordered_json& j) {
+         j["children"][4]["scale"] = {100, 1, 1};
+         j["children"][4]["children"][2]["scale"] = {1, 1, 20};
+       },
+       "children[4].children[2].scale: scales the object 2000 times with its parents' scales, more than 1000"},
+      {"huge box", [](ordered_json& j) { j["children"][1]["collider"]["size"] = {1, 1e29, 1}; },
+       "children[1].collider.size[1]: must be above 0 and at most 1000"},
+      {"box huge once scaled", [](ordered_json& j) { j["children"][1]["collider"]["size"] = {1, 1, 60}; },
+       "children[1].collider.size: a side is 1080 units once scaled, more than 1000"},
+      {"huge radius", [](ordered_json& j) { j["children"][4]["children"][0]["collider"]["radius"] = 1e29; },
+       "children[4].children[0].collider.radius: must be above 0 and at most 1000"},
+      {"height huge once scaled",
+       [](ordered_json& j) {
+         j["children"][4]["children"][0]["scale"] = {0.2, 2, 0.2};
+         j["children"][4]["children"][0]["collider"]["height"] = 999;
+       },
+       "children[4].children[0].collider.height: is 1998 units once scaled, more than 1000"},
+      {"far collider centre", [](ordered_json& j) { j["children"][1]["collider"]["center"] = {0, 0, 600}; },
+       "children[1].collider.center: puts the collider 10809"},
+      {"rotation past a turn", [](ordered_json& j) { j["children"][5]["rotation"] = {0, 1e29, 0}; },
+       "children[5].rotation[1]: must be from -360 to 360"},
+      {"move time of nothing", [](ordered_json& j) { j["children"][5]["components"]["MoveObstacle"]["MoveTime"] = 1e-30; },
+       "children[5].components.MoveObstacle.MoveTime: must be from 0.01 to 3600"},
+      {"move time for ever", [](ordered_json& j) { j["children"][5]["components"]["MoveObstacle"]["MoveTime"] = 1e30; },
+       "children[5].components.MoveObstacle.MoveTime: must be from 0.01 to 3600"},
+      {"spin past any speed",
+       [](ordered_json& j) { j["children"][5]["components"]["RotateObject"] = {{"MinSpeed", -1e29}}; },
+       "children[5].components.RotateObject.MinSpeed: must be from -36000 to 36000"},
+      {"too many nodes",
+       [](ordered_json& j) {
+         for (int k = 0; k < 2000; ++k) j["children"][4]["children"].push_back({{"name", "Pebble" + std::to_string(k)}});
+       },
+       "children[4].children[1988]: more than 2000 nodes in one template"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,6 +289,15 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
   }
   Write(tmp / "Slider.json", deepest);
   EXPECT_EQ(LoadError([&] { GameContent::LoadBoard(tmp / "Slider.json", &materials); }), "(loaded without complaint)");
+
+  // The limits themselves are still in range: a part right at the edge of the world, a post
+  // exactly 1000 high.
+  ordered_json edge = good;
+  edge["children"][8]["position"] = {0, 0, 10000};
+  edge["children"][4]["children"][0]["collider"]["height"] = 1000;
+  edge["children"][5]["components"]["MoveObstacle"]["MoveTime"] = 0.01;
+  Write(tmp / "Slider.json", edge);
+  EXPECT_EQ(LoadError([&] { GameContent::LoadBoard(tmp / "Slider.json", &materials); }), "(loaded without complaint)");
 }
 
 TEST(SceneLoader, SensitivitiesAndPointCountsMustBeInRange) {
@@ -250,6 +311,19 @@ TEST(SceneLoader, SensitivitiesAndPointCountsMustBeInRange) {
       {[](ordered_json& j) { j["opponent"]["Sens"] = 0; }, "opponent.Sens: must be above 0 and below 1"},
       {[](ordered_json& j) { j["player"]["pointsCount"] = 1; }, "player.pointsCount: must be from 2 to 1000"},
       {[](ordered_json& j) { j["player"]["pointsCount"] = 1001; }, "player.pointsCount: must be from 2 to 1000"},
+      // Each would make the opponent's search or a flight never end.
+      {[](ordered_json& j) { j["opponent"]["LoopRoadAddition"] = 1e-30; },
+       "opponent.LoopRoadAddition: must be from 0.001 to 1.2"},
+      {[](ordered_json& j) { j["opponent"]["shotTime"] = 1e30; }, "opponent.shotTime: must be above 0 and at most 10"},
+      {[](ordered_json& j) { j["player"]["shotTime"] = 0; }, "player.shotTime: must be above 0 and at most 10"},
+      {[](ordered_json& j) { j["player"]["MidPointsMaxDistance"] = 1e29; },
+       "player.MidPointsMaxDistance: must be from 0 to 1000"},
+      {[](ordered_json& j) { j["skinOffset"] = {0, 1e29, 0}; }, "skinOffset[1]: must be from -10000 to 10000"},
+      {[](ordered_json& j) { j["camera"]["offset"] = {0, 0, -20000}; }, "camera.offset[2]: must be from -10000 to 10000"},
+      {[](ordered_json& j) { j["CameraLastPostion"]["rotation"] = {720, 0, 0}; },
+       "CameraLastPostion.rotation[0]: must be from -360 to 360"},
+      {[](ordered_json& j) { j["camera"]["followSpeed"] = 0; }, "camera.followSpeed: must be above 0 and at most 1000"},
+      {[](ordered_json& j) { j["level"]["AnimationTime"] = 1e30; }, "level.AnimationTime: must be from 0.01 to 3600"},
   };
   for (const auto& [breakIt, field] : cases) {
     ordered_json j = good;
@@ -262,6 +336,8 @@ TEST(SceneLoader, SensitivitiesAndPointCountsMustBeInRange) {
   edge["player"]["pointsCount"] = 1000;
   edge["player"]["Sens"] = 0.999;
   edge["opponent"]["Sens"] = 0.001;
+  edge["opponent"]["LoopRoadAddition"] = 0.001;
+  edge["opponent"]["shotTime"] = 10;
   Write(file, edge);
   EXPECT_EQ(GameContent::Load(tmp.Path()).scene.pointsCount, 1000);
 }
@@ -278,6 +354,8 @@ TEST(AiLoader, RefusesRecordsThatWouldFreezeOrOutOfRangeRates) {
       {[](ordered_json& j) { j["AiSettings"][0]["MistakePercentageRate"] = 1.5; }, "AiSettings[0].MistakePercentageRate: must be between 0 and 1"},
       {[](ordered_json& j) { j["AiSettings"][2]["GoodShotPercentageRate"] = -0.1; }, "AiSettings[2].GoodShotPercentageRate: must be between 0 and 1"},
       {[](ordered_json& j) { j["AiSettings"][0].erase("ShotSensitivity"); }, "AiSettings[0].ShotSensitivity: missing field"},
+      {[](ordered_json& j) { j["AiSettings"][0]["ShotSensitivity"] = 1e29; }, "AiSettings[0].ShotSensitivity: must be from 0 to 10"},
+      {[](ordered_json& j) { j["AiSettings"][3]["waitTime"] = 1e30; }, "AiSettings[3].waitTime: must be at most 600 s"},
       {[](ordered_json& j) { j["AiSettings"] = ordered_json::array({j["AiSettings"][0]}); }, "AiSettings: needs at least two records"},
   };
   for (const auto& [breakIt, field] : cases) {
@@ -294,7 +372,7 @@ TEST(AiLoader, RefusesRecordsThatWouldFreezeOrOutOfRangeRates) {
   EXPECT_FLOAT_EQ(GameContent::LoadAi(file)[0].Data.waitTime, 0.5f);
 }
 
-TEST(LevelsLoader, RefusesUnknownBoardsEmptyLevelsAndMisnumbering) {
+TEST(LevelsLoader, RefusesUnknownBoardsStageCountsOutOfRangeAndMisnumbering) {
   TempDir tmp;
   const ordered_json good = ReadJson(engine::Resources::AssetsDir() / "levels.json");
   const auto file = tmp / "levels.json";
@@ -302,7 +380,26 @@ TEST(LevelsLoader, RefusesUnknownBoardsEmptyLevelsAndMisnumbering) {
       {[](ordered_json& j) { j["LevelsContainer"][2]["Level"]["stages"][1]["Board"] = "Moon"; },
        "LevelsContainer[2].Level.stages[1].Board: no board named \"Moon\""},
       {[](ordered_json& j) { j["LevelsContainer"][4]["Level"]["stages"] = ordered_json::array(); },
-       "LevelsContainer[4].Level.stages: a level needs at least one stage"},
+       "LevelsContainer[4].Level.stages: a level has 3 to 5 stages, not 0"},
+      {[](ordered_json& j) { j["LevelsContainer"][1]["Level"]["stages"].erase(0); },
+       "LevelsContainer[1].Level.stages: a level has 3 to 5 stages, not 2"},
+      {[](ordered_json& j) {
+         auto& stages = j["LevelsContainer"][0]["Level"]["stages"];
+         while (stages.size() < 9) stages.push_back(stages[0]);
+       },
+       "LevelsContainer[0].Level.stages: a level has 3 to 5 stages, not 9"},
+      // Counted before a stage is read, so a huge list costs nothing past its parse.
+      {[](ordered_json& j) { j["LevelsContainer"][0]["Level"]["stages"] = ordered_json::array();
+         j["LevelsContainer"][0]["Level"]["stages"].get_ref<ordered_json::array_t&>().resize(200000);
+       },
+       "LevelsContainer[0].Level.stages: a level has 3 to 5 stages, not 200000"},
+      {[](ordered_json& j) { j["LevelsContainer"][0]["Level"]["stages"] = "Straight"; },
+       "LevelsContainer[0].Level.stages: a level has 3 to 5 stages"},
+      {[](ordered_json& j) {
+         auto& list = j["LevelsContainer"];
+         while (list.size() <= 1000) list.push_back(list[0]);
+       },
+       "LevelsContainer: 1001 levels; at most 1000 are designed"},
       {[](ordered_json& j) { j["LevelsContainer"][3]["Level"]["LevelId"] = 7; }, "LevelsContainer[3].Level.LevelId: must be 3"},
   };
   for (const auto& [breakIt, field] : cases) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Crypto.h"
-#include "platform/Log.h"
-#include "platform/Settings.h"
+#include "system/Crypto.h"
+#include "system/Log.h"
+#include "system/Settings.h"
 
 namespace {
 

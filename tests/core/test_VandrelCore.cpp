@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "core/CipherSettings.h"
-#include "platform/Base64.h"
-#include "platform/Crypto.h"
-#include "platform/Log.h"
-#include "platform/Resources.h"
+#include "system/Base64.h"
+#include "system/Crypto.h"
+#include "system/Log.h"
+#include "system/Resources.h"
 
 namespace {
 

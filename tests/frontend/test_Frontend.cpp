@@ -9,17 +9,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <set>
+#include <sstream>
 
 #include <SDL.h>
 
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/TempDir.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "system/Log.h"
+#include "engine/MeshRenderer.h"
+#include "support/TempDir.h"
 
 // The software GL driver is loaded with dlopen and unloaded before LeakSanitizer looks, so the few
 // allocations it keeps for the life of the process cannot even be attributed, let alone
@@ -270,6 +272,24 @@ TEST_F(WindowTest, TheMouseIsTheFirstTouchForTheGame) {
   Frames(1);
   EXPECT_EQ(world.input().CurrentTouch()->phase, engine::TouchPhase::Moved);
   EXPECT_EQ(world.input().CurrentTouch()->position.x, 160);
+}
+
+// --stats is asked for at a terminal: the frame times reach standard output, where the info
+// lines of the log no longer go.
+TEST(WindowStats, ArePrintedOnStandardOutput) {
+  if (!VirtualDisplay::missing_.empty()) GTEST_SKIP() << VirtualDisplay::missing_;
+  engine::World world{std::make_unique<engine::RealClock>()};
+  WindowOptions options;
+  options.vsync = false;
+  options.seconds = 0.2;
+  options.stats = true;
+  std::ostringstream out;
+  std::streambuf* old = std::cout.rdbuf(out.rdbuf());
+  const int code = RunWindowed(options, world);
+  std::cout.rdbuf(old);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.str().find("bendshot: frame time: frames "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(" ms, p95 "), std::string::npos) << out.str();
 }
 
 }  // namespace

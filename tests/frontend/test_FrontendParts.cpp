@@ -19,8 +19,8 @@
 #include "frontend/MeshGeometry.h"
 #include "frontend/PngWriter.h"
 #include "frontend/UiLayout.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
+#include "engine/GameObject.h"
+#include "system/Log.h"
 
 namespace frontend {
 namespace {
@@ -345,9 +345,35 @@ TEST(AudioPlayer, NoDeviceMeansSilenceNotFailure) {
     source->Stop();
   }
   bool said = false;
-  for (const auto& line : engine::Log::Captured()) said |= line.text.find("playing in silence") != std::string::npos;
+  for (const auto& line : engine::Log::Captured()) said |= line.text.find("sound is off") != std::string::npos;
   EXPECT_TRUE(said);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// SDL's ALSA back end on a machine without a sound card: alsa-lib's complaints stay off standard
+// error (they are in the log), and one plain line says that sound is off. With a card, sound
+// plays and nothing is said.
+TEST(AudioPlayer, TheSoundBackEndsComplaintsStayOffStandardError) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  engine::Log::SetStderr(true);
+  engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+  ::testing::internal::CaptureStderr();
+  bool device = false;
+  {
+    AudioPlayer player;
+    device = player.hasDevice();
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  engine::Log::SetStderrLevel(engine::LogLevel::Info);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  if (device) {
+    EXPECT_EQ(err, "");
+  } else {
+    EXPECT_TRUE(err.starts_with("warning: frontend: no sound device (")) << err;
+    EXPECT_TRUE(err.ends_with("); sound is off\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
 }
 
 TEST(AudioPlayer, PlaysAndStopsOnTheDummyDevice) {

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "PushMouse.h"
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
@@ -18,10 +18,10 @@
 #include "frontend/MaterialTable.h"
 #include "level/BallManger.h"
 #include "level/LevelEvents.h"
-#include "platform/Camera.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Resources.h"
-#include "platform/TempDir.h"
+#include "engine/Camera.h"
+#include "engine/MeshRenderer.h"
+#include "system/Resources.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "app/InitializeDataScript.h"
@@ -17,14 +17,14 @@
 #include "content/Scenes.h"
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
-#include "platform/Button.h"
-#include "platform/InputField.h"
+#include "engine/Button.h"
+#include "engine/InputField.h"
 
 #include <SDL.h>
 #include <cstdio>
-#include "platform/TempDir.h"
+#include "support/TempDir.h"
 #include "rewards/BestRewardItemScript.h"
-#include "platform/World.h"
+#include "engine/World.h"
 #include "promo/PromoCodes.h"
 #include "promo/PromoServer.h"
 #include "promo/PromoStore.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
@@ -17,12 +17,12 @@
 #include "frontend/UiLayout.h"
 #include "level/GameManger.h"
 #include "level/SurpiseBoxUI.h"
-#include "platform/Button.h"
-#include "platform/PrefsStore.h"
-#include "platform/PushKit.h"
-#include "platform/ServiceKits.h"
-#include "platform/AdKit.h"
-#include "platform/TempDir.h"
+#include "engine/Button.h"
+#include "system/PrefsStore.h"
+#include "kits/PushKit.h"
+#include "kits/ServiceKits.h"
+#include "kits/AdKit.h"
+#include "support/TempDir.h"
 #include "rewards/BestRewardUIScript.h"
 
 namespace {

@@ -12,17 +12,17 @@
 #include <SDL.h>
 
 #include "PushMouse.h"
-#include "BendshotMain.h"
-#include "HeadlessDriver.h"
-#include "Recorder.h"
+#include "driver/BendshotMain.h"
+#include "driver/HeadlessDriver.h"
+#include "driver/Recorder.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
 #include "persistence/ScurityCore.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
 
 namespace {
 

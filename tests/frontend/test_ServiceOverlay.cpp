@@ -11,17 +11,17 @@
 #include <fstream>
 #include <set>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "frontend/Frontend.h"
 #include "frontend/ServiceOverlay.h"
-#include "platform/AdKit.h"
-#include "platform/Log.h"
-#include "platform/PushKit.h"
-#include "platform/ServiceKits.h"
-#include "platform/TempDir.h"
+#include "kits/AdKit.h"
+#include "system/Log.h"
+#include "kits/PushKit.h"
+#include "kits/ServiceKits.h"
+#include "support/TempDir.h"
 #include "services/VandrelAdsManager.h"
 
 using frontend::OverlayAction;

@@ -9,11 +9,11 @@
 
 #include "level/AiManger.h"
 #include "level/LevelEvents.h"
-#include "platform/Collider.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
-#include "platform/World.h"
+#include "engine/Collider.h"
+#include "engine/PhysicsWorld.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
+#include "engine/World.h"
 
 using engine::Vector3;
 

@@ -12,11 +12,11 @@
 #include "level/GameManger.h"
 #include "level/PlayerInput.h"
 #include "level/SoundManger.h"
-#include "platform/AudioSource.h"
-#include "platform/Button.h"
-#include "platform/Collider.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/World.h"
+#include "engine/AudioSource.h"
+#include "engine/Button.h"
+#include "engine/Collider.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/World.h"
 
 using engine::Vector3;
 

@@ -7,8 +7,8 @@
 
 #include "core/MetaData.h"
 #include "level/BalloonInGameManager.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 namespace {
 

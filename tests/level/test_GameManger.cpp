@@ -20,12 +20,12 @@
 #include "level/PlayerInput.h"
 #include "level/SkinsManger.h"
 #include "level/SoundManger.h"
-#include "platform/AudioSource.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/PrefsStore.h"
-#include "platform/Rigidbody.h"
-#include "platform/TrailRenderer.h"
-#include "platform/World.h"
+#include "engine/AudioSource.h"
+#include "engine/PhysicsWorld.h"
+#include "system/PrefsStore.h"
+#include "engine/Rigidbody.h"
+#include "engine/TrailRenderer.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "level/LevelBuilder.h"
 #include "level/LevelHolder.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Random.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/Random.h"
+#include "engine/World.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "level/RandomFallRotate.h"
 #include "level/RotateObject.h"
 #include "level/ScalebigbongScript.h"
-#include "platform/Random.h"
-#include "platform/Time.h"
-#include "platform/World.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "engine/World.h"
 
 using engine::Quaternion;
 using engine::Vector3;

@@ -8,8 +8,8 @@
 #include "level/LevelEvents.h"
 #include "level/PlayerInput.h"
 #include "level/ShotCurve.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 using engine::Vector3;
 

@@ -7,9 +7,9 @@
 
 #include "level/MusicControl.h"
 #include "level/SoundManger.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/World.h"
 
 using Sound = MetaData::Enumrations::SoundsEnum;
 

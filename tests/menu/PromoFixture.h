@@ -17,12 +17,12 @@
 #include "menu/PromoCodeRewardScript.h"
 #include "menu/PromoCodeUI.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Canvas.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/RectTransform.h"
-#include "platform/World.h"
+#include "engine/Canvas.h"
+#include "system/HttpClient.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "engine/RectTransform.h"
+#include "engine/World.h"
 
 namespace promotest {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PromoFixture.h"
-#include "platform/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 namespace {
 
@@ -256,6 +256,9 @@ TEST(PromoCode, AServiceThatFailsChangesNothing) {
     EXPECT_EQ(f.world.http().InFlight(), 0u) << c.name;
     EXPECT_GE(frames, c.minFrames) << c.name << ": frames go on while the service keeps the game waiting";
     for (const std::string& line : c.logged) EXPECT_TRUE(f.Logged(line)) << c.name << ": " << line;
+    // The game handles all of these: warnings, never an error line (the bot counts those).
+    for (const auto& line : engine::Log::Captured())
+      EXPECT_NE(line.level, engine::LogLevel::Error) << c.name << ": " << line.text;
     EXPECT_EQ(f.Setting().PromoPlayer, before.PromoPlayer) << c.name;
     EXPECT_EQ(f.Setting().promoPass, before.promoPass) << c.name;
     EXPECT_EQ(f.Setting().promoCode, before.promoCode) << c.name;

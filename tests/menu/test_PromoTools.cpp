@@ -7,8 +7,8 @@
 #include <set>
 
 #include "PromoFixture.h"
-#include "platform/Resources.h"
-#include "platform/TempDir.h"
+#include "system/Resources.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/CipherSettings.h"
-#include "platform/Application.h"
-#include "platform/Crypto.h"
-#include "platform/DataDir.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/Settings.h"
-#include "platform/TempDir.h"
+#include "system/Application.h"
+#include "system/Crypto.h"
+#include "system/DataDir.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "system/Settings.h"
+#include "support/TempDir.h"
 
 using engine::CryptoError;
 using engine::PrefsStore;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "PostgresCluster.h"
-#include "platform/TempDir.h"
+#include "support/TempDir.h"
 #include "promo/PromoStore.h"
 
 namespace promo_test {

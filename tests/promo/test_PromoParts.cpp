@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
 #include "promo/PromoAnswers.h"
 #include "promo/PromoCodes.h"
 #include "promo/RateLimiter.h"
@@ -47,6 +47,14 @@ TEST(PromoRewards, SpecsBecomeTheGamesRewardEntries) {
   EXPECT_EQ(promo::ParseRewardListJson(promo::RewardListJson({gold, skin})), (std::vector{gold, skin}));
   for (const char* bad : {"{}", "[{\"category\":1}]", "[1]", "nonsense"})
     EXPECT_THROW(promo::ParseRewardListJson(bad), std::invalid_argument) << bad;
+  // A damaged row of the service's own database is refused, not followed down 100,000 levels.
+  const std::string deep = "[{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"category\":1}]";
+  try {
+    promo::ParseRewardListJson(deep);
+    ADD_FAILURE() << "a deep reward list was read";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "reward list: nesting deeper than 128 levels");
+  }
 }
 
 TEST(PromoRateLimiter, EachAddressHasItsOwnBucketThatRefills) {
@@ -62,6 +70,48 @@ TEST(PromoRateLimiter, EachAddressHasItsOwnBucketThatRefills) {
   const auto later = t0 + std::chrono::hours(1);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("10.0.0.1", later));
   EXPECT_FALSE(limiter.Allow("10.0.0.1", later));
+}
+
+// Neighbours share their network's bucket: an attacker with a block of IPv4 addresses or a
+// /64 of IPv6 ones is held to `networkShare` times one address.
+TEST(PromoRateLimiter, AddressesOfOneNetworkShareItsBucket) {
+  using Clock = promo::RateLimiter::Clock;
+  const Clock::time_point t0 = Clock::now();
+  struct Case {
+    std::vector<std::string> neighbours;  // one /24 or /64
+    std::string outsider;
+  };
+  for (const Case& c : std::vector<Case>{{{"10.0.0.1", "10.0.0.2", "10.0.0.3"}, "10.0.1.1"},
+                                         {{"2001:db8:0:1::1", "2001:db8:0:1::2", "2001:db8:0:1:ffff::3"}, "2001:db8:0:2::1"}}) {
+    promo::RateLimiter limiter(1.0, 1, 2);  // one at once per address, two per network
+    EXPECT_TRUE(limiter.Allow(c.neighbours[0], t0));
+    EXPECT_TRUE(limiter.Allow(c.neighbours[1], t0));
+    EXPECT_EQ(limiter.Wait(c.neighbours[2], t0), 1) << c.neighbours[2] << ": a fresh address of a spent network";
+    EXPECT_TRUE(limiter.Allow(c.outsider, t0));
+    EXPECT_TRUE(limiter.Allow(c.neighbours[2], t0 + std::chrono::milliseconds(600))) << "the network refilled";
+  }
+}
+
+TEST(PromoRateLimiter, WaitIsTheTimeToTheNextToken) {
+  using Clock = promo::RateLimiter::Clock;
+  const Clock::time_point t0 = Clock::now();
+  for (const auto& [perSecond, seconds] : std::vector<std::pair<double, int>>{{0.1, 10}, {0.3, 4}, {2, 1}, {1e-6, 86400}}) {
+    promo::RateLimiter limiter(perSecond, 1);
+    EXPECT_EQ(limiter.Wait("10.0.0.1", t0), 0);
+    EXPECT_EQ(limiter.Wait("10.0.0.1", t0), seconds) << perSecond;
+  }
+}
+
+TEST(PromoRateLimiter, NetworksAreTheFirst24Or64Bits) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"203.0.113.77", "203.0.113.0/24"},
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"::1", "::/64"},
+      {"-", ""},
+      {"not an address", ""},
+      {"203.0.113.777", ""},
+  };
+  for (const auto& [address, network] : cases) EXPECT_EQ(promo::RateLimiter::NetworkOf(address), network) << address;
 }
 
 TEST(PromoRateLimiter, ManyAddressesDoNotGrowTheTableWithoutEnd) {

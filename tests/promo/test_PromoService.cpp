@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "PromoBackends.h"
-#include "platform/Crypto.h"
+#include "system/Crypto.h"
+#include "support/TempDir.h"
 #include "promo/AccessLog.h"
 #include "promo/PromoServer.h"
 
@@ -174,6 +175,32 @@ TEST_P(PromoServiceTest, CodeTableCacheFollowsChangesMadeElsewhere) {
   EXPECT_NE(Post(kTable, TableForm()).second.find("2025-01-01T00:00:00Z"), std::string::npos);
 }
 
+// Several instances on one database (behind the nginx in front): a campaign changed through
+// one is answered by every other within the cache's one-second recheck.
+TEST_P(PromoServiceTest, EveryInstanceAnswersACampaignChangeWithinASecond) {
+  StartServer();
+  auto otherStore = OpenStore();
+  promo::PromoServer other(*otherStore, {});
+  other.Start();
+  httplib::Client otherClient("127.0.0.1", other.Port());
+  const auto table = [&](httplib::Client& c) {
+    auto res = c.Post(kTable.c_str(), TableForm(), kForm.c_str());
+    return res ? res->body : std::string();
+  };
+  ASSERT_EQ(table(*client_), table(otherClient));  // both have it cached now
+
+  store_->SetCampaign("Bendshot", {"", "2031-01-01T00:00:00Z", {}});
+  server_->Service().TablesChanged();
+  const auto changed = std::chrono::steady_clock::now();
+  EXPECT_NE(table(*client_).find("2031-01-01T00:00:00Z"), std::string::npos) << "the instance that made it";
+  while (table(otherClient).find("2031-01-01T00:00:00Z") == std::string::npos &&
+         std::chrono::steady_clock::now() - changed < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The recheck is 1 s; the rest allows for a slow, shared test machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - changed, std::chrono::milliseconds(1300));
+  other.Stop();
+}
+
 // Stopping while reports are in flight: every report that got "Sccessfull" is stored, and
 // the ones that did not get an answer are not half-written.
 TEST_P(PromoServiceTest, StoppingLosesNoAnsweredReport) {
@@ -256,11 +283,69 @@ class FailingStore : public promo::PromoStore {
 TEST(PromoServiceFailures, ADatabaseFailureIsAnsweredFaildServer) {
   FailingStore store;
   promo::PromoService service(store, {});
-  for (const auto& answer : {service.CodeTable(TableForm()), service.PlayerRedemptions(PlayerForm("p")),
+  for (const auto& answer : {service.CodeTable(TableForm()), service.PlayerRedemptions(PlayerForm("p"), "127.0.0.1"),
                              service.ReportRedemption(ReportForm("p", 1), "127.0.0.1")}) {
     EXPECT_EQ(answer.status, 503);
     EXPECT_EQ(*answer.body, "FaildServer");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A real store that can be told the database went away.
+class OutageStore : public FailingStore {
+ public:
+  explicit OutageStore(promo::PromoStore& real) : real_(real) {}
+  std::atomic<bool> down{false};
+  std::vector<promo::CodeDigest> Codes(const std::string& g) override {
+    if (down) Fail();
+    return real_.Codes(g);
+  }
+  std::optional<promo::Campaign> CurrentCampaign(const std::string& g) override {
+    if (down) Fail();
+    return real_.CurrentCampaign(g);
+  }
+  int64_t Revision(const std::string& g) override {
+    if (down) Fail();
+    return real_.Revision(g);
+  }
+  std::vector<promo::RecordOutcome> RecordRedemptions(const std::vector<promo::RedemptionToRecord>& b) override {
+    if (down) Fail();
+    return real_.RecordRedemptions(b);
+  }
+
+ private:
+  promo::PromoStore& real_;
+};
+
+// While the database is down the last code table built is still served (players can still
+// redeem), a report is 503 "FaildServer", and once it is back a change is seen again.
+TEST(PromoServiceFailures, DuringAnOutageTheLastCodeTableIsStillServed) {
+  testing_support::TempDir dir;
+  auto real = promo::OpenPromoStore({(dir / "promo.sqlite3").string(), ""});
+  real->AddCodes("Bendshot", {engine::Md5Hex("alpha")});
+  OutageStore store(*real);
+  promo::PromoService service(store, {.cacheRecheck = std::chrono::milliseconds(0)});
+  const auto before = service.CodeTable(TableForm());
+  ASSERT_EQ(before.status, 200);
+  // The answer is one shared buffer, not a copy per request.
+  EXPECT_EQ(service.CodeTable(TableForm()).body.get(), before.body.get());
+
+  store.down = true;
+  for (int i = 0; i < 3; ++i) {
+    const auto during = service.CodeTable(TableForm());
+    EXPECT_EQ(during.status, 200);
+    EXPECT_EQ(*during.body, *before.body);
+  }
+  EXPECT_EQ(service.ReportRedemption(ReportForm("p", 0), "127.0.0.1").status, 503);
+  // A game never served before has nothing to fall back on.
+  EXPECT_EQ(service.CodeTable(TableForm("Other")).status, 503);
+
+  store.down = false;
+  real->AddCodes("Bendshot", {engine::Md5Hex("bravo")});
+  EXPECT_NE(service.CodeTable(TableForm()).body->find(engine::Md5Hex("bravo")), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <thread>
 
 #include "PromoBackends.h"
 #include "promo/PromoCodes.h"
@@ -167,6 +170,59 @@ TEST(PromoSqliteStore, FileIsPrivateAndInWalMode) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   promo::SqliteConnection raw(file);
   EXPECT_EQ(raw.Run("PRAGMA journal_mode").rows.at(0).at(0), "wal");
+}
+
+// Every folder made for the database is 0700 even under a loose umask; one that was there
+// keeps its mode.
+TEST(PromoSqliteStore, FoldersMadeForTheDatabaseArePrivate) {
+  testing_support::TempDir dir;
+  const mode_t old = ::umask(022);
+  promo::OpenPromoStore({(dir / "a" / "b" / "c" / "promo.sqlite3").string(), ""});
+  ::umask(old);
+  for (const auto& folder : {dir / "a", dir / "a" / "b", dir / "a" / "b" / "c"})
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << folder;
+}
+
+// The commands that only read refuse a wrong path or a database without the schema, and
+// create nothing.
+TEST_P(PromoStoreTest, OpeningForReadingRefusesWhatHoldsNoPromoData) {
+  promo::StoreLocation location = Location();
+  location.mustExist = true;
+  if (GetParam() == "sqlite") {
+    const auto missing = Dir() / "typo" / "promo.sqlite3";
+    location.sqliteFile = missing.string();
+    EXPECT_THROW(promo::OpenPromoStore(location), promo::PromoStoreError);
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+    std::ofstream(Dir() / "empty.sqlite3").flush();  // a file, but no schema
+    location.sqliteFile = (Dir() / "empty.sqlite3").string();
+  }
+  EXPECT_THROW(promo::OpenPromoStore(location), promo::PromoStoreError);
+  OpenStore()->AddCodes("Bendshot", {"d0"});
+  location = Location();
+  location.mustExist = true;
+  EXPECT_EQ(promo::OpenPromoStore(location)->Codes("Bendshot").size(), 1u);
+}
+
+// Reads have connections of their own: while the writer waits for the database's write lock
+// (another process holds it), the code table and a player's list are still read at once.
+TEST(PromoSqliteStore, ReadsDoNotWaitBehindAWrite) {
+  testing_support::TempDir dir;
+  const auto file = dir / "promo.sqlite3";
+  auto store = promo::OpenPromoStore({file.string(), ""});
+  store->AddCodes("Bendshot", {"d0"});
+  promo::SqliteConnection other(file);
+  other.Execute("BEGIN IMMEDIATE");
+  std::thread writer([&] { store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "2024-05-01T12:00:00Z"}}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer is now waiting
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(store->Codes("Bendshot").size(), 1u);
+  EXPECT_TRUE(store->Redemptions("Bendshot", std::string("Guest_a"), 10).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  other.Execute("COMMIT");
+  writer.join();
+  EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), 10).size(), 1u);
 }
 
 TEST(PromoSqliteStore, DamagedFileIsAClearError) {

@@ -105,5 +105,25 @@ check "redemptions lists the report as a JSON line" \
   grep -qE '^\{"player":"Guest_abcde","id":0,"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"\}$' <<<"$lines"
 check "another player has none" test -z "$("$server" redemptions --db "$db" --game Bendshot --player Guest_other)"
 
+# The commands that only read never turn a wrong path into a new database.
+"$server" redemptions --db "$work/typo/promo.sqlite3" --game Bendshot >/dev/null 2>"$work/err"
+check "redemptions on a missing database exits 1" test $? -eq 1
+check "and says there is none" grep -q "no promo database" "$work/err"
+check "and creates nothing" test ! -e "$work/typo"
+
+# An access log that was there keeps no loose mode; a link in its place is refused.
+printf 'old line\n' >"$work/access.log"
+chmod 644 "$work/access.log"
+ln -s "$work/elsewhere" "$work/link.log"
+"$server" serve --db "$db" --listen 127.0.0.1:0 --access-log "$work/link.log" >/dev/null 2>"$work/err"
+check "an access log that is a symbolic link is refused" test $? -eq 1
+check "and nothing is written through it" test ! -e "$work/elsewhere"
+"$server" serve --db "$db" --listen 127.0.0.1:0 --access-log "$work/access.log" >"$work/serve.out" 2>/dev/null &
+pid=$!
+for _ in $(seq 1 100); do [ -s "$work/serve.out" ] && break; sleep 0.05; done
+kill -TERM "$pid"; wait "$pid"; pid=
+check "an existing access log is made 0600" test "$(stat -c %a "$work/access.log")" = 600
+check "and kept, not truncated" grep -q "old line" "$work/access.log"
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "RewardFixture.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
 
 using nlohmann::ordered_json;
 using rewardtest::Gold;

@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "RewardFixture.h"
-#include "platform/AdKit.h"
-#include "platform/ServiceKits.h"
-#include "platform/TempDir.h"
+#include "kits/AdKit.h"
+#include "kits/ServiceKits.h"
+#include "support/TempDir.h"
 #include "rewards/RewardUIView.h"
 #include "services/AdKitBridge.h"
 #include "services/VandrelAdsManager.h"

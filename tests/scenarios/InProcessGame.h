@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/Scenes.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 namespace scenario {
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "level/GameManger.h"
-#include "platform/AdKit.h"
-#include "platform/Button.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "kits/AdKit.h"
+#include "engine/Button.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 namespace scenario {
 
@@ -33,11 +33,7 @@ class OfferRun {
     o.dataDir = tmp_ / "data";
     o.level = level;
     o.startLevel = content::PlayLevel;
-    o.registerScenes = [](engine::World& w) {
-      content::RegisterScenes(w);
-      // The menu comes from another branch of work; an empty scene stands in for it here.
-      if (!w.HasScene("Main")) w.RegisterScene("Main", [](engine::World&) {});
-    };
+    o.registerScenes = [](engine::World& w) { content::RegisterScenes(w); };
     o.createApplication = [](engine::World& w) { content::CreateApplicationObjects(w); };
     driver_ = std::make_unique<driver::HeadlessDriver>(std::move(o));
     Kit().SetFillProbability(fill);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "BendshotMain.h"
+#include "driver/BendshotMain.h"
 
 namespace scenario {
 

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "RunBendshot.h"
-#include "Script.h"
-#include "platform/TempDir.h"
+#include "driver/Script.h"
+#include "support/TempDir.h"
 
 using scenario::ReadFile;
 using scenario::RunBendshot;

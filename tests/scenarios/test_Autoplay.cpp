@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "RunBendshot.h"
-#include "platform/TempDir.h"
+#include "support/TempDir.h"
 
 using testing_support::TempDir;
 

@@ -22,7 +22,9 @@
 #include <nlohmann/json.hpp>
 
 #include "RunBendshot.h"
-#include "platform/TempDir.h"
+#include "content/OfferScreens.h"
+#include "support/TempDir.h"
+#include "rewards/VandrelRewardModel.h"
 
 using nlohmann::json;
 using testing_support::TempDir;
@@ -224,4 +226,69 @@ TEST(CrashSafety, AKilledLevelKeepsItsBatchWholeAndAToldWinStored) {
   // Both sides of the win are seen, or the trials around it show nothing.
   EXPECT_GT(wins, 0);
   EXPECT_GT(killedBeforeWin, 0);
+}
+
+// Three balloons spent in the chest, three more unlocks bought with an advertisement and spent
+// too, killed around the chest: what it has paid (opened slots) and what it still owes (balloons,
+// extra unlocks) always add up to three, or to six once the advertisement's unlocks are saved.
+TEST(CrashSafety, AKilledChestNeitherLosesNorDoublesAnUnlock) {
+  TempDir tmp;
+  std::ofstream(tmp / "chest.txt") << R"(pref int CountBalloon 3
+until shown CollectMissedUI 150
+press CollectMissedButtonCancle
+until shown BestRewardUI 10
+press UnLockButton
+wait 1.5
+press UnLockButton
+wait 1.5
+press UnLockButton
+wait 1.5
+press AddMoreButton
+ad finish
+until shown UnLockButton 2
+press UnLockButton
+wait 1.5
+press UnLockButton
+wait 1.5
+press UnLockButton
+wait 1.5
+)";
+  const auto model = VandrelRewardModel::Load(content::kChestSlots);
+  ASSERT_TRUE(model.has_value());
+  const std::string chestShown = R"("name":"BestRewardUI","shown":true)";
+  const std::string extrasSaved = R"("key":"ChestExtraUnlocks","value":3)";
+  int killedWithExtrasLeft = 0;
+  constexpr int kTrials = 8;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const fs::path data = tmp / ("data" + std::to_string(trial));
+    const fs::path trace = tmp / ("trace" + std::to_string(trial) + ".jsonl");
+    // Anywhere in the chest's few milliseconds, or just as the advertisement's reward comes.
+    const std::string& mark = trial % 2 == 0 ? chestShown : R"("what":"reward")";
+    const Killed k = RunAndKill({"--headless", "--level", "2", "--autoplay", "--skill", "1", "--data-dir", data.string(),
+                                 "--script", (tmp / "chest.txt").string(), "--trace", trace.string()},
+                                trace, [&](const std::string& t) { return t.find(mark) != std::string::npos; },
+                                std::chrono::microseconds(trial % 2 == 0 ? Uniform(0, 60000) : Uniform(0, 300)));
+    const auto rows = CheckedRows(data / "prefs.sqlite3");
+    const auto number = [&](const char* key) {
+      const auto it = rows.find(key);
+      return it == rows.end() ? 0LL : std::get<long long>(it->second);
+    };
+    long long opened = 0;
+    for (const auto& entry : model->reward) opened += rows.contains(entry->OpenedKey());
+    const long long extras = number("ChestExtraUnlocks");
+    const long long total = opened + number("CountBalloon") + extras;
+    bool told = false;
+    for (const json& line : k.lines) told |= line.dump().find(extrasSaved) != std::string::npos;
+    EXPECT_GE(extras, 0);
+    EXPECT_LE(extras, 3);
+    if (told) {
+      EXPECT_EQ(total, 6) << opened << " opened";
+    } else {
+      EXPECT_TRUE(total == 3 || total == 6) << total << " with " << opened << " opened";
+    }
+    killedWithExtrasLeft += k.bySignal && extras > 0;
+  }
+  // Some kills must land while bought unlocks wait in the store, or the test shows nothing.
+  EXPECT_GT(killedWithExtrasLeft, 0);
 }

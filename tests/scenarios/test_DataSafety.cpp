@@ -13,17 +13,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "RunBendshot.h"
 #include "app/InitializerManager.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
-#include "platform/GameObject.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
-#include "platform/Text.h"
-#include "platform/World.h"
+#include "system/DataDir.h"
+#include "engine/GameObject.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
+#include "engine/Text.h"
+#include "engine/World.h"
 
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
@@ -87,8 +88,9 @@ struct StartUp {
 
 }  // namespace
 
-// A read-only store of another user, played by that user: still there, unchanged; the log says
-// once that progress will not be kept. As root the run is made as "nobody".
+// A read-only store of another user, played by that user: still there, unchanged; the trace and
+// bendshot.log say once that progress will not be kept. The log and the folder's lock are all
+// the run makes. As root the run is made as "nobody".
 TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
   TempDir tmp;
   const fs::path data = tmp / "data";
@@ -117,9 +119,13 @@ TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Snapshot(data), before) << "nothing moved, changed or made beside the store";
+  auto after = Snapshot(data);
+  EXPECT_EQ(after.erase("bendshot.log"), 1u) << "the log says why progress is not kept";
+  EXPECT_EQ(after.erase("bendshot.lock"), 1u);
+  EXPECT_EQ(after, before) << "nothing moved, changed or made beside the store";
   const std::string text = ReadFile(trace);
   EXPECT_EQ(Count(text, "progress will not be kept"), 1) << text;
+  EXPECT_EQ(Count(ReadFile(data / "bendshot.log"), "progress will not be kept"), 1);
   EXPECT_NE(text.find(R"("key":"TotalPoint")"), std::string::npos) << "the run went on, in memory";
 }
 
@@ -161,6 +167,32 @@ TEST(DataSafety, LinksInTheDataFolderLeaveTheirTargetsUntouched) {
   EXPECT_NE(ReadFile(trace).find("symbolic link"), std::string::npos);
 }
 
+// A second game on a folder another one holds stops before it touches anything there: the
+// window, a script run and the whole-game bot alike.
+TEST(DataSafety, ASecondGameOnAHeldFolderStopsWithCodeFiveAndTouchesNothing) {
+  TempDir tmp;
+  const fs::path data = tmp / "data";
+  fs::create_directory(data);
+  const engine::DataFolderLock running(data);
+  ASSERT_TRUE(running.Held()) << running.Error();
+  const auto before = Snapshot(data);
+  const std::vector<std::vector<std::string>> runs = {
+      {"--headless", "--seconds", "1"},
+      {"--headless", "--autoplay", "--level", "0"},
+      {"--headless", "--autoplay", "--levels", "1"},
+      {"--level", "0", "--seconds", "1"},  // asked for the window, none here
+  };
+  for (std::vector<std::string> args : runs) {
+    SCOPED_TRACE(args.front() + " " + args[1]);
+    args.insert(args.end(), {"--data-dir", data.string()});
+    const auto r = RunBendshot(args);
+    EXPECT_EQ(r.code, driver::kExitDataFolderInUse);
+    EXPECT_NE(r.err.find("already running with the data folder " + fs::canonical(data).string()), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Snapshot(data), before);
+  }
+}
+
 // A catalog that fails its check stops start-up: the loading screen says the data is damaged,
 // the log names the file, and neither the menu nor a level is reached.
 TEST(DataSafety, ADamagedCatalogStopsStartUpWithAClearMessage) {
@@ -177,12 +209,13 @@ TEST(DataSafety, ADamagedCatalogStopsStartUpWithAClearMessage) {
   }
   const auto trace = tmp / "trace.jsonl";
   const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--level", "1", "--trace", trace.string()});
-  EXPECT_EQ(r.code, driver::kExitLevelFailed);
+  EXPECT_EQ(r.code, driver::kExitDataDamaged);
   EXPECT_NE(r.err.find("the game's data is damaged"), std::string::npos) << r.err;
   EXPECT_NE(ReadFile(trace).find("resources/IAP"), std::string::npos) << "the log names the file";
 }
 
-// The damaged-data screen's one way on: its button ends the run at once, cleanly, with exit 0.
+// The damaged-data screen's one way on: its button ends the run at once, cleanly, with the exit
+// code that says the data is damaged.
 TEST(DataSafety, TheDamagedDataScreenQuitsTheGame) {
   ScopedEnv wrongDigest("BENDSHOT_CATALOG_HASH", "00000000000000000000000000000000");
   TempDir tmp;
@@ -190,7 +223,8 @@ TEST(DataSafety, TheDamagedDataScreenQuitsTheGame) {
   const auto trace = tmp / "trace.jsonl";
   const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--script", (tmp / "quit.txt").string(),
                               "--seconds", "200", "--trace", trace.string()});
-  EXPECT_EQ(r.code, driver::kExitOk) << r.err;
+  EXPECT_EQ(r.code, driver::kExitDataDamaged) << r.err;
+  EXPECT_NE(r.err.find("bendshot: the game's data is damaged: its catalog failed its check"), std::string::npos) << r.err;
   std::istringstream lines(ReadFile(trace));
   long long pressedIn = -1, last = -1;
   bool shown = false;

@@ -1,5 +1,6 @@
 // The bendshot program run end to end with arguments, as a person or CI would run it.
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,18 +15,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "RunBendshot.h"
-#include "Script.h"
-#include "platform/AppAnalytics.h"
-#include "platform/Component.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/World.h"
-#include "HeadlessDriver.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "driver/Script.h"
+#include "kits/AppAnalytics.h"
+#include "engine/Component.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "engine/World.h"
+#include "driver/HeadlessDriver.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 using testing_support::TempDir;
 
@@ -79,6 +80,11 @@ TEST(DriverCommandLine, BadOptionsExitWithUsageCode) {
       {{"--headless", "--autoplay", "--skill", "nan"}, "--skill"},
       {{"--headless", "--autoplay", "--skill", "1.5"}, "--skill"},
       {{"--headless", "--seed", "pear"}, ""},
+      // A seed wrapped round would not be the seed asked for, and a script could not say it back.
+      {{"--headless", "--seed", "-1"}, "--seed: \"-1\" is not a whole number from 0 to 9223372036854775807"},
+      {{"--headless", "--seed", "9223372036854775808"}, "--seed"},
+      {{"--headless", "--seed", "18446744073709551616"}, "--seed"},
+      {{"--headless", "--seed", "+3"}, "--seed"},
       {{"--headless", "--fps"}, ""},
       {{"--headless", "--script", folder}, folder + ":0: is a folder"},
       {{"--headless", "--trace", folder, "--seconds", "0"}, "--trace " + folder + ": is a folder"},
@@ -94,11 +100,35 @@ TEST(DriverCommandLine, BadOptionsExitWithUsageCode) {
   }
 }
 
-TEST(DriverCommandLine, TheLargestLevelNumberIsAccepted) {
+TEST(DriverCommandLine, TheLargestLevelNumberAndSeedAreAccepted) {
   TempDir tmp;
-  const RunResult r =
-      RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--level", "1000000", "--seconds", "0.1"});
+  const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--level", "1000000", "--seed",
+                                   "9223372036854775807", "--seconds", "0.1"});
   EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A script is read whole before the run: one past the size or line bound is refused before
+// anything is held for it, and standard input that never ends is not read for ever.
+TEST(DriverCommandLine, AScriptPastItsBoundsIsAUsageError) {
+  TempDir tmp;
+  const std::string atLimit(driver::kMaxScriptBytes, '#');
+  {
+    std::istringstream in(atLimit);
+    EXPECT_EQ(driver::ReadScript(in).size(), driver::kMaxScriptBytes);
+  }
+  WriteFile(tmp / "big.txt", atLimit + "\n");
+  const RunResult big = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script", (tmp / "big.txt").string()});
+  EXPECT_EQ(big.code, driver::kExitUsage);
+  EXPECT_NE(big.err.find("big.txt:0: a script has at most 32 MiB"), std::string::npos) << big.err;
+
+  EXPECT_NO_THROW(driver::ParseScript(std::string(driver::kMaxScriptLines - 1, '\n')));
+  try {
+    driver::ParseScript(std::string(driver::kMaxScriptLines, '\n') + "wait 1\n");
+    ADD_FAILURE() << "a script one line too long was read";
+  } catch (const driver::ScriptError& e) {
+    EXPECT_EQ(e.line, driver::kMaxScriptLines + 1);
+    EXPECT_NE(std::string(e.what()).find("at most 1000000 lines"), std::string::npos) << e.what();
+  }
 }
 
 TEST(DriverCommandLine, AMissingScriptFileIsAUsageError) {
@@ -190,6 +220,30 @@ TEST(DriverTrace, BytesThatAreNotUtf8AreEscapedInTheTraceAndTheMessages) {
     stored |= j.value("key", "") == "PlayerName" && j.value("value", "") == "Guest\\xFF\\xC3(";
   }
   EXPECT_TRUE(stored) << ReadFile(trace);
+}
+
+// A NUL in a stored value is carried whole into the messages about it, escaped: cut at the NUL,
+// "1\0abc" read as a damaged "1".
+TEST(DriverTrace, ANulInAStoredValueIsEscapedNotCutShort) {
+  TempDir tmp;
+  WriteFile(tmp / "s.txt", "save string Gold \"1\\u0000abc\"\nuntil log Gold 20\n");
+  const auto trace = tmp / "t.jsonl";
+  const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script", (tmp / "s.txt").string(),
+                                   "--trace", trace.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::istringstream lines(ReadFile(trace));
+  std::vector<std::string> aboutGold;
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line);
+    if (j.at("kind") == "log" && j.at("text").get<std::string>().find("Gold") != std::string::npos)
+      aboutGold.push_back(j.at("text"));
+  }
+  ASSERT_FALSE(aboutGold.empty()) << ReadFile(trace);
+  // Every line is whole, and the one that quotes the stored text carries it escaped.
+  for (const std::string& text : aboutGold) EXPECT_EQ(text.find('\0'), std::string::npos) << text;
+  EXPECT_TRUE(std::any_of(aboutGold.begin(), aboutGold.end(),
+                          [](const std::string& text) { return text.find("\"1\\x00abc\"") != std::string::npos; }))
+      << ReadFile(trace);
 }
 
 TEST(DriverScript, UntilSceneSucceedsAndSecondsStopsTheRun) {
@@ -345,6 +399,12 @@ TEST(ScriptParser, BadLinesNameTheirLineAndTheProblem) {
       {"save string Name two words\n", 1, "usage: save"},
       {"save string Name plain\n", 1, "one JSON string"},
       {"save push maybe\n", 1, "allow or deny"},
+      // The bounds of the command line hold for a script's own lines too.
+      {"dt 0.016 2000000000\n", 1, "FRAMES must be at most 1000000000"},
+      {"level 1000001\n", 1, "N must be at most 1000000, as for --level"},
+      {"level 2147483648\n", 1, "N must be at most 1000000"},
+      {"seed -1\n", 1, "N must not be negative"},
+      {"seed 18446744073709551616\n", 1, "N must be a whole number"},
   };
   for (const auto& c : cases) {
     try {
@@ -359,8 +419,13 @@ TEST(ScriptParser, BadLinesNameTheirLineAndTheProblem) {
 
 TEST(ScriptParser, ABomIsSkippedAndTheLargestValuesAreAccepted) {
   const auto commands = driver::ParseScript(
-      "\xEF\xBB\xBFwait 10000000\ntouch down -1000000 1000000\nframes 1000000000\nuntil log a b 0\n");
-  ASSERT_EQ(commands.size(), 4u);
+      "\xEF\xBB\xBFwait 10000000\ntouch down -1000000 1000000\nframes 1000000000\nuntil log a b 0\n"
+      "dt 0.5 1000000000\n");
+  ASSERT_EQ(commands.size(), 5u);
+  EXPECT_EQ(commands[4].count, 1'000'000'000);
+  const auto start = driver::ParseScript("seed 9223372036854775807\nlevel 1000000\n");
+  EXPECT_EQ(start[0].count, INT64_MAX);
+  EXPECT_EQ(start[1].count, 1'000'000);
   EXPECT_EQ(commands[0].kind, driver::CommandKind::Wait);
   EXPECT_DOUBLE_EQ(commands[0].number, 1e7);
   EXPECT_DOUBLE_EQ(commands[1].x, -1e6);

@@ -1,5 +1,6 @@
 // A gift level won with three balloons held, played from the command line as a person would: the
-// bot wins it, a script walks every offer after it, and the support tool reads the profile back.
+// bot wins it, a script walks every offer after it (the chest opened to its last slot), and the
+// support tool reads the profile back.
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,10 @@
 #include "RunBendshot.h"
 #include "content/OfferScreens.h"
 #include "core/MetaData.h"
-#include "platform/Base64.h"
-#include "platform/PrefsStore.h"
-#include "platform/Resources.h"
-#include "platform/TempDir.h"
+#include "system/Base64.h"
+#include "system/PrefsStore.h"
+#include "system/Resources.h"
+#include "support/TempDir.h"
 #include "rewards/VandrelRewardModel.h"
 
 using testing_support::TempDir;
@@ -52,6 +53,12 @@ wait 1.5
 press AddMoreButton
 ad finish
 until shown UnLockButton 2
+# the three more unlocks open the last three slots; only then is the way on shown
+press UnLockButton
+wait 1.5
+press UnLockButton
+wait 1.5
+press UnLockButton
 until shown NothanksButton 2
 press NothanksButton
 until shown WinPanel 2
@@ -141,7 +148,14 @@ TEST(GiftLevelOffers, ThreeBalloonsLeadThroughTheUnlockOfferAndTheChestToTheWinP
       R"("kind":"press","name":"UnLockButton")",
       R"("kind":"press","name":"AddMoreButton")",
       R"("kind":"ad","what":"reward","format":"rewarded")",
+      R"("key":"ChestExtraUnlocks","value":3})",  // kept until used
       R"("text":"Best reward: 3 more unlocks")",
+      R"("key":"ChestExtraUnlocks","value":2})",
+      R"("text":"Best reward: opening )",
+      R"("key":"ChestExtraUnlocks","value":1})",
+      R"("text":"Best reward: opening )",
+      R"("op":"delete","key":"ChestExtraUnlocks")",
+      R"("text":"Best reward: opening )",
       R"("kind":"ui","name":"BestRewardUI","shown":false)",
       R"("kind":"ui","name":"WinPanel","shown":true)",
       R"("kind":"press","name":"NothanksButton")",
@@ -163,7 +177,7 @@ TEST(GiftLevelOffers, ThreeBalloonsLeadThroughTheUnlockOfferAndTheChestToTheWinP
         gold += entry->Value;
     }
   }
-  EXPECT_EQ(opened, 3);
+  EXPECT_EQ(opened, 6) << "three for the balloons, three for the advertisement: the whole chest";
 
   const auto after = nlohmann::json::parse(Profile(data), nullptr, false);
   ASSERT_TRUE(after.is_object()) << "the profile tool printed no JSON";

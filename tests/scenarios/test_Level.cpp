@@ -7,14 +7,14 @@
 #include <sstream>
 
 #include "RunBendshot.h"
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "content/ApplicationObjects.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
-#include "platform/GameObject.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "engine/GameObject.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 using testing_support::TempDir;
 

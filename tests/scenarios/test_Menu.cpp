@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "InProcessGame.h"
 #include "RunBendshot.h"
 #include "app/GameManager.h"
@@ -20,11 +20,11 @@
 #include "level/GameManger.h"
 #include "level/LevelHolder.h"
 #include "menu/MainMenuManger.h"
-#include "platform/Button.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
-#include "platform/Text.h"
-#include "platform/World.h"
+#include "engine/Button.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
+#include "engine/Text.h"
+#include "engine/World.h"
 
 using testing_support::TempDir;
 

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "OfferRun.h"
+#include "RunBendshot.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "level/BalloonInGameManager.h"
 #include "level/SurpiseBoxUI.h"
-#include "platform/Text.h"
+#include "engine/Text.h"
 #include "rewards/BestRewardUIScript.h"
+#include "services/AdKitBridge.h"
 #include "rewards/VandrelRewardController.h"
 #include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
@@ -131,7 +136,6 @@ TEST(UnlockOffer, CountsDownOneVideoAtATimeThenSelectEquips) {
     r.Press("UnLuckButtonOk");
     EXPECT_FALSE(r.Shown("UnLuckUI"));
     r.Watch();
-    r.Run(0.05);  // the piece comes a frame after the reward
     ASSERT_TRUE(r.Shown("UnLuckUI"));
   }
   EXPECT_EQ(Message(r), "Skin has been unlocked");
@@ -144,6 +148,46 @@ TEST(UnlockOffer, CountsDownOneVideoAtATimeThenSelectEquips) {
   // Two balloons: straight to the menu, with no win panel and no "ComeFromGame".
   EXPECT_EQ(r.world().activeSceneName(), "Main");
   EXPECT_FALSE(r.Wrote("ComeFromGame=1"));
+}
+
+// A quit right after the reward must not lose the piece: it is saved while the reward is handled,
+// and the last piece and the item it completes are saved in one transaction.
+TEST(UnlockOffer, AWatchedPieceIsSavedWithTheRewardAndTheLastOneWithItsItem) {
+  OfferRun r(3);
+  OpenUnlockOffer(r, 2);
+  std::vector<engine::PrefsChange> saves;
+  const auto token = r.store().Changes().Add([&](const engine::PrefsChange& c) {
+    if (c.key == "ItemBlueprint" || c.key == "ItemPlayer") saves.push_back(c);
+  });
+  bool rewarded = false;
+  const auto rewardToken = AdKitBridge::Notices().Add([&](const AdNotice& n) { rewarded |= n.what == "reward"; });
+  const auto& pieces = r.level().virtualItem.Blueprint;
+  ASSERT_EQ(pieces.size(), 3u);
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    r.Run(1.1);  // the next advertisement loads
+    r.Press("UnLuckButtonOk");
+    r.Run(0.05);
+    rewarded = false;
+    r.Kit().Finish();
+    for (int frame = 0; frame < 10 && !rewarded; ++frame) r.world().Frame();
+    ASSERT_TRUE(rewarded);
+    // No frame after the reward's.
+    EXPECT_TRUE(GameManager::Player->IsOwnedBlueprint(pieces[k].BlueprintId)) << "piece " << k;
+    const auto blueprintSaves = std::count_if(saves.begin(), saves.end(), [](const auto& c) { return c.key == "ItemBlueprint"; });
+    EXPECT_EQ(blueprintSaves, static_cast<long>(k + 1)) << "piece " << k;
+    r.Run(0.1);
+    EXPECT_EQ(std::count_if(saves.begin(), saves.end(), [](const auto& c) { return c.key == "ItemBlueprint"; }), blueprintSaves)
+        << "one piece per reward";
+  }
+  ASSERT_EQ(saves.size(), 4u);
+  EXPECT_EQ(saves[2].key, "ItemBlueprint");
+  EXPECT_EQ(saves[3].key, "ItemPlayer");
+  EXPECT_EQ(saves[2].transaction, saves[3].transaction) << "the last piece and its item together";
+  EXPECT_NE(saves[1].transaction, saves[2].transaction);
+  EXPECT_TRUE(GameManager::Player->IsOwned("skin7"));
+  EXPECT_TRUE(r.Shown("SelectButton"));
+  AdKitBridge::Notices().Remove(rewardToken);
+  r.store().Changes().Remove(token);
 }
 
 TEST(UnlockOffer, CancelWithTwoBalloonsLoadsTheMenuDirectly) {
@@ -326,6 +370,10 @@ TEST(BestReward, ThreeUnlocksOpenAndPayThreeSlotsThenOfferThreeMore) {
   EXPECT_EQ(Chest(r).countUnLock, 3);
   EXPECT_TRUE(r.Shown("UnLockButton"));
   EXPECT_FALSE(r.store().HasKey("CountBalloon") && r.store().GetInt("CountBalloon") > 0);
+  // The leave button asked for before the advertisement must not turn up while unlocks are left.
+  r.Run(1);
+  EXPECT_TRUE(r.Shown("UnLockButton"));
+  EXPECT_FALSE(r.Shown("NothanksButton"));
 }
 
 TEST(BestReward, AFullChestStaysThenTheNextComesUp) {
@@ -338,7 +386,11 @@ TEST(BestReward, AFullChestStaysThenTheNextComesUp) {
   VandrelRewardController::instance->SetOnRewardData();
   ShowChest(r);
   r.Press("UnLockButton");
-  r.Run(1.5);
+  // The last slot is decided at the press: from then on, three more unlocks would buy nothing.
+  for (int frame = 0; frame < 90; ++frame) {
+    ASSERT_FALSE(r.Shown("AddMoreButton")) << "frame " << frame << " of the highlight";
+    r.Run(1.0 / 60);
+  }
   EXPECT_TRUE(Chest(r).CheckIfAllOpen());
   EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 1);
   EXPECT_FALSE(r.Shown("AddMoreButton"));
@@ -349,6 +401,27 @@ TEST(BestReward, AFullChestStaysThenTheNextComesUp) {
   EXPECT_FALSE(r.Shown("BestRewardUI"));
   Chest(r).gameObject().SetActive(true);  // the next visit
   EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 2);
+}
+
+// Left during the highlight of chest 1's last slot: the next visit's chest 2, whose one closed
+// slot sits in that same place, still offers its unlock.
+TEST(BestReward, LeavingDuringTheHighlightLeavesNoSlotMarkedAsOpening) {
+  OfferRun r(2);
+  r.store().SetInt("CountBalloon", 2);
+  r.Run(0.05);
+  const auto& list = VandrelRewardController::instance->reward;
+  ASSERT_GE(list.size(), 12u);
+  for (std::size_t k = 0; k < 11; ++k)
+    if (k != 5) r.store().SetString(list[k]->OpenedKey(), "1");
+  VandrelRewardController::instance->SetOnRewardData();
+  ShowChest(r);
+  r.Press("UnLockButton");  // chest 1's last slot
+  r.Press("CloseButton");
+  ASSERT_TRUE(r.Shown("WinPanel"));
+  Chest(r).gameObject().SetActive(true);
+  EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 2);
+  EXPECT_EQ(Chest(r).countUnLock, 1);
+  EXPECT_TRUE(r.Shown("UnLockButton"));
 }
 
 TEST(BestReward, EveryChestOpenShowsChestOneAndSpendsNothing) {
@@ -369,6 +442,113 @@ TEST(BestReward, EveryChestOpenShowsChestOneAndSpendsNothing) {
   EXPECT_EQ(GameManager::Player->Gold, gold);
   r.Run(0.6);
   EXPECT_TRUE(r.Shown("NothanksButton"));
+}
+
+// Opened slots, unused extra unlocks and balloons held: what the chest owes and has paid.
+int ChestTotal(OfferRun& r) {
+  return OpenedKeys(r) + r.store().GetInt("ChestExtraUnlocks", 0) + std::max(r.store().GetInt("CountBalloon", 0), 0);
+}
+
+// Three balloons spent, then three more unlocks for an advertisement: those are kept in the
+// store until used, so a quit at any frame neither loses nor doubles one, and the next visit
+// offers what is left.
+TEST(BestReward, ExtraUnlocksAreKeptUntilUsedAndComeBackOnTheNextVisit) {
+  OfferRun r(2);
+  r.store().SetInt("CountBalloon", 3);
+  ShowChest(r);
+  for (int k = 0; k < 3; ++k) {
+    r.Press("UnLockButton");
+    r.Run(1.5);
+  }
+  ASSERT_EQ(ChestTotal(r), 3);
+  r.Press("AddMoreButton");
+  r.Watch();
+  EXPECT_EQ(r.store().GetInt("ChestExtraUnlocks", 0), 3);
+  EXPECT_EQ(ChestTotal(r), 6);
+  r.Press("UnLockButton");
+  // What the store holds after any frame is what a quit then leaves.
+  for (int frame = 0; frame < 90; ++frame) {
+    ASSERT_EQ(ChestTotal(r), 6) << "frame " << frame;
+    r.Run(1.0 / 60);
+  }
+  EXPECT_EQ(OpenedKeys(r), 4);
+  EXPECT_EQ(r.store().GetInt("ChestExtraUnlocks", 0), 2);
+
+  Chest(r).gameObject().SetActive(false);  // left; the next visit finds two unlocks
+  Chest(r).gameObject().SetActive(true);
+  EXPECT_EQ(Chest(r).countUnLock, 2);
+  EXPECT_EQ(UnlockText(r), "Unlock 2/3");
+  EXPECT_TRUE(r.Shown("UnLockButton"));
+  for (int k = 0; k < 2; ++k) {
+    r.Press("UnLockButton");
+    r.Run(1.5);
+  }
+  EXPECT_EQ(OpenedKeys(r), 6);
+  EXPECT_FALSE(r.store().HasKey("ChestExtraUnlocks")) << "used up";
+  EXPECT_EQ(ChestTotal(r), 6);
+}
+
+// Extra unlocks left from an earlier visit come on top of three new balloons; the balloons go first.
+TEST(BestReward, LeftoverExtraUnlocksAddToTheBalloonsAndAreSpentLast) {
+  OfferRun r(2);
+  r.store().SetInt("CountBalloon", 3);
+  r.store().SetInt("ChestExtraUnlocks", 2);
+  ShowChest(r);
+  EXPECT_EQ(Chest(r).countUnLock, 5);
+  EXPECT_EQ(UnlockText(r), "Unlock 5/5");
+  struct After {
+    int balloons, extras;
+  };
+  for (const After a : {After{2, 2}, After{1, 2}, After{0, 2}, After{0, 1}, After{0, 0}}) {
+    r.Press("UnLockButton");
+    EXPECT_EQ(r.store().GetInt("CountBalloon", 0), a.balloons);
+    EXPECT_EQ(r.store().GetInt("ChestExtraUnlocks", 0), a.extras);
+    r.Run(1.5);
+  }
+  EXPECT_EQ(OpenedKeys(r), 5);
+  EXPECT_EQ(UnlockText(r), "Unlock 0/5");
+}
+
+// A stored count of extra unlocks that no visit could have left is read as at most three.
+TEST(BestReward, AnImpossibleStoredExtraCountGivesAtMostThreeUnlocks) {
+  for (const int stored : {-4, 1000000}) {
+    OfferRun r(2);
+    r.store().SetInt("ChestExtraUnlocks", stored);
+    ShowChest(r);
+    EXPECT_EQ(Chest(r).countUnLock, stored < 0 ? 0 : 3) << stored;
+  }
+}
+
+// --- the play-time counter behind the menu button's interstitial ---
+
+// A level started directly (--level N) loads "InGame" before the first frame: the counter must
+// run there as after the menu.
+TEST(PlayTime, ALevelStartedDirectlyCountsItsSeconds) {
+  OfferRun r(2);
+  r.Run(5);
+  EXPECT_GE(VandrelAnalyticsHelper::instance->DurationInGameAds, 5);
+  EXPECT_LE(VandrelAnalyticsHelper::instance->DurationInGameAds, 6);
+}
+
+// The same from the command line, as `make play PLAY_ARGS="--level 3"` runs: the opponent wins
+// level 3 alone in about 27 s, then the lose panel's menu button is pressed after a wait.
+TEST(PlayTime, TheMenuButtonOfALevelStartedDirectlyShowsTheInterstitialAfterFortySeconds) {
+  struct Case {
+    int wait;
+    bool interstitial;
+  };
+  for (const Case c : {Case{5, false}, Case{15, true}}) {
+    testing_support::TempDir tmp;
+    const auto run = scenario::RunScript(
+        tmp.Path(), "until shown LosePanel 200\nwait " + std::to_string(c.wait) + "\npress ButtonGoMainMenu\nwait 1\n", {"--level", "2", "--seed", "1"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // The lose panel shows once the level is lost, not as the scene is built.
+    scenario::ExpectInOrder(run.trace, {R"("kind":"level","event":"ended","level":2,"result":"loss")",
+                                        R"("kind":"ui","name":"LosePanel","shown":true)", R"("kind":"press","name":"ButtonGoMainMenu")"});
+    EXPECT_EQ(scenario::Count(run.trace, R"("name":"LosePanel","shown")"), 1u) << "shown once, never before the loss";
+    EXPECT_EQ(scenario::Count(run.trace, R"("kind":"ad","what":"show","format":"interstitial")"), c.interstitial ? 1u : 0u)
+        << "after " << c.wait << " s on the lose panel";
+  }
 }
 
 }  // namespace

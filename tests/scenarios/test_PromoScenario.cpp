@@ -9,9 +9,9 @@
 
 #include "RunBendshot.h"
 #include "persistence/ScurityCore.h"
-#include "platform/Base64.h"
-#include "platform/LocalHttpServer.h"
-#include "platform/TempDir.h"
+#include "system/Base64.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -78,8 +78,11 @@ TEST(PromoScenario, ACodeTypedInTheMenuRedeemsOnceAndIsReported) {
   EXPECT_EQ(Requests(service, kCodePath), 1u);
   EXPECT_EQ(Requests(service, kPlayerPath), 1u);
   ASSERT_EQ(Requests(service, kSendPath), 1u);
-  for (const auto& r : service.Received())
-    if (r.path == kSendPath) EXPECT_EQ(r.fields[1], (std::pair<std::string, std::string>{"Promo", "5"}));
+  for (const auto& r : service.Received()) {
+    if (r.path == kSendPath) {
+      EXPECT_EQ(r.fields[1], (std::pair<std::string, std::string>{"Promo", "5"}));
+    }
+  }
 
   // Next start: the same code (also in capitals and with a space) pays nothing and reports nothing.
   const PlayRun again = Play(tmp, std::string(kToTheWindow) +

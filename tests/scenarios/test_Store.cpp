@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "HeadlessDriver.h"
+#include "driver/HeadlessDriver.h"
 #include "InProcessGame.h"
 #include "RunBendshot.h"
 #include "app/EconomyScript.h"
@@ -19,13 +19,13 @@
 #include "menu/CharacterUIScript.h"
 #include "menu/MainMenuManger.h"
 #include "menu/Store2UIScript.h"
-#include "platform/Base64.h"
-#include "platform/Button.h"
-#include "platform/Image.h"
-#include "platform/PrefsStore.h"
-#include "platform/ServiceKits.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "system/Base64.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "system/PrefsStore.h"
+#include "kits/ServiceKits.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
 #include "services/VandrelAdsManager.h"
@@ -319,8 +319,11 @@ TEST(StoreScreen, LeavingTheStoreDuringTheHighlightRevealsTheCardAtOnce) {
   ASSERT_TRUE(g.Press("CloseButton"));
   EXPECT_FALSE(store.gameObject().activeSelf());
   EXPECT_FALSE(g.seller(0).Buying());
-  for (const auto& card : store.characterList)
-    if (card->VI.ItemID == won) EXPECT_TRUE(card->isOpen);
+  for (const auto& card : store.characterList) {
+    if (card->VI.ItemID == won) {
+      EXPECT_TRUE(card->isOpen);
+    }
+  }
   g.Frames(3);  // no tick is left to fire on a hidden page
   EXPECT_EQ(g.player().Gold, 0);
 }

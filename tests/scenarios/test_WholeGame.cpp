@@ -8,22 +8,23 @@
 #include <regex>
 #include <sstream>
 
-#include "GameInvariants.h"
+#include "driver/GameInvariants.h"
 #include "OfferRun.h"
 #include "RunBendshot.h"
-#include "WholeGameRun.h"
-#include "HeadlessDriver.h"
+#include "driver/WholeGameRun.h"
+#include "driver/HeadlessDriver.h"
 #include "app/Catalog.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
 #include "menu/MainMenuManger.h"
 #include "menu/Store2UIScript.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/PrefsStore.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "engine/Image.h"
+#include "support/LocalHttpServer.h"
+#include "system/Log.h"
+#include "system/PrefsStore.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 
 using testing_support::TempDir;
 
@@ -79,6 +80,24 @@ TEST(WholeGame, TheSameSeedMakesTheSameRunAndTheWatchRateSteersTheChoices) {
   const scenario::RunResult keen = Play(c, {"--levels", "3", "--seed", "7", "--watch-rate", "1"});
   ASSERT_EQ(keen.code, 0) << keen.err;
   EXPECT_TRUE(Has(keen.out, "key offer watched")) << keen.out;
+}
+
+// The menu asks the promo service for its tables on every visit; with the service down the game
+// plays on (the requests fail with warnings) and every invariant holds, the no-error one too.
+TEST(WholeGame, ThePromoServiceDownBreaksNothing) {
+  std::string closed;
+  {
+    testing_support::LocalHttpServer server;
+    closed = server.Url();
+  }  // nobody at that port any more
+  testing_support::ScopedEnv down("BENDSHOT_SERVER_URL", closed.c_str());
+  TempDir tmp;
+  engine::Log::ClearCapture();
+  const scenario::RunResult r = Play(tmp, {"--levels", "2", "--seed", "3"});
+  EXPECT_EQ(r.code, 0) << r.err << r.out;
+  bool asked = false;
+  for (const auto& line : engine::Log::Captured()) asked |= line.text == "Error Connection With SubServer";
+  EXPECT_TRUE(asked) << "the menu did ask the service";
 }
 
 TEST(WholeGame, ARestartReopensTheStoreAndPlaysOn) {
@@ -248,6 +267,10 @@ TEST_P(Invariants, NameWhatBroke) {
     EXPECT_EQ(found, "");
   else
     EXPECT_TRUE(Has(found, c.message)) << found;
+  // What the message quotes from the log is said once: standard error already shows the line.
+  if (Has(c.message, "printed above")) {
+    EXPECT_FALSE(Has(found, "the chest lost a slot")) << found;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,14 +300,22 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"AWinThatDidNotMoveTheLevel", [](scenario::OfferRun&) {}, true, "CurrentLevel went from 2 to 2 on a win or skip; expected 3"},
         Broken{"ALossThatMovedTheLevel", [](scenario::OfferRun& r) { r.store().SetInt("CurrentLevel", 3); }, false,
                "CurrentLevel went from 2 to 3 on a loss; expected 2"},
-        Broken{"AnErrorLine", [](scenario::OfferRun&) { engine::Log::Error("the chest lost a slot"); }, false,
-               "1 error line in the log, the first: the chest lost a slot"}),
+        Broken{"AnErrorLineOnlyInTheLog",
+               [](scenario::OfferRun&) {
+                 engine::Log::SetStderr(false);
+                 engine::Log::Error("the chest lost a slot");
+                 engine::Log::SetStderr(true);
+               },
+               false, "1 error line in the log, the first: the chest lost a slot"},
+        // Standard error has the line already: the failure points at it instead of repeating it.
+        Broken{"AnErrorLineOnStandardError", [](scenario::OfferRun&) { engine::Log::Error("the chest lost a slot"); },
+               false, "1 error line in the log, the first printed above"}),
     [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 
 TEST(Invariants, AnErrorLineIsReportedOnce) {
   scenario::OfferRun r(2);
   driver::GameInvariants invariants;
   engine::Log::Error("once");
-  EXPECT_TRUE(Has(invariants.Check({2, false}), "once"));
+  EXPECT_TRUE(Has(invariants.Check({2, false}), "1 error line"));
   EXPECT_EQ(invariants.Check({2, false}), "");
 }

@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
-#include "platform/ServiceKits.h"
-#include "platform/Settings.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "kits/ServiceKits.h"
+#include "system/Settings.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 #include "services/AdKitBridge.h"
 #include "services/VandrelAdsManager.h"
 

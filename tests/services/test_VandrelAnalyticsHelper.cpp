@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
-#include "platform/ServiceKits.h"
-#include "platform/TempDir.h"
-#include "platform/World.h"
+#include "system/Log.h"
+#include "kits/ServiceKits.h"
+#include "support/TempDir.h"
+#include "engine/World.h"
 #include "services/VandrelAnalyticsHelper.h"
 
 using namespace engine;
@@ -162,6 +162,19 @@ TEST_F(AnalyticsHelperTest, LevelSceneCountsOneASecondAndLoadingItAgainKeepsOneC
   EXPECT_EQ(helper->DurationInGameAds, 2);
   RunSeconds(10);
   EXPECT_EQ(helper->DurationInGameAds, 12) << "two counters would give about 22";
+}
+
+// A level started from the command line: the helper is made and "InGame" loads before any frame.
+TEST_F(AnalyticsHelperTest, ALevelLoadedBeforeTheFirstFrameIsCounted) {
+  World fresh;
+  fresh.RegisterScene("InGame", [](World&) {});
+  GameObject* object = fresh.CreateObject("Analytics");
+  fresh.DontDestroyOnLoad(object);
+  auto* early = object->AddComponent<VandrelAnalyticsHelper>();
+  fresh.LoadScene("InGame");
+  EXPECT_EQ(early->DurationInGameAds, 1);
+  for (int i = 0; i < 3 * 60; ++i) fresh.Frame();
+  EXPECT_EQ(early->DurationInGameAds, 4);
 }
 
 TEST_F(AnalyticsHelperTest, CounterAddsUpOverLevelsAndStopsOutsideThem) {

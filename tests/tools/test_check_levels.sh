@@ -41,4 +41,20 @@ echo "$out" | grep -q "FAIL .*boards/TwinPillars.json: .*from the opponent's tee
   fail "opponent blocked: the board and the reason are not named: $out"
 echo "$out" | grep -q "from the player's tee" && fail "opponent blocked: the player's side was failed too: $out"
 echo "$out" | grep -Eq "^2 +1 +TwinPillars +[-+0-9.]+ +goal " || fail "opponent blocked: the player's side does not score: $out"
+
+# Designer data that would keep the checker running for ever (a search step of nothing, a flight
+# that never lands) or fly a level of the wrong length: refused at load, naming file and field.
+check_refused() {  # fixture, file, message
+  rm -rf "$tmp/assets"
+  cp -r "$assets" "$tmp/assets"
+  cp "$fixtures/$1/$2" "$tmp/assets/$2"
+  out="$(BENDSHOT_ASSETS_DIR="$tmp/assets" "$tools" check-levels 2>&1)"
+  code=$?
+  [ $code -eq 1 ] || fail "$1: exit $code, expected 1: $out"
+  echo "$out" | grep -qF "FAIL $tmp/assets/$2: $3" || fail "$1: not refused with \"$3\": $out"
+  echo "$out" | grep -q "^[0-9]" && fail "$1: stages were checked: $out"
+}
+check_refused endless_search level_scene.json "opponent.LoopRoadAddition: must be from 0.001 to 1.2"
+check_refused endless_flight level_scene.json "opponent.shotTime: must be above 0 and at most 10"
+check_refused nine_stages levels.json "LevelsContainer[3].Level.stages: a level has 3 to 5 stages, not 9"
 echo ok

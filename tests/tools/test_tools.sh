@@ -64,17 +64,24 @@ check "prefs names the store" grep -q "prefs.sqlite3" "$work/broken.err"
 check "profile exits 1 on a store that is not a database" test $? -eq 1
 check "the broken store is left where it is" test "$(state "$broken")" = "$before"
 
-# A balance that is not a number: the load logs, goes on, shows 0 and leaves the text alone.
+# A balance that is not a number. The profile tool shows what the load makes of it (logs the
+# step, gold 0) and mends nothing on disk; the game keeps the text aside, stores 0 in its place
+# and goes on, so the menu's first-run gift is paid.
 damaged="$work/damaged"
 printf 'pref string Gold YWJj\n' >"$work/gold.txt"
-"$game" --headless --data-dir "$damaged" --script "$work/gold.txt" --seconds 3 >/dev/null 2>&1
+"$game" --headless --data-dir "$damaged" --script "$work/gold.txt" --seconds 0.1 >/dev/null 2>&1
 profile=$("$tools" profile --data-dir "$damaged" 2>"$work/damaged.err")
 check "profile exits 0 with a damaged balance" test $? -eq 0
 check "the failed step is logged" grep -q "Error in update data player" "$work/damaged.err"
 check "gold shows 0" grep -q '"gold": 0,' <<<"$profile"
 prefs=$("$tools" prefs --data-dir "$damaged")
-check "the stored text is unchanged" grep -qE '^"Gold"\s+string\s+"YWJj"' <<<"$prefs"
+check "the profile tool leaves the damaged text where it is" grep -qE '^"Gold"\s+string\s+"YWJj"' <<<"$prefs"
+check "and keeps no copy" bash -c "! grep -q '^\"Gold.damaged\"' <<<'$prefs'"
+"$game" --headless --data-dir "$damaged" --seconds 3 >/dev/null 2>"$work/damaged-game.err"
+check "the game logs the failed step" grep -q "Error in update data player" "$work/damaged-game.err"
+prefs=$("$tools" prefs --data-dir "$damaged")
 check "the unreadable text is kept under Gold.damaged" grep -qE '^"Gold.damaged"\s+string\s+"YWJj"' <<<"$prefs"
+check "the first-run gift is paid onto the mended balance" grep -qE '^"Gold"\s+string\s+"MTUwMA=="\s+"1500"' <<<"$prefs"
 
 # promo-codes: two tables never share a code, the digests are the codes' MD5, plain codes stay private.
 "$tools" promo-codes create100 --out "$work/promo1" >"$work/digests1.json" 2>/dev/null

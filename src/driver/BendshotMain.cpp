@@ -1,0 +1,304 @@
+// The bendshot command line: the window by default, --headless for the driver.
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "driver/BendshotMain.h"
+#include "driver/HeadlessDriver.h"
+#include "driver/WholeGameRun.h"
+#include "driver/Recorder.h"
+#include "content/ApplicationObjects.h"
+#include "content/AutoplayBot.h"
+#include "content/PlayLevel.h"
+#include "content/Scenes.h"
+#include "system/Application.h"
+#include "system/DataDir.h"
+#include "system/Log.h"
+#include "system/TextEscape.h"
+
+namespace {
+
+// A finite number from `low` to `high`. CLI11's own range lets "nan" through, as every
+// comparison with it is false.
+CLI::Validator FiniteRange(double low, double high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(v))
+          return fmt::format("\"{}\" is not a number", engine::EscapeUnprintable(text));
+        if (v < low || v > high) return fmt::format("{} is not from {} to {}", engine::EscapeUnprintable(text), low, high);
+        return {};
+      },
+      fmt::format("NUMBER from {} to {}", low, high));
+}
+
+// A whole number from 0 to `high`, digits only: CLI11 would take "-1" for a seed and wrap it
+// round, and 2^64 wraps to 0.
+CLI::Validator WholeNumber(long long high) {
+  return CLI::Validator(
+      [high](std::string& text) -> std::string {
+        long long v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (text.empty() || text[0] == '-' || ec != std::errc{} || end != text.data() + text.size() || v > high)
+          return fmt::format("\"{}\" is not a whole number from 0 to {}", engine::EscapeUnprintable(text), high);
+        return {};
+      },
+      fmt::format("N from 0 to {}", high));
+}
+
+// One game per data folder: a second one would write its progress over the first one's. The
+// lock lasts as long as `lock`, the whole run. kExitOk, or kExitDataFolderInUse.
+int LockDataFolder(const std::string& dataDir, std::unique_ptr<engine::DataFolderLock>& lock) {
+  const std::filesystem::path wanted =
+      engine::DataDir::Resolve(dataDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(dataDir));
+  std::string error;
+  const auto folder = engine::DataDir::CreateResolved(wanted, error);
+  if (!folder) return driver::kExitOk;  // nothing will be kept there; the store says why
+  lock = std::make_unique<engine::DataFolderLock>(*folder);
+  if (lock->InUse()) {
+    std::cerr << "bendshot: the game is already running with the data folder "
+              << engine::EscapeUnprintable(folder->string()) << "; quit it first, or give another --data-dir\n";
+    return driver::kExitDataFolderInUse;
+  }
+  if (!lock->Held())
+    engine::Log::Warning("cannot lock the data folder (" + lock->Error() + "); another game could use it at the same time");
+  return driver::kExitOk;
+}
+
+}  // namespace
+
+int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windowed) {
+  // The standard error chosen below lasts for this run only.
+  struct StderrLevelReset {
+    ~StderrLevelReset() { engine::Log::SetStderrLevel(engine::LogLevel::Info); }
+  } stderrLevelReset;
+  CLI::App app{"Bendshot: bend the ball into the goal and race the opponent through the stages."};
+  app.set_version_flag("--version", engine::Application::productName() + " " + engine::Application::version());
+
+  bool headless = false;
+  driver::DriverOptions options;
+  std::string script, trace, dataDir;
+  double seconds = -1;
+  int level = -1;
+  app.add_flag("--headless", headless, "Run without a window: fixed clock, scripted input, a trace");
+  app.add_option("--seed", options.seed, "Seed of the game's random source")->default_val(1)->check(WholeNumber(driver::kMaxSeed));
+  app.add_option("--data-dir", dataDir, "Folder of the saves and the log (default: $XDG_DATA_HOME/bendshot)");
+  app.add_option("--script", script, "Script of player actions, one command a line ('-' reads standard input)");
+  app.add_option("--trace", trace, "Write the trace as JSON lines to FILE ('-' is standard output)");
+  app.add_option("--seconds", seconds, "Stop after S seconds of game time (default: when the script ends)")
+      ->check(FiniteRange(0, driver::kMaxScriptSeconds));
+  app.add_option("--level", level, "Play level N (0-based) at once, in place of the start-up")
+      ->check(WholeNumber(driver::kMaxLevel));
+  app.add_option("--fps", options.fps, "Frames per game second of the headless clock")
+      ->default_val(60)
+      ->check(CLI::Range(1, 1000));
+  bool autoplay = false;
+  float skill = 0.8f;
+  app.add_flag("--autoplay", autoplay, "The bot plays the player's side through the touch input; the run ends with the level");
+  app.add_option("--skill", skill, "How well the bot aims, 0 (wild) to 1 (exact); default 0.8")->check(FiniteRange(0, 1));
+  driver::WholeGameOptions whole;
+  app.add_option("--levels", whole.levels, "With --autoplay and no --level: levels to play from the splash (default 1)")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--watch-rate", whole.watchRate,
+                 "With --autoplay and no --level: the share of offered advertisements the bot watches (default 0.5)")
+      ->check(FiniteRange(0, 1));
+  WindowRequest window;
+  std::string windowSize;
+  app.add_option("--window", windowSize, "Window size in pixels, WxH (default 540x960)");
+  app.add_option("--screenshot", window.screenshotPath, "Write a PNG of the window after --seconds, then stop");
+  app.add_flag("--stats", window.stats, "Print the median and 95th percentile frame time on standard output at exit");
+  bool verbose = false;
+  app.add_flag("--verbose", verbose, "Print the log's info lines on standard error too (they always go to the log file and the trace)");
+  std::string record;
+  app.add_option("--record", record, "Write the window session to FILE as a script that replays it headless");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "bendshot: " << e.what() << "\n(run bendshot --help for the options)\n";
+    return driver::kExitUsage;
+  }
+
+  bool useWindow = false;
+  if (!headless) {
+    std::string why;
+    if (!windowed)
+      std::cerr << "bendshot: this program has no window; running headless.\n";
+    else if (!windowed->available(&why))
+      std::cerr << "bendshot: no display (" << why << "); running headless for the same game.\n";
+    else
+      useWindow = true;
+  }
+  if (!windowSize.empty() && !(windowed && windowed->parseSize(windowSize, window.width, window.height))) {
+    std::cerr << "bendshot: --window " << engine::EscapeUnprintable(windowSize) << ": expected WxH, such as 540x960\n";
+    return driver::kExitUsage;
+  }
+  if (!window.screenshotPath.empty() && !useWindow) {
+    std::cerr << "bendshot: --screenshot needs a window, and "
+              << (headless ? "--headless runs without one" : "there is no display here (see above)") << '\n';
+    return driver::kExitUsage;
+  }
+  if (!window.screenshotPath.empty() && seconds <= 0 && script.empty()) {
+    std::cerr << "bendshot: --screenshot needs --seconds S (how long to play before the picture) or a --script\n";
+    return driver::kExitUsage;
+  }
+
+  if (!record.empty() && (!useWindow || !script.empty())) {
+    std::cerr << "bendshot: --record writes down a session played in the window"
+              << (script.empty() ? " (there is no window here)" : ", not a script") << '\n';
+    return driver::kExitUsage;
+  }
+
+  if (!script.empty()) {
+    std::ifstream file;
+    if (script == "-") {
+      options.scriptName = "<stdin>";
+    } else {
+      options.scriptName = engine::EscapeUnprintable(script);
+      std::error_code ec;
+      if (std::filesystem::is_directory(script, ec)) {
+        std::cerr << options.scriptName << ":0: is a folder, not a script\n";
+        return driver::kExitUsage;
+      }
+      file.open(script, std::ios::binary);
+      if (!file) {
+        std::cerr << options.scriptName << ":0: cannot read the script\n";
+        return driver::kExitUsage;
+      }
+    }
+    try {
+      options.script = driver::ParseScript(driver::ReadScript(script == "-" ? std::cin : file));
+    } catch (const driver::ScriptError& e) {
+      std::cerr << options.scriptName << ":" << e.line << ": " << e.what() << '\n';
+      return driver::kExitUsage;
+    }
+    // A recording says what it started from; the command line may not say otherwise.
+    bool saves = false;
+    for (const driver::Command& c : options.script) {
+      if (!driver::IsSetup(c.kind)) break;
+      const auto conflict = [&](const char* option, long long given) {
+        if (app.count(option) == 0 || given == c.count) return false;
+        std::cerr << options.scriptName << ":" << c.line << ": the script starts from " << option + 2 << " " << c.count
+                  << ", the command line asks for " << given << '\n';
+        return true;
+      };
+      if (c.kind == driver::CommandKind::Seed && conflict("--seed", static_cast<long long>(options.seed))) return driver::kExitUsage;
+      if (c.kind == driver::CommandKind::StartLevel && conflict("--level", level)) return driver::kExitUsage;
+      if (c.kind == driver::CommandKind::SaveInt || c.kind == driver::CommandKind::SaveString) saves = true;
+    }
+    driver::ApplyScriptSetup(options);
+    if (options.level && level < 0) level = *options.level;
+    // The script brings its own saves: they replace the store, so never the player's own one.
+    if (saves && dataDir.empty()) {
+      std::cerr << "bendshot: the script brings its own saves; they are kept in memory (give --data-dir to keep them)\n";
+      options.inMemoryStore = true;
+    }
+  }
+  // Asked for the window and fell back: nobody can play, so the bot plays one level and says
+  // what happens in plain lines. A script keeps its say, with the trace on standard output.
+  const bool fellBack = !headless && !useWindow;
+  if (fellBack && script.empty()) {
+    autoplay = true;
+  } else if (fellBack) {
+    if (trace.empty()) trace = "-";
+    if (seconds < 0) seconds = 30;
+  }
+  const bool wholeGame = autoplay && !useWindow && level < 0 && script.empty();
+  if (!wholeGame && (app.count("--levels") > 0 || app.count("--watch-rate") > 0)) {
+    std::cerr << "bendshot: --levels and --watch-rate need --autoplay without --level or --script\n";
+    return driver::kExitUsage;
+  }
+  if (wholeGame) {
+    // The bot plays from the splash and prints its own lines; a trace or a time limit would
+    // belong to one start of the game, and the run starts it again every tenth level.
+    if (!trace.empty() || seconds >= 0) {
+      std::cerr << "bendshot: --trace and --seconds need --level (the whole-game bot prints one line a level)\n";
+      return driver::kExitUsage;
+    }
+    // Without --data-dir the run plays in a fresh folder of its own.
+    std::unique_ptr<engine::DataFolderLock> folderLock;
+    if (!dataDir.empty())
+      if (const int code = LockDataFolder(dataDir, folderLock); code != driver::kExitOk) return code;
+    engine::Log::SetStderrLevel(engine::LogLevel::Warning);
+    whole.seed = options.seed;
+    whole.fps = options.fps;
+    whole.skill = skill;
+    if (!dataDir.empty()) whole.dataDir = dataDir;
+    whole.lines = &std::cout;
+    whole.errors = &std::cerr;
+    try {
+      return driver::RunWholeGame(whole);
+    } catch (const std::exception& e) {
+      std::cerr << "bendshot: " << e.what() << '\n';
+      return 1;
+    }
+  }
+  if (autoplay) {
+    if (level < 0) level = 0;
+    options.autoplaySkill = skill;
+    options.startAutoplay = [](engine::World& world, float s) { content::StartAutoplay(world, s); };
+    // Plain lines unless standard output already carries the trace.
+    if (trace != "-") options.report = &std::cout;
+  } else if (app.count("--skill") > 0) {
+    std::cerr << "bendshot: --skill needs --autoplay\n";
+    return driver::kExitUsage;
+  }
+  // A person at a terminal sees what went wrong, not the game's chatter: a first start alone logs
+  // a thousand level recipes. Every line still goes to the log file and the trace.
+  engine::Log::SetStderrLevel(verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+  if (!dataDir.empty()) options.dataDir = dataDir;
+  if (!trace.empty()) options.tracePath = trace;
+  if (seconds >= 0) options.seconds = seconds;
+  if (level >= 0) options.level = level;
+  options.startLevel = content::PlayLevel;
+  options.registerScenes = content::RegisterScenes;
+  options.createApplication = [](engine::World& world) { content::CreateApplicationObjects(world); };
+  std::unique_ptr<engine::DataFolderLock> folderLock;
+  if (!options.inMemoryStore)
+    if (const int code = LockDataFolder(dataDir, folderLock); code != driver::kExitOk) return code;
+
+  try {
+    if (useWindow && !options.script.empty() && windowed->drive) {
+      // The script shown in the window, on the headless clock: the same frames as headless, drawn.
+      std::function<bool()> drawnFrame;
+      options.frame = [&drawnFrame](engine::World&) { return drawnFrame(); };
+      driver::HeadlessDriver game(std::move(options));
+      return game.Finish(windowed->drive(game.world(), window, [&](const std::function<bool()>& frame) {
+        drawnFrame = frame;
+        return game.Run();
+      }));
+    }
+    if (useWindow) {
+      window.seconds = seconds > 0 ? seconds : 0;
+      options.realClock = true;
+      options.seconds.reset();  // the window's own timer ends a timed run
+      if (!record.empty()) options.recordPath = record;
+      driver::HeadlessDriver game(std::move(options));
+      if (driver::Recorder* recorder = game.recorder())
+        window.onAction = [recorder](const frontend::PlayerAction& a) { recorder->Action(a); };
+      if (const int code = game.Prepare(); code != driver::kExitOk) return code;
+      return game.Finish(windowed->run(game.world(), window));
+    }
+    driver::HeadlessDriver game(std::move(options));
+    return game.Run();
+  } catch (const driver::UsageError& e) {
+    std::cerr << "bendshot: " << e.what() << '\n';
+    return driver::kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "bendshot: " << e.what() << '\n';
+    return 1;
+  }
+}
