@@ -5,7 +5,7 @@ add_executable(bendshot-web "${CMAKE_SOURCE_DIR}/apps/bendshot/main.cpp")
 target_link_libraries(bendshot-web PRIVATE bendshot_driver bendshot_frontend)
 set(font_dir /usr/share/fonts/truetype/dejavu)
 target_link_options(bendshot-web PRIVATE
-  -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
   # the frame loop waits for the browser's frame callback (src/frontend/web/FrameLoop.cpp)
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=FS,ENV

@@ -55,6 +55,10 @@ web_dep(OpenSSL::Crypto openssl LIBS crypto)
 web_dep(PkgConfig::BULLET bullet LIBS BulletDynamics BulletCollision LinearMath INCLUDES bullet)
 web_dep(ZLIB::ZLIB zlib LIBS z)
 web_dep(SDL2::SDL2 sdl2 LIBS SDL2 INCLUDES SDL2)
+# SDL's Emscripten code calls two functions of Emscripten's JavaScript library that the linker
+# keeps only when asked, as Emscripten's own SDL2 port asks. Their names start with a dollar,
+# which no quoting carries through CMake, Ninja and the shell: they come in a response file.
+set_property(TARGET SDL2::SDL2 APPEND PROPERTY INTERFACE_LINK_OPTIONS "@${CMAKE_SOURCE_DIR}/web/sdl2-link.rsp")
 web_dep(freetype freetype LIBS freetype INCLUDES freetype2)
 web_dep(SDL2_ttf::SDL2_ttf sdl2-ttf LIBS SDL2_ttf INCLUDES SDL2 DEPENDS "freetype;SDL2::SDL2")
 web_dep(SDL2_mixer::SDL2_mixer sdl2-mixer LIBS SDL2_mixer INCLUDES SDL2 DEPENDS SDL2::SDL2)

@@ -11,6 +11,8 @@ void DriveFrames(const std::function<bool()>& frame) {
 
 void WaitForFrameTime(std::chrono::steady_clock::time_point next) { std::this_thread::sleep_until(next); }
 
+GlFlavour GlForThisPlace() { return {}; }
+
 std::string ShaderForThisPlace(const char* desktopSource) { return desktopSource; }
 
 }  // namespace frontend

@@ -86,9 +86,10 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     return false;
   }
   d.videoInit = true;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  const GlFlavour gl = GlForThisPlace();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl.major);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl.minor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -102,7 +103,7 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   d.fullscreen = options.fullscreen;
   d.context = SDL_GL_CreateContext(d.window);
   if (!d.context) {
-    engine::Log::Error(std::string("frontend: no OpenGL 3.3 core context: ") + SDL_GetError());
+    engine::Log::Error(std::string("frontend: no ") + gl.name + " context: " + SDL_GetError());
     return false;
   }
   SDL_GL_MakeCurrent(d.window, d.context);

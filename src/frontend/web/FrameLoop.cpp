@@ -16,6 +16,8 @@ void DriveFrames(const std::function<bool()>& frame) {
 
 void WaitForFrameTime(std::chrono::steady_clock::time_point) {}
 
+GlFlavour GlForThisPlace() { return {3, 0, true, "WebGL 2 (OpenGL ES 3.0)"}; }
+
 std::string ShaderForThisPlace(const char* desktopSource) {
   // WebGL 2 speaks GLSL ES 3.00: the same language for what the shaders use, with another
   // first line and a default precision.
