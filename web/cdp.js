@@ -35,7 +35,8 @@ class Browser {
       `--window-size=${width},${height}`, `--user-data-dir=${profile}`,
       '--remote-debugging-port=0', 'about:blank',
     ];
-    const child = spawn(chromium, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    // in a process group of its own, so that closing ends its helper processes too
+    const child = spawn(chromium, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
     let stderr = '';
     child.stderr.on('data', d => { stderr += d; });
     const exited = new Promise(resolve => child.on('exit', resolve));
@@ -46,8 +47,8 @@ class Browser {
         exited.then(code => { throw new Error(`Chromium exited (${code}): ${stderr.slice(-2000)}`); }),
       ])).split('\n')[0];
     } catch (e) {
-      child.kill('SIGKILL');
-      fs.rmSync(profile, { recursive: true, force: true });
+      killGroup(child, 'SIGKILL');
+      removeProfile(profile);
       throw e;
     }
     const targets = await (await fetchJson(`http://127.0.0.1:${port}/json/list`));
@@ -141,11 +142,29 @@ class Browser {
 
   async close() {
     try { this.ws.close(); } catch (e) { /* already closed */ }
-    this.child.kill('SIGTERM');
-    const killer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+    killGroup(this.child, 'SIGTERM');
+    const killer = setTimeout(() => killGroup(this.child, 'SIGKILL'), 5000);
     await this.exited;
     clearTimeout(killer);
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10 });
+    await sleep(200);  // its helpers leave after the browser itself
+    killGroup(this.child, 'SIGKILL');
+    removeProfile(this.profile);
+  }
+}
+
+function killGroup(child, signal) {
+  try {
+    process.kill(-child.pid, signal);
+  } catch (e) {
+    if (e.code !== 'ESRCH') throw e;  // all gone already
+  }
+}
+
+function removeProfile(profile) {
+  try {
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10 });
+  } catch (e) {
+    console.warn(`cdp: the browser profile ${profile} stays behind: ${e.message}`);
   }
 }
 

@@ -1,0 +1,7 @@
+#include "system/StorePlace.h"
+
+namespace engine {
+
+const char* StoreOpenSqlForThisPlace() { return ""; }
+
+}  // namespace engine
