@@ -9,7 +9,6 @@ set(BENDSHOT_PLACE web)
 set(BENDSHOT_REPLACED_SOURCES
   "${CMAKE_SOURCE_DIR}/src/system/HttpClient.cpp"
   "${CMAKE_SOURCE_DIR}/src/system/UrlOpener.cpp"
-  "${CMAKE_SOURCE_DIR}/src/system/StorePlace.cpp"
   "${CMAKE_SOURCE_DIR}/src/frontend/FrameLoop.cpp")
 
 execute_process(COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/web-deps" --prefixes

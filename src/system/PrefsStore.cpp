@@ -20,7 +20,6 @@
 
 #include "system/DataDir.h"
 #include "system/Log.h"
-#include "system/StorePlace.h"
 #include "system/TextEscape.h"
 
 namespace engine {
@@ -212,8 +211,6 @@ PrefsStore::Connection PrefsStore::Connect(const fs::path& file, const fs::path&
   };
   if (rc != SQLITE_OK) return fail(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   sqlite3_busy_timeout(db, 1000);  // another copy of the game briefly holding the lock
-  rc = sqlite3_exec(db, StoreOpenSqlForThisPlace(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
 
   sqlite3_stmt* check = nullptr;
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);

@@ -1,7 +1,0 @@
-#include "system/StorePlace.h"
-
-namespace engine {
-
-const char* StoreOpenSqlForThisPlace() { return ""; }
-
-}  // namespace engine
