@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench package web web-bench
+.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench package web web-bench web-serve web-check
 
 deps:
 	bash scripts/install-deps
@@ -54,6 +54,17 @@ web: deps
 	bash scripts/web-deps
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
+
+# The page on http://127.0.0.1:$(WEB_PORT)/ for a browser on this machine.
+WEB_PORT ?= 8080
+web-serve: web
+	node web/serve.js build/web/site $(WEB_PORT)
+
+# The page in headless Chromium: loads, draws the menu, plays level 1, keeps its save across a
+# reload, refuses a second tab. Not part of make test: the web build's first run builds its C
+# libraries from source, longer than CI's budget on a small machine.
+web-check: web
+	NODE_PATH=/usr/share/nodejs node web/browser-check.js build/web/site build/web/browser-check
 
 # The level benchmark in WebAssembly beside the desktop's, and the ratio.
 web-bench: build web

@@ -1,7 +1,7 @@
 'use strict';
 // The page in a real browser (headless Chromium, WebGL 2 on SwiftShader): it loads, draws the main
 // menu, takes a tap through the notification prompt and PLAY into level 1, and after a reload
-// still has the same save (IndexedDB). Screenshots of each step go to OUT.
+// still has the same save (IndexedDB); a second tab is refused. Screenshots of each step go to OUT.
 //   node web/browser-check.js [SITE] [OUT]    (defaults: build/web/site, build/web/browser-check)
 // NODE_PATH must reach Debian's node modules (/usr/share/nodejs) for `ws`.
 
@@ -126,9 +126,10 @@ const isPromptWhite = ([r, g, b]) => r > 225 && g > 225 && b > 225;
 
 async function run(url) {
   const browser = await Browser.launch();
-  const check = new Check(browser);
+  const tab = browser.tab;
+  const check = new Check(tab);
   try {
-    await browser.send('Emulation.setDeviceMetricsOverride', { width: 450, height: 800, deviceScaleFactor: 1, mobile: false });
+    await tab.send('Emulation.setDeviceMetricsOverride', { width: 450, height: 800, deviceScaleFactor: 1, mobile: false });
     await check.loadPage(url, 1);
 
     // The main menu is drawn, and the notification prompt over it.
@@ -160,7 +161,7 @@ async function run(url) {
     // Each analytics kit records the first start once.
     const firstOpens = (await check.analytics()).filter(n => n === 'V2_FirstOpenGame').length;
     if (firstOpens === 0) throw new Error('the first start sent no V2_FirstOpenGame');
-    await browser.evaluate('bendshotSave()');
+    await tab.evaluate('bendshotSave()');
     await check.loadPage(url, 2);
     await check.shot('reloaded');
     const sameId = await check.dataFile('device-id');
@@ -170,10 +171,18 @@ async function run(url) {
     if (again !== firstOpens) throw new Error(`V2_FirstOpenGame was sent again after the reload (${again} times, not ${firstOpens}): the store lost its commits`);
     if (!(await check.dataFile('push-permission.json'))) throw new Error('the answer to the notification prompt was not kept');
 
-    const problems = browser.console.filter(line => /^(exception|error):/.test(line));
+    // A second tab leaves the save folder to the first and says so.
+    const second = await browser.newTab();
+    await second.open(url);
+    await new Check(second).until('the second tab to say the game is open elsewhere', kStepMs, async () =>
+      /already open in another tab/.test(await second.evaluate(`document.getElementById('message').textContent`)));
+    if (await second.evaluate(`typeof Module !== 'undefined' && Boolean(Module.calledRun)`)) throw new Error('the second tab started the game too');
+    await check.shot('first-tab-still-playing');
+
+    const problems = tab.console.concat(second.console).filter(line => /^(exception|error):/.test(line));
     if (problems.length) throw new Error('the page reported:\n  ' + problems.join('\n  '));
   } catch (e) {
-    console.error('browser console:\n  ' + browser.console.join('\n  '));
+    console.error('browser console:\n  ' + tab.console.join('\n  '));
     throw e;
   } finally {
     await browser.close();
@@ -191,7 +200,7 @@ if (require.main === module) (async () => {
   const server = await serve(site, 0);
   try {
     await run(`http://127.0.0.1:${server.address().port}/index.html`);
-    console.log(`browser-check: the page loads, draws the menu, plays level 1 and keeps its save (screenshots in ${out})`);
+    console.log(`browser-check: the page loads, draws the menu, plays level 1, keeps its save and refuses a second tab (screenshots in ${out})`);
   } finally {
     server.close();
   }

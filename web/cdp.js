@@ -1,6 +1,6 @@
 'use strict';
 // A small client of the Chrome DevTools Protocol: starts a headless Chromium on a throwaway
-// profile, opens a page, and gives its console, its errors, script evaluation and screenshots.
+// profile, opens pages in tabs, and gives their console, errors, script evaluation and screenshots.
 // Used by the browser check of the web build (web/browser-check.js).
 
 const { spawn } = require('child_process');
@@ -51,17 +51,49 @@ class Browser {
       removeProfile(profile);
       throw e;
     }
-    const targets = await (await fetchJson(`http://127.0.0.1:${port}/json/list`));
-    const page = targets.find(t => t.type === 'page');
-    const browser = new Browser(child, profile, exited);
-    await browser.connect(page.webSocketDebuggerUrl);
+    const browser = new Browser(child, profile, exited, port);
+    const targets = await httpJson('GET', `http://127.0.0.1:${port}/json/list`);
+    browser.tab = await Tab.connect(targets.find(t => t.type === 'page').webSocketDebuggerUrl);
     return browser;
   }
 
-  constructor(child, profile, exited) {
+  constructor(child, profile, exited, port) {
     this.child = child;
     this.profile = profile;
     this.exited = exited;
+    this.port = port;
+    this.tabs = [];
+  }
+
+  // Another tab of the same browser (the same profile, so the same storage and locks).
+  async newTab() {
+    const target = await httpJson('PUT', `http://127.0.0.1:${this.port}/json/new?about:blank`);
+    const tab = await Tab.connect(target.webSocketDebuggerUrl);
+    this.tabs.push(tab);
+    return tab;
+  }
+
+  async close() {
+    for (const tab of [this.tab, ...this.tabs]) tab.close();
+    killGroup(this.child, 'SIGTERM');
+    const killer = setTimeout(() => killGroup(this.child, 'SIGKILL'), 5000);
+    await this.exited;
+    clearTimeout(killer);
+    await sleep(200);  // its helpers leave after the browser itself
+    killGroup(this.child, 'SIGKILL');
+    removeProfile(this.profile);
+  }
+}
+
+// One page's session: its console and errors, navigation, script evaluation, input, screenshots.
+class Tab {
+  static async connect(url) {
+    const tab = new Tab();
+    await tab.connect(url);
+    return tab;
+  }
+
+  constructor() {
     this.nextId = 1;
     this.pending = new Map();
     this.console = [];  // every console line and uncaught error, in order
@@ -125,30 +157,13 @@ class Browser {
     return r.result.value;
   }
 
-  // Waits until the expression is true in the page; the error says what was waited for.
-  async waitFor(expression, ms, what) {
-    const end = Date.now() + ms;
-    for (;;) {
-      if (await this.evaluate(`Boolean(${expression})`)) return;
-      if (Date.now() > end) throw new Error(`gave up after ${ms / 1000} s waiting for ${what}`);
-      await sleep(100);
-    }
-  }
-
   async screenshot(file) {
     const r = await this.send('Page.captureScreenshot', { format: 'png' });
     fs.writeFileSync(file, Buffer.from(r.data, 'base64'));
   }
 
-  async close() {
+  close() {
     try { this.ws.close(); } catch (e) { /* already closed */ }
-    killGroup(this.child, 'SIGTERM');
-    const killer = setTimeout(() => killGroup(this.child, 'SIGKILL'), 5000);
-    await this.exited;
-    clearTimeout(killer);
-    await sleep(200);  // its helpers leave after the browser itself
-    killGroup(this.child, 'SIGKILL');
-    removeProfile(this.profile);
   }
 }
 
@@ -168,14 +183,16 @@ function removeProfile(profile) {
   }
 }
 
-function fetchJson(url) {
+function httpJson(method, url) {
   return new Promise((resolve, reject) => {
-    require('http').get(url, res => {
+    require('http').request(url, { method }, res => {
       let body = '';
       res.on('data', d => { body += d; });
-      res.on('end', () => { try { resolve(JSON.parse(body)); } catch (e) { reject(e); } });
-    }).on('error', reject);
+      res.on('end', () => {
+        try { resolve(JSON.parse(body)); } catch (e) { reject(new Error(`${method} ${url}: ${body.slice(0, 200)}`)); }
+      });
+    }).on('error', reject).end();
   });
 }
 
-module.exports = { Browser, sleep };
+module.exports = { Browser, Tab, sleep };
