@@ -130,7 +130,20 @@ async function run(url) {
   const check = new Check(tab);
   try {
     await tab.send('Emulation.setDeviceMetricsOverride', { width: 450, height: 800, deviceScaleFactor: 1, mobile: false });
+    // Every frame that commits to the store writes the save folder through to IndexedDB. The
+    // game calls the page's writer by its global name, the page's own timer calls it directly:
+    // counting calls through the name counts the game's write-throughs.
+    await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+      let writer = null;
+      window.writeThroughs = 0;
+      Object.defineProperty(window, 'bendshotSave', {
+        set(f) { writer = f; },
+        get() { return () => { ++window.writeThroughs; return writer(); }; },
+      });
+    })()` });
     await check.loadPage(url, 1);
+    // The first start commits the new player's data.
+    await check.until('the first start\'s commits to be written through', kStepMs, async () => (await tab.evaluate('window.writeThroughs')) > 0);
 
     // The main menu is drawn, and the notification prompt over it.
     await check.until('the main menu with its PLAY button and the notification prompt', kStepMs, async () => {
