@@ -3,9 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchFolder.h"
-#include <stdlib.h>
-
 #include <filesystem>
 
 #include "app/EconomyScript.h"
@@ -15,6 +12,7 @@
 #include "content/ApplicationObjects.h"
 #include "persistence/ScurityCore.h"
 #include "system/PrefsStore.h"
+#include "system/TempFolder.h"
 #include "kits/ServiceKits.h"
 #include "engine/World.h"
 
@@ -23,7 +21,7 @@ namespace {
 
 // The application objects over an on-disk store, with the packaged catalog read.
 struct App {
-  BenchFolder folder;
+  engine::TempFolder folder{"bendshot-bench"};
   std::unique_ptr<engine::PrefsStore> store = engine::PrefsStore::Open(folder.Path());
   engine::ServiceKits kits{std::filesystem::path()};
   engine::World world;

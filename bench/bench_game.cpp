@@ -3,9 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchFolder.h"
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 
@@ -17,12 +14,13 @@
 #include "level/LevelEvents.h"
 #include "level/PlayerInput.h"
 #include "system/Log.h"
+#include "system/TempFolder.h"
 #include "engine/World.h"
 
 namespace {
 
 
-driver::DriverOptions LevelOptions(const BenchFolder& folder, int level, std::string_view script) {
+driver::DriverOptions LevelOptions(const engine::TempFolder& folder, int level, std::string_view script) {
   driver::DriverOptions options;
   options.dataDir = folder.Path();
   options.level = level;
@@ -36,7 +34,7 @@ driver::DriverOptions LevelOptions(const BenchFolder& folder, int level, std::st
 // Level 1, both sides in the air: the flights are stretched so they last the whole benchmark.
 void BM_InGameFrame(benchmark::State& state) {
   engine::Log::SetStderr(false);
-  BenchFolder folder;
+  engine::TempFolder folder("bendshot-bench");
   driver::HeadlessDriver game(LevelOptions(folder, 1, ""));
   if (game.Prepare() != driver::kExitOk) {
     state.SkipWithError("level 1 did not start");
@@ -65,7 +63,7 @@ void BM_LevelSim(benchmark::State& state) {
   double gameSeconds = 0, wallSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    BenchFolder folder;
+    engine::TempFolder folder("bendshot-bench");
     bool ended = false;
     const auto token = LevelEvents::OnEnded().Add([&](const LevelEvents::Ended&) { ended = true; });
     driver::HeadlessDriver game(LevelOptions(folder, 2, ""));

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/ServerLink.h"
 #include "system/HttpClient.h"
 #include "engine/World.h"
 
@@ -45,14 +46,14 @@ void Frames(benchmark::State& state, int requests) {
   engine::World world;
   engine::HttpClient::Options o;
   o.totalTimeout = std::chrono::milliseconds(3'600'000);
-  world.SetHttpClient(std::make_unique<engine::HttpClient>(o));
+  ServerLink::Use(world, std::make_unique<engine::HttpClient>(o));
   for (int i = 0; i < requests; ++i)
-    world.http().PostForm(listener.Url(), {{"PlayerName", "Guest_1a2b3"}, {"Promo", ""}, {"count", "100"},
+    ServerLink::Http(world).PostForm(listener.Url(), {{"PlayerName", "Guest_1a2b3"}, {"Promo", ""}, {"count", "100"},
                                            {"namegame", "Bendshot"}, {"NameGame", "Bendshot"}});
   // Let every connection open and its form go out, so the loop measures requests waiting.
   for (int i = 0; i < 200; ++i) world.Frame();
   for (auto _ : state) world.Frame();
-  if (world.http().InFlight() != static_cast<std::size_t>(requests)) state.SkipWithError("a request ended early");
+  if (ServerLink::Http(world).InFlight() != static_cast<std::size_t>(requests)) state.SkipWithError("a request ended early");
 }
 
 void BM_FrameHttpIdle(benchmark::State& state) { Frames(state, 0); }

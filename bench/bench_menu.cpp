@@ -8,7 +8,6 @@
 
 #include <fstream>
 
-#include "BenchFolder.h"
 #include "driver/BendshotMain.h"
 #include "app/GameManager.h"
 #include "app/MinePlayer.h"
@@ -18,6 +17,7 @@
 #include "menu/MainMenuManger.h"
 #include "system/Log.h"
 #include "system/PrefsStore.h"
+#include "system/TempFolder.h"
 #include "kits/ServiceKits.h"
 #include "engine/World.h"
 
@@ -40,7 +40,7 @@ struct QuietStderr {
 // FirstInitialize on a fresh on-disk store, committed, its recipe lines going to the log file
 // as in the game.
 void BM_FirstInitialize(benchmark::State& state) {
-  BenchFolder folder;
+  engine::TempFolder folder("bendshot-bench");
   auto store = engine::PrefsStore::Open(folder.Path());
   engine::ServiceKits kits{std::filesystem::path()};
   engine::PrefsStore::SetCurrent(store.get());
@@ -76,7 +76,7 @@ BENCHMARK(BM_FirstInitialize)->Unit(benchmark::kMillisecond);
 // `bendshot --headless` from an empty data folder until the menu has started (its first frame
 // in scene "Main"), on the fixed clock: process CPU time.
 void BM_BootToMenu(benchmark::State& state) {
-  BenchFolder folder;
+  engine::TempFolder folder("bendshot-bench");
   const auto script = folder.Path() / "menu.txt";
   std::ofstream(script) << "until scene Main 10\nframes 1\n";
   (void)content::GameContent::Shared();  // the designer data, read once per process

@@ -3,9 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchFolder.h"
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -13,13 +10,14 @@
 #include <vector>
 
 #include "system/PrefsStore.h"
+#include "system/TempFolder.h"
 
 using engine::PrefsStore;
 
 namespace {
 
 
-std::unique_ptr<PrefsStore> OpenOnDisk(const BenchFolder& folder, benchmark::State& state) {
+std::unique_ptr<PrefsStore> OpenOnDisk(const engine::TempFolder& folder, benchmark::State& state) {
   auto store = PrefsStore::Open(folder.Path());
   if (!store->IsPersistent()) state.SkipWithError("store fell back to memory");
   return store;
@@ -36,7 +34,7 @@ const std::vector<std::pair<std::string, std::string>>& ThousandEntries() {
 }
 
 void BM_PrefsSetInt(benchmark::State& state) {
-  BenchFolder folder;
+  engine::TempFolder folder("bendshot-bench");
   auto store = OpenOnDisk(folder, state);
   int value = 0;
   for (auto _ : state) store->SetInt("coins", ++value);
@@ -44,7 +42,7 @@ void BM_PrefsSetInt(benchmark::State& state) {
 BENCHMARK(BM_PrefsSetInt)->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsBatch1000(benchmark::State& state) {
-  BenchFolder folder;
+  engine::TempFolder folder("bendshot-bench");
   auto store = OpenOnDisk(folder, state);
   const auto& entries = ThousandEntries();
   for (auto _ : state) {
@@ -56,7 +54,7 @@ void BM_PrefsBatch1000(benchmark::State& state) {
 BENCHMARK(BM_PrefsBatch1000)->Unit(benchmark::kMillisecond);
 
 void BM_PrefsEachCommit1000(benchmark::State& state) {
-  BenchFolder folder;
+  engine::TempFolder folder("bendshot-bench");
   auto store = OpenOnDisk(folder, state);
   const auto& entries = ThousandEntries();
   for (auto _ : state)

@@ -9,17 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "BenchFolder.h"
 #include "promo/PromoCodes.h"
 #include "promo/PromoAnswers.h"
 #include "promo/PromoService.h"
 #include "promo/PromoStore.h"
 #include "promo/RedemptionBatcher.h"
+#include "system/TempFolder.h"
 
 namespace {
 
 struct ReportRig {
-  BenchFolder folder;
+  engine::TempFolder folder{"bendshot-bench"};
   std::unique_ptr<promo::PromoStore> store;
   std::unique_ptr<promo::RedemptionBatcher> batcher;
   std::atomic<int> failures{0};
@@ -66,7 +66,7 @@ BENCHMARK(BM_PromoDurableReports)->Threads(1)->Threads(16)->Threads(64)->UseReal
 
 // The per-request work of the code-table answer once cached (form check, cache look-up).
 void BM_PromoCodeTableFromCache(benchmark::State& state) {
-  BenchFolder folder;
+  engine::TempFolder folder("bendshot-bench");
   auto store = promo::OpenPromoStore({(folder.Path() / "promo.sqlite3").string(), ""});
   store->AddCodes("Bendshot", Digests(100));
   store->SetCampaign("Bendshot", {"k", "2024-05-01T12:00:00Z", {promo::ParseRewardOption("gold:500"), promo::ParseRewardOption("item:skin3")}});

@@ -5,15 +5,15 @@
 
 #include <chrono>
 
-#include "BenchFolder.h"
 #include "driver/WholeGameRun.h"
 #include "system/Log.h"
+#include "system/TempFolder.h"
 
 namespace {
 
 void BM_WholeGameLevel(benchmark::State& state) {
   engine::Log::SetStderr(false);
-  BenchFolder folder;
+  engine::TempFolder folder("bendshot-bench");
   driver::WholeGameOptions options;
   options.seed = 4;
   options.dataDir = folder.Path();

@@ -25,9 +25,12 @@ endfunction()
 # engine on them, and the simulated vendor kits on both (docs/ARCHITECTURE.md).
 bendshot_library(bendshot_system system
   nlohmann_json::nlohmann_json fmt::fmt SQLite::SQLite3 OpenSSL::Crypto CURL::libcurl)
+# The platform names no product: the game's build tells it who it works for (system/Product.h).
 target_compile_definitions(bendshot_system PUBLIC
-  BENDSHOT_DEFAULT_ASSETS_DIR="${BENDSHOT_ASSETS_DIR}"
-  BENDSHOT_VERSION="${PROJECT_VERSION}")
+  PLATFORM_PRODUCT_ID="bendshot"
+  PLATFORM_ENV_PREFIX="BENDSHOT"
+  PLATFORM_PRODUCT_VERSION="${PROJECT_VERSION}"
+  PLATFORM_BUILD_ASSETS_DIR="${BENDSHOT_ASSETS_DIR}")
 bendshot_library(bendshot_engine engine bendshot_system PkgConfig::BULLET)
 bendshot_library(bendshot_kits kits bendshot_engine bendshot_system)
 add_library(bendshot_platform INTERFACE)

@@ -23,6 +23,7 @@
 
 #include "Tool.h"
 #include "driver/WholeGameRun.h"
+#include "system/TempFolder.h"
 
 extern char** environ;
 
@@ -143,12 +144,14 @@ int Soak(const SoakOptions& o) {
   }
   const int jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
 
-  std::string pattern = (fs::temp_directory_path() / "bendshot-soak-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::cerr << "bendshot-tools soak: cannot make a temporary folder\n";
+  std::optional<engine::TempFolder> made;
+  try {
+    made.emplace("bendshot-soak");
+  } catch (const std::exception& e) {
+    std::cerr << "bendshot-tools soak: " << e.what() << '\n';
     return 1;
   }
-  const fs::path root = pattern;
+  const fs::path root = made->Path();
   std::vector<Run> runs;
   for (std::uint64_t s = seeds->first; s <= seeds->second; ++s) {
     Run r;
@@ -171,6 +174,7 @@ int Soak(const SoakOptions& o) {
     if (pid < 0) {
       if (errno == EINTR) continue;
       std::cerr << "bendshot-tools soak: waitpid: " << std::strerror(errno) << '\n';
+      made->Keep();  // runs may still be writing there
       return 1;
     }
     const auto it = running.find(pid);
@@ -191,12 +195,10 @@ int Soak(const SoakOptions& o) {
                              s.losses, s.skips, s.gold, s.items, r.wallSeconds, r.problem.empty() ? "ok" : r.problem);
     if (!r.problem.empty()) ++failed;
   }
-  std::error_code ec;
-  if (failed == 0) {
-    fs::remove_all(root, ec);
-    return 0;
-  }
+  if (failed == 0) return 0;
   // The failed runs' data folders and output stay for the report; the rest go.
+  made->Keep();
+  std::error_code ec;
   for (const Run& r : runs)
     if (r.problem.empty()) fs::remove_all(r.folder, ec);
   std::cout << failed << " of " << runs.size() << " runs failed; their data folders and output are in " << root.string() << '\n';

@@ -9,13 +9,19 @@
 #include "engine/Time.h"
 #include "engine/World.h"
 
+namespace {
+// The logo's alpha counts on a little past fully shown, so it stays a moment before the splash
+// goes on.
+constexpr float kLogoHoldAlpha = 1.1f;
+}  // namespace
+
 void Entry::Start() {
   currentTime = 0;
   start = false;
 }
 
 void Entry::Update() {
-  if (currentTime > 1.1f && !start) {
+  if (currentTime > kLogoHoldAlpha && !start) {
     start = true;
     StartSequence(Splash());
     return;
@@ -37,7 +43,7 @@ engine::Sequence Entry::Splash() {
   if (InitializerManager* init = InitializerManager::instance; init && !init->ClaimMainLoad()) co_return;
   load_ = world().LoadSceneAsync(std::string(MetaData::Strings::Scenes::Main));
   while (!load_->isDone) {
-    if (fullbar) fullbar->SetFillAmount(load_->progress / 0.9f);
+    if (fullbar) fullbar->SetFillAmount(load_->progress / engine::AsyncOperation::kLoadedProgress);
     co_await engine::NextFrame();
   }
 }

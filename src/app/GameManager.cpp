@@ -9,6 +9,7 @@
 #include "app/MinePlayer.h"
 #include "app/PromoAnswer.h"
 #include "app/SavedValues.h"
+#include "app/ServerLink.h"
 #include "core/VandrelCore.h"
 #include "persistence/ScurityCore.h"
 #include "system/Application.h"
@@ -45,6 +46,8 @@ int CounterOrZero(std::string_view key) {
 // Answers go to the log as the service sent them, cut short past this: a 1 MB answer would only
 // bury the lines around it.
 constexpr std::size_t kLoggedAnswerChars = 2000;
+// The loading bar's share for reading the profile.
+constexpr float kProfileLoadBarStep = 0.1f;
 
 std::string ForLog(const std::string& answer) {
   if (answer.size() <= kLoggedAnswerChars) return answer;
@@ -172,7 +175,7 @@ void GameManager::GetUserData() {
   });
   Step([&] { GetContinue(); });
   Step([&] {
-    if (InitializerManager::instance) InitializerManager::instance->FullAmountLoading(0.1f);
+    if (InitializerManager::instance) InitializerManager::instance->FullAmountLoading(kProfileLoadBarStep);
   });
 }
 
@@ -209,7 +212,7 @@ void GameManager::ConnectWithSubServer(const std::string& url) {
 }
 
 engine::Sequence GameManager::SubServer(std::string url, engine::HttpForm form, AnswerHandler handler) {
-  const std::shared_ptr<engine::HttpRequest> request = world().http().PostForm(url, form);
+  const std::shared_ptr<engine::HttpRequest> request = ServerLink::Http(world()).PostForm(url, form);
   const engine::HttpRequest* r = request.get();  // owned by this frame; GCC 12 mis-destroys owning captures in co_await
   co_await engine::WaitUntil([r] { return r->done(); });
   if (request->failed()) {

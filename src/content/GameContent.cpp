@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "core/MetaData.h"
+#include "engine/GameObject.h"
+#include "level/BoardMarkers.h"
 #include "system/Resources.h"
 
 namespace content {
@@ -63,14 +65,13 @@ void CheckEveryItemListed(const AssetReader& section, bool balls) {
 void CheckBoardShape(const AssetReader& board) {
   const AssetReader childrenField = board.Field("children");
   const auto children = childrenField.Elements();
-  if (children.empty()) childrenField.Fail("a board needs the markers' container as its first child");
-  const AssetReader markersField = children[0].Field("children");
+  if (children.size() <= static_cast<std::size_t>(kMarkersChild)) childrenField.Fail("a board needs the markers' container as its first child");
+  const AssetReader markersField = children[static_cast<std::size_t>(kMarkersChild)].Field("children");
   const auto markers = markersField.Elements();
-  for (std::string_view tag : {MetaData::Strings::Tags::BallPostionPlayerTag, MetaData::Strings::Tags::BallPostionAiTag,
-                               MetaData::Strings::Tags::GoalPostionTag, MetaData::Strings::Tags::GoalTag}) {
+  for (std::string_view tag : kMarkerTags) {
     std::vector<const AssetReader*> tagged;
     for (const AssetReader& m : markers)
-      if (m.String("tag", "Untagged") == tag) tagged.push_back(&m);
+      if (m.String("tag", std::string(engine::GameObject::UntaggedTag)) == tag) tagged.push_back(&m);
     if (tagged.empty())
       markersField.Fail("no child tagged \"" + std::string(tag) + "\" (the first child holds one each of BallPostionPlayer, "
                         "BallPostionAi, GoalPostion and Goal)");
@@ -192,7 +193,7 @@ void LoadTemplates(const fs::path& path, const fs::path& materialsPath, GameCont
   for (const char* name : {"key", "gold"}) {
     const std::string want(name == std::string_view("key") ? MetaData::Strings::Tags::KeyTag : MetaData::Strings::Tags::GoldTag);
     const AssetReader p = r.Field(name);
-    if (p.String("tag", "Untagged") != want) p.Fail("a " + std::string(name) + " pick-up is tagged \"" + want + "\"");
+    if (p.String("tag", std::string(engine::GameObject::UntaggedTag)) != want) p.Fail("a " + std::string(name) + " pick-up is tagged \"" + want + "\"");
     if (!p.Has("collider")) p.Fail("a pick-up needs a collider, or the ball can never touch it");
   }
 }

@@ -88,7 +88,7 @@ void BuildScene(engine::World& world, const GameContent& content) {
   const LevelSceneValues& v = content.scene;
 
   GameObject* camera = Marker(world, "Main Camera", v.camera);
-  camera->SetTag("MainCamera");
+  camera->SetTag(std::string(engine::Camera::MainCameraTag));
   camera->AddComponent<engine::Camera>();
   auto* follow = camera->AddComponent<CameraFollow>();
   follow->followSpeed = v.followSpeed;

@@ -205,7 +205,7 @@ void BuildRewardTrack(engine::World& world, Transform& canvas) {
 
 void BuildScene(engine::World& world, const GameContent& content) {
   GameObject* camera = world.CreateObject("Main Camera");
-  camera->SetTag("MainCamera");
+  camera->SetTag(std::string(engine::Camera::MainCameraTag));
   camera->AddComponent<engine::Camera>();
   // The preview is seen as the level will open: from the level's own camera pose.
   camera->transform().SetPosition(content.scene.camera.position);

@@ -24,7 +24,7 @@ namespace {
 // loads the profile and then asks for the main menu.
 void BuildEntry(engine::World& world) {
   engine::GameObject* camera = world.CreateObject("Main Camera");
-  camera->SetTag("MainCamera");
+  camera->SetTag(std::string(engine::Camera::MainCameraTag));
   camera->AddComponent<engine::Camera>();
   camera->transform().SetPosition({0, 6, -10});
 

@@ -4,6 +4,7 @@
 // per field in declaration order, enumerations as integers and unset strings as "", because the
 // packaged catalog and the stored profile are kept in exactly that text. Reading ignores members
 // it does not know and gives a missing member its default.
+// The codecs are in VandrelCoreJson.cpp; the logger and the catalog read in VandrelCore.cpp.
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "frontend/PlayerAction.h"
+#include "engine/PlayerAction.h"
 
 namespace engine {
 class World;
@@ -17,7 +17,7 @@ struct WindowRequest {
   std::string screenshotPath;  // written after `seconds`, then the run ends
   double seconds = 0;          // 0: until the window is closed
   bool stats = false;          // frame-time figures at exit
-  std::function<void(const frontend::PlayerAction&)> onAction;  // a recording of the session
+  std::function<void(const engine::PlayerAction&)> onAction;  // a recording of the session
 };
 
 struct WindowedProgram {

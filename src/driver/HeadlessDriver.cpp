@@ -10,50 +10,31 @@
 
 #include "driver/Recorder.h"
 #include "level/LevelEvents.h"
-#include "level/MusicControl.h"
 #include "system/Application.h"
-#include "engine/AudioSource.h"
 #include "engine/Button.h"
 #include "system/DataDir.h"
 #include "engine/GameObject.h"
 #include "engine/InputField.h"
 #include "system/Log.h"
-#include "engine/Panel.h"
 #include "system/PrefsStore.h"
 #include "engine/Random.h"
 #include "kits/ServiceKits.h"
 #include "system/Settings.h"
 #include "system/TextEscape.h"
 #include "engine/World.h"
-#include "services/AdKitBridge.h"
 #include "services/VandrelAnalyticsHelper.h"
 
 namespace driver {
 
 using engine::Log;
-using nlohmann::ordered_json;
 
 namespace {
 
-const char* LevelName(engine::LogLevel level) {
-  switch (level) {
-    case engine::LogLevel::Info: return "info";
-    case engine::LogLevel::Warning: return "warning";
-    case engine::LogLevel::Error: return "error";
-  }
-  return "info";
-}
-
-// Millimetres are plenty for a trace, and keep it readable.
-ordered_json Point(const engine::Vector3& p) {
-  const auto r = [](float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; };
-  return ordered_json::array({r(p.x), r(p.y), r(p.z)});
-}
-
-ordered_json PrefValue(const engine::PrefsChange& change) {
-  if (!change.value) return nullptr;
-  if (const int* i = std::get_if<int>(&*change.value)) return *i;
-  return std::get<std::string>(*change.value);
+// The entries since the last `until` of their kind. A run that never waits on them keeps the
+// newer half once there are many, so a long run stays bounded.
+void Remember(std::vector<std::string>& recent, const std::string& entry) {
+  if (recent.size() >= 4096) recent.erase(recent.begin(), recent.begin() + 2048);
+  recent.push_back(entry);
 }
 
 }  // namespace
@@ -68,49 +49,67 @@ void ApplyScriptSetup(DriverOptions& options) {
 
 HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(options)) {
   ApplyScriptSetup(options_);
-  if (options_.tracePath) {
-    if (*options_.tracePath == "-") {
-      traceStream_ = &std::cout;
-    } else {
-      std::error_code ec;
-      if (std::filesystem::is_directory(*options_.tracePath, ec))
-        throw UsageError("--trace " + engine::EscapeUnprintable(options_.tracePath->string()) + ": is a folder, not a file");
-      traceFile_.open(*options_.tracePath, std::ios::binary | std::ios::trunc);
-      if (!traceFile_) {
-        const int err = errno;
-        throw UsageError("--trace " + engine::EscapeUnprintable(options_.tracePath->string()) +
-                         ": cannot write the trace file: " + std::strerror(err));
-      }
-      traceStream_ = &traceFile_;
-    }
-  }
-
-  std::unique_ptr<engine::Clock> clock;
-  if (options_.realClock) {
-    clock = std::make_unique<engine::RealClock>();
-    if (options_.recordPath) {
-      recorder_ = std::make_unique<Recorder>(*options_.recordPath);
-      clock = std::make_unique<RecordingClock>(std::move(clock), *recorder_);
-    }
-  } else {
-    auto fixed = std::make_unique<engine::FixedClock>(1.0 / options_.fps);
-    fixedClock_ = fixed.get();
-    clock = std::move(fixed);
-  }
-  world_ = std::make_unique<engine::World>(std::move(clock));
+  OpenTraceStream();
+  world_ = std::make_unique<engine::World>(MakeClock());
   if (engine::Settings::GlobalFailed()) world_->ReportDataDamaged("the settings file cannot be read (see above)");
   // Game time on the fixed clock runs far ahead of the wall clock; while requests are out, a
   // frame waits up to its own length for the network, so an answer comes within the seconds
   // of game time it really took.
   if (!options_.realClock) world_->SetNetworkWait(1.0 / options_.fps);
   trace_ = std::make_unique<Trace>(traceStream_, *world_);
-  logToken_ = Log::Listeners().Add([this](const engine::LogLine& line) {
-    if (recentLog_.size() >= 4096) recentLog_.erase(recentLog_.begin(), recentLog_.begin() + 2048);
-    recentLog_.push_back(line.text);
-    if (trace_->enabled()) trace_->Write("log", {{"level", LevelName(line.level)}, {"text", line.text}});
-  });
+  trace_->FollowLog();
+  logToken_ = Log::Listeners().Add([this](const engine::LogLine& line) { Remember(recentLog_, line.text); });
 
   engine::Random::Global().Seed(options_.seed);
+  const std::filesystem::path dataDir = OpenStore();
+  trace_->FollowStore(*store_);
+  kits_ = std::make_unique<engine::ServiceKits>(store_->IsPersistent() ? dataDir : std::filesystem::path());
+  engine::ServiceKits::SetCurrent(kits_.get());
+  trace_->FollowKits(*kits_);
+  // Both services get every event, so one of them is enough to wait on.
+  kits_->appAnalytics().Events().Add([this](const engine::AnalyticsEvent& e) { Remember(recentEvents_, e.name); });
+  ApplySetupSaves();
+  if (recorder_) recorder_->Start(options_.seed, options_.level, *store_, kits_->pushKit().RememberedAnswer());
+  kits_->adKit().SetConfig(engine::AdKit::ConfigFromSettings(engine::Settings::Global()));
+  kits_->adKit().SeedRandom(options_.seed);
+  world_->betweenFrames().Add([this] { kits_->Pump(*world_); });
+  trace_->FollowGame();
+  FollowLevel();
+
+  if (options_.registerScenes) options_.registerScenes(*world_);
+}
+
+void HeadlessDriver::OpenTraceStream() {
+  if (!options_.tracePath) return;
+  if (*options_.tracePath == "-") {
+    traceStream_ = &std::cout;
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(*options_.tracePath, ec))
+    throw UsageError("--trace " + engine::EscapeUnprintable(options_.tracePath->string()) + ": is a folder, not a file");
+  traceFile_.open(*options_.tracePath, std::ios::binary | std::ios::trunc);
+  if (!traceFile_) {
+    const int err = errno;
+    throw UsageError("--trace " + engine::EscapeUnprintable(options_.tracePath->string()) +
+                     ": cannot write the trace file: " + std::strerror(err));
+  }
+  traceStream_ = &traceFile_;
+}
+
+std::unique_ptr<engine::Clock> HeadlessDriver::MakeClock() {
+  if (!options_.realClock) {
+    auto fixed = std::make_unique<engine::FixedClock>(1.0 / options_.fps);
+    fixedClock_ = fixed.get();
+    return fixed;
+  }
+  std::unique_ptr<engine::Clock> clock = std::make_unique<engine::RealClock>();
+  if (!options_.recordPath) return clock;
+  recorder_ = std::make_unique<Recorder>(*options_.recordPath);
+  return std::make_unique<RecordingClock>(std::move(clock), *recorder_);
+}
+
+std::filesystem::path HeadlessDriver::OpenStore() {
   std::filesystem::path dataDir = engine::DataDir::Resolve(options_.dataDir);
   if (options_.inMemoryStore) {
     store_ = engine::PrefsStore::OpenInMemory();
@@ -127,30 +126,10 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
   // A run whose progress is not kept writes nothing but its log: no analytics files, no device id.
   engine::Application::SetDataDir(store_->IsPersistent() ? dataDir : std::filesystem::path());
   engine::PrefsStore::SetCurrent(store_.get());
-  prefsToken_ = store_->Changes().Add([this](const engine::PrefsChange& change) {
-    if (!trace_->enabled()) return;  // the fields are built for the trace alone
-    ordered_json fields{{"op", change.op}};
-    if (!change.key.empty()) fields["key"] = change.key;
-    if (change.value) fields["value"] = PrefValue(change);
-    trace_->Write("pref", fields);
-  });
-  kits_ = std::make_unique<engine::ServiceKits>(store_->IsPersistent() ? dataDir : std::filesystem::path());
-  engine::ServiceKits::SetCurrent(kits_.get());
-  const auto traceEvent = [this](const engine::AnalyticsEvent& e) {
-    if (trace_->enabled()) trace_->Write("event", e.TraceFields());
-  };
-  event1Token_ = kits_->appAnalytics().Events().Add(traceEvent);
-  event2Token_ = kits_->eventAnalytics().Events().Add(traceEvent);
-  // Both services get every event, so one of them is enough to wait on.
-  kits_->appAnalytics().Events().Add([this](const engine::AnalyticsEvent& e) {
-    if (recentEvents_.size() >= 4096) recentEvents_.erase(recentEvents_.begin(), recentEvents_.begin() + 2048);
-    recentEvents_.push_back(e.name);
-  });
-  panelToken_ = engine::Panel::Events().Add([this](const engine::GameObject& o, bool shown) {
-    trace_->Write("ui", {{"name", o.name()}, {"shown", shown}});
-  });
-  kitToken_ = kits_->publisherKit().Calls().Add(
-      [this](const engine::PublisherKitCall& c) { trace_->Write("kit", c.TraceFields()); });
+  return dataDir;
+}
+
+void HeadlessDriver::ApplySetupSaves() {
   // A recording's start: its saves are the whole store, as they were when it began.
   bool clearedSaves = false;
   for (const Command& c : options_.script) {
@@ -161,32 +140,10 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
     if (c.kind == CommandKind::SaveString) store_->SetString(c.key, c.text);
     if (c.kind == CommandKind::SavePush) kits_->pushKit().SetRememberedAnswer(c.count != 0);
   }
-  if (recorder_) recorder_->Start(options_.seed, options_.level, *store_, kits_->pushKit().RememberedAnswer());
-  kits_->adKit().SetConfig(engine::AdKit::ConfigFromSettings(engine::Settings::Global()));
-  kits_->adKit().SeedRandom(options_.seed);
-  world_->betweenFrames().Add([this] { kits_->Pump(*world_); });
-  adToken_ = AdKitBridge::Notices().Add([this](const AdNotice& n) {
-    ordered_json fields{{"what", n.what}};
-    if (!n.format.empty()) fields["format"] = n.format;
-    if (n.delay) fields["delay"] = *n.delay;
-    trace_->Write("ad", fields);
-  });
-  pushToken_ = kits_->pushKit().Notices().Add([this](const engine::PushNotice& n) {
-    ordered_json fields{{"what", n.what}};
-    if (n.allowed) fields["allowed"] = *n.allowed;
-    trace_->Write("push", fields);
-  });
-  world_->sceneLoaded().Add([this](const std::string& name) { trace_->Write("scene", {{"name", name}}); });
-  soundToken_ = engine::AudioSource::Events().Add([this](const engine::AudioSource& source, bool started) {
-    if (!trace_->enabled()) return;
-    const bool music = MusicControl::instance && MusicControl::instance->audiosource.Get() == &source;
-    if (music)
-      trace_->Write("sound", {{"music", started ? "started" : "stopped"}});
-    else if (started)
-      trace_->Write("sound", {{"name", source.gameObject().name()}});
-  });
+}
+
+void HeadlessDriver::FollowLevel() {
   startedToken_ = LevelEvents::OnStarted().Add([this](const LevelEvents::Started& e) {
-    trace_->Write("level", {{"event", "started"}, {"level", e.level}, {"stages", e.stages}});
     outcome_ = {};
     outcome_.level = e.level;
     outcome_.startedAt = world_->time().time;
@@ -195,13 +152,11 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
            std::to_string(e.stages) + " stages" + (e.level == 0 ? ", no opponent" : ", against the opponent"));
   });
   goalToken_ = LevelEvents::OnGoal().Add([this](const LevelEvents::Goal& e) {
-    trace_->Write("level", {{"event", "goal"}, {"side", LevelEvents::SideName(e.side)}, {"stage", e.stage}});
     ++(e.side == LevelEvents::Side::Player ? outcome_.playerGoals : outcome_.aiGoals);
     Report(std::string(e.side == LevelEvents::Side::Player ? "player" : "opponent") + " scores stage " +
            std::to_string(e.stage + 1) + " of " + std::to_string(stages_));
   });
   endedToken_ = LevelEvents::OnEnded().Add([this](const LevelEvents::Ended& e) {
-    trace_->Write("level", {{"event", "ended"}, {"level", e.level}, {"result", e.win ? "win" : "loss"}});
     outcome_.ended = true;
     outcome_.playerWon = e.win;
     outcome_.endedAt = world_->time().time;
@@ -210,13 +165,6 @@ HeadlessDriver::HeadlessDriver(DriverOptions options) : options_(std::move(optio
     Report(std::string(e.win ? "the player wins" : "the opponent wins") + " level " + std::to_string(e.level + 1) +
            " in " + took + " s of game time");
   });
-  shotToken_ = LevelEvents::OnShot().Add([this](const LevelEvents::Shot& e) {
-    ordered_json points = ordered_json::array();
-    for (const auto& p : e.points) points.push_back(Point(p));
-    trace_->Write("shot", {{"side", LevelEvents::SideName(e.side)}, {"points", points}});
-  });
-
-  if (options_.registerScenes) options_.registerScenes(*world_);
 }
 
 HeadlessDriver::~HeadlessDriver() {
@@ -224,17 +172,12 @@ HeadlessDriver::~HeadlessDriver() {
   if (VandrelAnalyticsHelper::instance) world_->Guarded("quit", [] { VandrelAnalyticsHelper::instance->OnApplicationQuit(); });
   // The world's end still runs OnDestroy hooks, which may log and write the store.
   world_.reset();
-  engine::AudioSource::Events().Remove(soundToken_);
-  engine::Panel::Events().Remove(panelToken_);
   LevelEvents::OnStarted().Remove(startedToken_);
   LevelEvents::OnGoal().Remove(goalToken_);
   LevelEvents::OnEnded().Remove(endedToken_);
-  LevelEvents::OnShot().Remove(shotToken_);
-  AdKitBridge::Notices().Remove(adToken_);
-  kits_->pushKit().Notices().Remove(pushToken_);
-  engine::ServiceKits::SetCurrent(nullptr);
   Log::Listeners().Remove(logToken_);
-  if (store_) store_->Changes().Remove(prefsToken_);
+  trace_.reset();  // while the store and the kits it follows are still there
+  engine::ServiceKits::SetCurrent(nullptr);
   engine::PrefsStore::SetCurrent(nullptr);
   Log::CloseFile();
 }

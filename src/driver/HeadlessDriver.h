@@ -16,6 +16,7 @@
 #include "system/CallbackList.h"
 
 namespace engine {
+class Clock;
 class FixedClock;
 class World;
 class PrefsStore;
@@ -134,6 +135,13 @@ class HeadlessDriver {
 
   bool RunFrame();
 
+  // The steps of the constructor, in their order.
+  void OpenTraceStream();
+  std::unique_ptr<engine::Clock> MakeClock();
+  std::filesystem::path OpenStore();  // the data folder, as resolved
+  void ApplySetupSaves();
+  void FollowLevel();  // the outcome and the plain lines of a level
+
   DriverOptions options_;
   std::unique_ptr<class Recorder> recorder_;
   engine::FixedClock* fixedClock_ = nullptr;  // the headless clock, stepped by `dt`
@@ -143,8 +151,7 @@ class HeadlessDriver {
   std::unique_ptr<engine::ServiceKits> kits_;  // outlives the world, whose objects use it
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<Trace> trace_;
-  engine::CallbackToken logToken_, prefsToken_, event1Token_, event2Token_, kitToken_;
-  engine::CallbackToken adToken_, pushToken_, soundToken_, startedToken_, goalToken_, endedToken_, shotToken_;
+  engine::CallbackToken logToken_, startedToken_, goalToken_, endedToken_;
   void Report(const std::string& line);
   // Log texts since the last `until log` match (that match and what came before are used up).
   std::vector<std::string> recentLog_;
@@ -153,7 +160,6 @@ class HeadlessDriver {
   int stages_ = 0;  // of the level under way
   // Analytics event names sent since the last `until event` match, likewise.
   std::vector<std::string> recentEvents_;
-  engine::CallbackToken panelToken_;
 };
 
 }  // namespace driver

@@ -69,8 +69,8 @@ void Recorder::Start(std::uint64_t seed, std::optional<int> level, const engine:
   out_.flush();
 }
 
-void Recorder::Action(const frontend::PlayerAction& a) {
-  using Kind = frontend::PlayerAction::Kind;
+void Recorder::Action(const engine::PlayerAction& a) {
+  using Kind = engine::PlayerAction::Kind;
   switch (a.kind) {
     case Kind::TouchDown: Line("touch down " + Pixels(a.position)); break;
     case Kind::TouchMove: Line("touch move " + Pixels(a.position)); break;

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/PlayerAction.h"
+#include "engine/PlayerAction.h"
 #include "engine/Time.h"
 
 namespace engine {
@@ -37,7 +37,7 @@ class Recorder {
   // The set-up lines; before the game reads or writes anything.
   void Start(std::uint64_t seed, std::optional<int> level, const engine::PrefsStore& saves,
              std::optional<bool> pushAnswer);
-  void Action(const frontend::PlayerAction& action);
+  void Action(const engine::PlayerAction& action);
   // The frame about to run lasts `seconds`: returns it rounded as it is written.
   double Frame(double seconds);
   // Writes out what is held back (a run of equal frame times).

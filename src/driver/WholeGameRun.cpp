@@ -1,14 +1,12 @@
 #include "driver/WholeGameRun.h"
 
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
-#include <system_error>
 
 #include "driver/GameInvariants.h"
 #include "driver/HeadlessDriver.h"
@@ -25,6 +23,7 @@
 #include "level/LevelEvents.h"
 #include "menu/MainMenuManger.h"
 #include "system/PrefsStore.h"
+#include "system/TempFolder.h"
 #include "engine/World.h"
 
 namespace driver {
@@ -57,25 +56,13 @@ DriverOptions GameOptions(const WholeGameOptions& o, const std::filesystem::path
 // A data folder of the run's own when none was given.
 class RunFolder {
  public:
-  explicit RunFolder(const std::optional<std::filesystem::path>& given) {
-    if (given) {
-      path_ = *given;
-      return;
-    }
-    std::string pattern = (std::filesystem::temp_directory_path() / "bendshot-bot-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
-    path_ = pattern;
-    owned_ = true;
-  }
-  ~RunFolder() {
-    std::error_code ignored;
-    if (owned_) std::filesystem::remove_all(path_, ignored);
-  }
+  explicit RunFolder(const std::optional<std::filesystem::path>& given)
+      : path_(given ? *given : made_.emplace("bendshot-bot").Path()) {}
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  std::optional<engine::TempFolder> made_;  // before path_, which may be taken from it
   std::filesystem::path path_;
-  bool owned_ = false;
 };
 
 std::string Show(const engine::PrefsStore::Value& v) {

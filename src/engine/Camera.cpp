@@ -12,7 +12,7 @@ Camera* Camera::main() {
   World* world = World::TryCurrent();
   if (!world) return nullptr;
   for (Camera* camera : world->FindObjectsOfType<Camera>())
-    if (camera->enabled() && camera->gameObject().CompareTag("MainCamera")) return camera;
+    if (camera->enabled() && camera->gameObject().CompareTag(MainCameraTag)) return camera;
   return nullptr;
 }
 

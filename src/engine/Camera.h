@@ -3,6 +3,8 @@
 // a plain pinhole: the vertical field of view spans the screen height, the aspect ratio follows
 // the screen size of the input model, and screen pixels have their origin at the bottom-left.
 
+#include <string_view>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -15,7 +17,10 @@ class Camera : public Component {
   float farClip = 1000;
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
 
-  // The first enabled camera on an active object tagged "MainCamera" in the current world, or
+  // The tag that marks the camera the scene is seen through.
+  static constexpr std::string_view MainCameraTag = "MainCamera";
+
+  // The first enabled camera on an active object tagged MainCameraTag in the current world, or
   // null when there is none (or no world).
   static Camera* main();
 

@@ -30,6 +30,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
+  // The tag of an object nobody tagged.
+  static constexpr std::string_view UntaggedTag = "Untagged";
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -109,7 +111,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   World* world_;
   Transform transform_;
   std::string name_;
-  std::string tag_ = "Untagged";
+  std::string tag_{UntaggedTag};
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;

@@ -18,9 +18,9 @@ namespace engine {
 namespace {
 PhysicsWorld* current = nullptr;
 
-// Contacts closer than this count as touching (the designer's engine used the same offset).
+// Contacts closer than this count as touching: the boards were laid out with this gap in mind.
 constexpr float kTouchDistance = 0.01f;
-// "No limit" still needs an end point for Bullet; our boards are far smaller than this.
+// "No limit" still needs an end point for Bullet; a scene is far smaller than this.
 constexpr float kMaxRayLength = 10000.0f;
 
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
@@ -34,8 +34,8 @@ btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 Vector3 ToVector(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Quaternion ToQuaternion(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
-// Bullet drops pairs of two non-moving objects; a placed ball must still see the static goals and
-// obstacles, so only static-static pairs are skipped. Contacts push only bodies Bullet integrates.
+// Bullet drops pairs of two non-moving objects; a placed body must still see the static colliders
+// around it, so only static-static pairs are skipped. Contacts push only bodies Bullet integrates.
 class ContactDispatcher : public btCollisionDispatcher {
  public:
   using btCollisionDispatcher::btCollisionDispatcher;
@@ -90,7 +90,7 @@ struct PhysicsWorld::Bullet {
     dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
   }
   btDefaultCollisionConfiguration config;
-  // A ball against a board's box is the commonest pair by far; the closed-form test finds the
+  // A sphere against a box is the commonest pair in a scene of boxes; the closed-form test finds the
   // same single contact as the general convex one at a fraction of its cost.
   btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
   btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
@@ -426,7 +426,7 @@ void PhysicsWorld::Unfollow(Entry& e) {
 void PhysicsWorld::SyncIn() {
   if (listsStale_) RefreshLists();
   for (const Watched& w : watched_) {
-    // Most of a board never moves: skip what has not been touched since the last look.
+    // Most of a scene never moves: skip what has not been touched since the last look.
     if (!moved_[w.moved]) continue;
     const Transform& t = *w.transform;
     Entry& e = *w.entry;
@@ -473,6 +473,8 @@ bool PhysicsWorld::WasTouching(std::uint64_t a, std::uint64_t b) const {
 }
 
 namespace {
+// The longest step a placed body is swept over: a flight covers well under a unit a step even
+// in a stalled frame, so a longer move is a reset to another place.
 constexpr float kMaxSweepDistance = 8.0f;
 // Room left around a sweep's box for the cast's own tolerances: nothing outside the box grown by
 // this much can be hit.
@@ -512,8 +514,8 @@ void PhysicsWorld::SweepPlaced() {
   for (Entry* entry : placedBodies_) {
     Entry& e = *entry;
     const Vector3 center = e.position + e.rotation * e.sweepOffset;
-    // A move of more than a few units in one step is the game putting the ball back at a start,
-    // not a flight (a flight covers well under a unit per step even in a stalled frame).
+    // A move of more than kMaxSweepDistance in one step is the body being put somewhere else (a
+    // reset), not a flight, and is not swept.
     const float moved = e.hasSweepFrom ? Vector3::Distance(center, e.sweepFrom) : 0.0f;
     const bool jumped = moved > e.sweepRadius && moved <= kMaxSweepDistance;
     const Vector3 from = e.sweepFrom;
@@ -529,7 +531,7 @@ void PhysicsWorld::SweepPlaced() {
     bullet_->world.convexSweepTest(&bullet_->sweepSphere, start, end, hit, 0);
     if (!hit.hasHit()) continue;
     Entry* other = static_cast<Entry*>(hit.m_hitCollisionObject->getUserPointer());
-    // The hit normal points out of the other object, towards the ball.
+    // The hit normal points out of the other object, towards the placed body.
     Vector3 normal = ToVector(hit.m_hitNormalWorld.normalized());
     Entry* first = &e;
     Entry* second = other;

@@ -14,7 +14,8 @@ namespace engine {
 
 class PhysicsWorld;
 
-// The same bit values as the engine the game was designed in, so designer data carries over.
+// Which motions of a body are held still; flags combined with |. The designer data names them
+// ("FreezeAll", ["FreezePositionY", "FreezeRotation"]).
 enum class RigidbodyConstraints : std::uint32_t {
   None = 0,
   FreezePositionX = 2,

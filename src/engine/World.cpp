@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
-#include "system/HttpClient.h"
 #include "engine/InvokeScheduler.h"
 #include "system/Log.h"
 #include "engine/SequenceScheduler.h"
-#include "system/Settings.h"
 #include "engine/Tween.h"
 
 namespace engine {
 
 namespace {
 World* current = nullptr;
-// Each frame an asynchronous load climbs this far towards 0.9 before the scene activates.
+// Each frame an asynchronous load climbs this far towards AsyncOperation::kLoadedProgress
+// before the scene activates.
 constexpr float kAsyncProgressStep = 0.3f;
 // More physics steps than this in one frame are dropped rather than replayed (a long stall).
 constexpr int kMaxFixedStepsPerFrame = 8;
@@ -40,12 +39,6 @@ World::~World() {
   current = previous_;
 }
 
-HttpClient& World::http() {
-  if (!http_) http_ = std::make_unique<HttpClient>(HttpClient::OptionsFrom(Settings::Global()));
-  return *http_;
-}
-
-void World::SetHttpClient(std::unique_ptr<HttpClient> client) { http_ = std::move(client); }
 
 World& World::Current() {
   if (!current) throw std::logic_error("no World exists");
@@ -287,10 +280,10 @@ std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string name) {
 void World::AdvanceAsyncLoads() {
   std::vector<std::shared_ptr<AsyncOperation>> ready;
   for (auto& op : asyncLoads_) {
-    if (op->progress >= 0.9f - 1e-6f)
+    if (op->progress >= AsyncOperation::kLoadedProgress - 1e-6f)
       ready.push_back(op);
     else
-      op->progress = std::min(0.9f, op->progress + kAsyncProgressStep);
+      op->progress = std::min(AsyncOperation::kLoadedProgress, op->progress + kAsyncProgressStep);
   }
   std::erase_if(asyncLoads_, [&](const auto& op) { return std::find(ready.begin(), ready.end(), op) != ready.end(); });
   for (auto& op : ready) {
@@ -386,7 +379,7 @@ void World::Frame() {
   }
   StartPending();                                    // 3
   UpdateAll();                                       // 4
-  if (http_) Guarded("network poll", [&] { http_->Poll(networkWait_); });  // 5
+  for (const auto& service : services_) Guarded("network poll", [&] { service->Poll(networkWait_); });  // 5
   sequences_->ResumeTimed();
   invokes_->Fire();
   tweens_->Advance();                                // 6

@@ -41,7 +41,6 @@ namespace engine {
 class TweenManager;
 class SequenceScheduler;
 class InvokeScheduler;
-class HttpClient;
 
 // Builds an object tree under `root` (which carries the template's name).
 struct Template {
@@ -54,7 +53,9 @@ using SceneBuilder = std::function<void(World&)>;
 
 struct AsyncOperation {
   std::string sceneName;
-  float progress = 0;  // climbs to 0.9 while loading, 1 once the scene is active
+  // Where progress stops while the scene is loaded but not yet active.
+  static constexpr float kLoadedProgress = 0.9f;
+  float progress = 0;  // climbs to kLoadedProgress while loading, 1 once the scene is active
   bool isDone = false;
 };
 
@@ -148,10 +149,33 @@ class World {
   TweenManager& tweens() { return *tweens_; }
   SequenceScheduler& sequences() { return *sequences_; }
   InvokeScheduler& invokes() { return *invokes_; }
-  // The HTTP client, made on first use with the options of the build settings; polled in step 5.
-  HttpClient& http();
-  // Replaces the HTTP client (tests choose short timeouts or a certificate bundle).
-  void SetHttpClient(std::unique_ptr<HttpClient> client);
+  // Something the game keeps for the world's life and the frame polls in step 5, after the
+  // updates: a network client takes in its answers there. `wait` is how long a poll may block
+  // for activity (SetNetworkWait).
+  class PolledService {
+   public:
+    virtual ~PolledService() = default;
+    virtual void Poll(double wait) = 0;
+  };
+  // Keeps `service` in place of one of the same type; returns it.
+  template <class T>
+  T& SetService(std::unique_ptr<T> service) {
+    T& kept = *service;
+    for (auto& s : services_)
+      if (dynamic_cast<T*>(s.get())) {
+        s = std::move(service);
+        return kept;
+      }
+    services_.push_back(std::move(service));
+    return kept;
+  }
+  // The service of type T, or null.
+  template <class T>
+  T* FindService() const {
+    for (const auto& s : services_)
+      if (auto* found = dynamic_cast<T*>(s.get())) return found;
+    return nullptr;
+  }
   // How long step 5 may wait for network activity while requests run: 0 in the window (a frame
   // never waits); one frame's duration on a fixed clock, so game time keeps pace with the network.
   void SetNetworkWait(double seconds) { networkWait_ = seconds; }
@@ -189,7 +213,7 @@ class World {
   std::unique_ptr<TweenManager> tweens_;
   std::unique_ptr<SequenceScheduler> sequences_;
   std::unique_ptr<InvokeScheduler> invokes_;
-  std::unique_ptr<HttpClient> http_;
+  std::vector<std::unique_ptr<PolledService>> services_;
   double networkWait_ = 0;
 
   std::vector<std::shared_ptr<GameObject>> objects_;

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "frontend/FrameStats.h"
-#include "frontend/PlayerAction.h"
+#include "engine/PlayerAction.h"
 
 union SDL_Event;
 #include "engine/World.h"
 
 namespace frontend {
+
+using engine::PlayerAction;
 
 struct WindowOptions {
   int width = 540;   // portrait, as on a phone

@@ -14,10 +14,12 @@
 #include "engine/Button.h"
 #include "engine/Handle.h"
 #include "engine/World.h"
-#include "frontend/PlayerAction.h"
+#include "engine/PlayerAction.h"
 #include "frontend/UiLayout.h"
 
 namespace frontend {
+
+using engine::PlayerAction;
 
 class InputBridge {
  public:

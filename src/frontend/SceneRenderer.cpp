@@ -68,7 +68,7 @@ glm::mat4 SceneRenderer::ViewMatrix(const engine::Camera& camera) {
 }
 
 glm::mat4 SceneRenderer::ProjectionMatrix(const engine::Camera& camera, int width, int height) {
-  // Camera space looks down +z (left-handed, like the engine), so no axis flip is needed:
+  // Camera space looks down +z (left-handed, as the scene model is), so no axis flip is needed:
   // clip w is the depth itself.
   const float tanY = std::tan(camera.fieldOfView * 0.5f * engine::math::kDeg2Rad);
   const float tanX = tanY * static_cast<float>(std::max(1, width)) / static_cast<float>(std::max(1, height));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/MetaData.h"
 #include "level/GameManger.h"
 #include "level/LevelEvents.h"
 #include "level/PlayerInput.h"
@@ -16,6 +17,7 @@
 #include "engine/World.h"
 
 using engine::Vector3;
+using Tags = MetaData::Strings::Tags;
 
 namespace {
 
@@ -29,7 +31,7 @@ constexpr float kLargestBend = 1.2f;
 
 void AiManger::Awake() {
   GameEnd = false;
-  const int level = engine::PrefsStore::Current().GetInt("CurrentLevel", 0);
+  const int level = engine::PrefsStore::Current().GetInt(std::string(MetaData::Strings::Keys::CurrentLevel), 0);
   const int count = static_cast<int>(AiSettings.size());
   if (level < 5) {
     sellectedAiSetting = 0;
@@ -177,8 +179,8 @@ bool AiManger::PathAccepted(const std::array<Vector3, 4>& points, bool planMiss,
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(from, segment, hit, segment.Magnitude()) || !hit.gameObject) continue;
     // An obstacle ends the check: the curve is no good, unless a miss was planned.
-    if (hit.gameObject->CompareTag("Obstacle")) return planMiss;
-    if (hit.gameObject->CompareTag("Goal") && !planMiss) return true;
+    if (hit.gameObject->CompareTag(Tags::ObstacleTag)) return planMiss;
+    if (hit.gameObject->CompareTag(Tags::GoalTag) && !planMiss) return true;
     // Anything else (goal boards, moving obstacles, pick-ups) neither accepts nor rejects.
   }
   return false;

@@ -1,6 +1,7 @@
 #include "level/BallManger.h"
 
 #include "app/EconomyScript.h"
+#include "core/MetaData.h"
 #include "level/AiManger.h"
 #include "level/BalloonInGameManager.h"
 #include "level/GameManger.h"
@@ -9,6 +10,7 @@
 #include "engine/World.h"
 
 using engine::Vector3;
+using Tags = MetaData::Strings::Tags;
 
 namespace {
 
@@ -17,8 +19,8 @@ constexpr int kGoldPerPiece = 50;
 constexpr int kFailedShotsForSkip = 3;
 
 bool IsBounceTag(const engine::GameObject& other) {
-  return other.CompareTag("Obstacle") || other.CompareTag("GoalBoardObstacle") || other.CompareTag("Ball") ||
-         other.CompareTag("ObstacleMove");
+  return other.CompareTag(Tags::ObstacleTag) || other.CompareTag(Tags::GoalBoardTag) || other.CompareTag(Tags::BallTag) ||
+         other.CompareTag(Tags::MoveObstacle);
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ void BallManger::OnCollisionEnter(const engine::Collision& collision) {
   if (!other) return;
   GameManger* level = GameManger::instance;
 
-  if (other->CompareTag("Goal")) {
+  if (other->CompareTag(Tags::GoalTag)) {
     // A goal ends the flight; the level flow moves the ball on, so no bounce and no reset.
     if (isPlayerBall) {
       if (playerInput) playerInput->MoveState(false);
@@ -70,12 +72,12 @@ void BallManger::OnCollisionEnter(const engine::Collision& collision) {
 
   // Pick-ups are the player's alone; the opponent's ball passes through them.
   if (!isPlayerBall) return;
-  if (other->CompareTag("Key")) {
+  if (other->CompareTag(Tags::KeyTag)) {
     if (BalloonInGameManager::instance) BalloonInGameManager::instance->IncreaseBalloon();
     if (level) level->isCollectKey = true;
     world().Destroy(other);
     if (level) ++level->CollectedKeys;
-  } else if (other->CompareTag("Gold")) {
+  } else if (other->CompareTag(Tags::GoldTag)) {
     if (EconomyScript::Instance) EconomyScript::Instance->GiveGold(kGoldPerPiece, true);
     world().Destroy(other);
     if (level) ++level->CollectedGold;

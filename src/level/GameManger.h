@@ -1,7 +1,8 @@
 #pragma once
 // The level manager (one per level; not the application's GameManager): builds the stage table
 // from the boards, places both sides, runs the stage race, the goal effects and the done bar, and
-// ends the level.
+// ends the level (GameManger.cpp); then offers what follows it: the surprise box, the key chest,
+// the unlock offer and the skips (GameMangerOffers.cpp).
 
 #include <vector>
 

@@ -21,6 +21,12 @@ namespace {
 // the spin in flight needs free rotation.
 constexpr auto kAimConstraints = engine::RigidbodyConstraints::FreezeAll;
 constexpr auto kFlightConstraints = engine::RigidbodyConstraints::FreezePosition;
+// One drag unit, as a share of the screen width.
+constexpr float kDragUnitOfScreenWidth = 0.35f;
+// After a reset the ball sits this long, trail off and not aimable, before play goes on.
+constexpr double kResetSettleSeconds = 0.5;
+// The character's shot animation winds up this long before the ball leaves.
+constexpr double kShotWindUpSeconds = 0.5;
 
 Vector3 FigureOffset() { return GameManger::instance ? GameManger::instance->skinOffset : Vector3::Zero(); }
 
@@ -77,7 +83,7 @@ void PlayerInput::setStartPostions(Vector3 startPos, Vector3 EndPos) {
 }
 
 engine::Sequence PlayerInput::ReenableTrail() {
-  co_await engine::WaitSeconds(0.5);
+  co_await engine::WaitSeconds(kResetSettleSeconds);
   if (!enabled()) co_return;
   if (BallTrail) BallTrail->SetEnabled(true);
   stopMove = false;
@@ -133,8 +139,8 @@ void PlayerInput::GetInput() {
 
 void PlayerInput::MovePoints(float screenInput) {
   if (!HasMarkers()) return;
-  // One drag unit is 35 % of the screen width; a zero-sized window must not give NaN points.
-  const float unit = static_cast<float>(std::max(1, engine::Input::screenWidth())) * 0.35f;
+  // A zero-sized window must not give NaN points.
+  const float unit = static_cast<float>(std::max(1, engine::Input::screenWidth())) * kDragUnitOfScreenWidth;
   const float s = screenInput / unit;
   const CurvePoints rest{point1StartPostion, point2StartPostion, point3StartPostion, point4StartPostion};
   BendPoints(s, Sens, MidPointsMaxDistance, LastPointsMaxDistance, rest, point2->transform(), point3->transform(),
@@ -184,7 +190,7 @@ void PlayerInput::StartShot() {
 
 engine::Sequence PlayerInput::ShotBall(Vector3 _point1, Vector3 _point2, Vector3 _point3, Vector3 _point4) {
   if (SkinsManger && SkinsManger->animator) SkinsManger->animator->SetTrigger("Shot");
-  co_await engine::WaitSeconds(0.5);
+  co_await engine::WaitSeconds(kShotWindUpSeconds);
 
   if (SoundManger::instance) SoundManger::instance->PlaySound(MetaData::Enumrations::SoundsEnum::ShotBall);
   startRotate = true;

@@ -6,6 +6,7 @@
 #include "app/InitializerManager.h"
 #include "app/MinePlayer.h"
 #include "app/SavedValues.h"
+#include "level/BoardMarkers.h"
 #include "level/LevelHolder.h"
 #include "level/MusicControl.h"
 #include "level/SoundManger.h"
@@ -162,11 +163,9 @@ void MainMenuManger::InitializeLevel() {
 }
 
 void MainMenuManger::PlacePreview(engine::GameObject& board) {
-  if (board.transform().childCount() == 0) return;
-  engine::Transform& markers = *board.transform().GetChild(0);
   engine::World& w = world();
   const engine::Camera* camera = engine::Camera::main();
-  for (engine::Transform* marker : markers.children()) {
+  for (engine::Transform* marker : ReadMarkers(board)) {
     const engine::Vector3 at = marker->position();
     if (marker->gameObject().CompareTag(MetaData::Strings::Tags::BallPostionPlayerTag)) {
       const VandrelCore::VirtualItem shield = GameManager::Player ? (GameManager::Player->CurrantShield

@@ -16,6 +16,7 @@
 
 #include "system/DataDir.h"
 #include "system/Log.h"
+#include "system/Product.h"
 #include "system/Resources.h"
 #include "system/Settings.h"
 #include "system/UrlOpener.h"
@@ -91,7 +92,7 @@ AppState& State() {
 
 }  // namespace
 
-std::string Application::version() { return BENDSHOT_VERSION; }
+std::string Application::version() { return std::string(product::kVersion); }
 
 std::string Application::productName() { return Settings::Global().GetOr("product_name", "Bendshot"); }
 

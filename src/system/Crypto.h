@@ -1,8 +1,11 @@
 #pragma once
 // Hashing and text ciphers on OpenSSL 3 (libcrypto).
 //
+// The one include for all of them; each family lives in a file of its own with its helpers:
+// Digests.cpp (MD5, SHA-256, HMAC), SecureRandom.cpp, Ciphers.cpp (DES family, AES) and Rsa.cpp.
+//
 // Texts are UTF-8 byte strings unless a routine says ASCII; cipher texts are standard Base64
-// (see platform/Base64.h). Every routine builds its OpenSSL objects afresh, releases them on
+// (see system/Base64.h). Every routine builds its OpenSSL objects afresh, releases them on
 // every path and keeps no state, except that the legacy provider is loaded once for single DES.
 // Failures (a rejected key or IV, invalid Base64, a failed decryption, a malformed key text)
 // raise CryptoError with a message that names the problem.

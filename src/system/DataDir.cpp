@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "system/Product.h"
+
 namespace engine {
 namespace {
 
@@ -65,8 +67,8 @@ int OpenRegular(const std::filesystem::path& file, int flags, std::string& error
 
 std::filesystem::path DataDir::Resolve(std::optional<std::filesystem::path> override) {
   if (override && !override->empty()) return *override;
-  if (auto dir = Env("BENDSHOT_DATA_DIR")) return *dir;
-  return XdgDataHome() / "bendshot";
+  if (auto dir = Env(product::EnvName("DATA_DIR").c_str())) return *dir;
+  return XdgDataHome() / std::string(product::kId);
 }
 
 std::filesystem::path DataDir::XdgDataHome() {
@@ -145,8 +147,10 @@ std::optional<std::string> DataDir::NotAPlainFile(const std::filesystem::path& p
   return NotRegular(st.st_mode);
 }
 
+std::string DataFolderLock::FileName() { return std::string(product::kId) + ".lock"; }
+
 DataFolderLock::DataFolderLock(const std::filesystem::path& folder) {
-  const std::filesystem::path file = folder / kFileName;
+  const std::filesystem::path file = folder / FileName();
   // Read-only is enough for flock on a local disk; a lock file left by the folder's owner may
   // be all a read-only run can open.
   int fd = OpenRegular(file, O_RDWR | O_CREAT, error_);

@@ -60,7 +60,8 @@ class DataDir {
 // the old one.
 class DataFolderLock {
  public:
-  static constexpr const char* kFileName = "bendshot.lock";
+  // "<product>.lock": "bendshot.lock".
+  static std::string FileName();
 
   // Tries once, without waiting, on `folder` (made and resolved by the caller).
   explicit DataFolderLock(const std::filesystem::path& folder);

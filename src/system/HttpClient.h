@@ -1,10 +1,10 @@
 #pragma once
 // HTTP form posts that never hold up a frame: libcurl's multi interface, driven by Poll() once a
-// frame on the main thread (the World does it, see World.h). Any number of requests run at once
+// frame on the main thread (the game keeps the client as a service its world polls). Any number of requests run at once
 // and each finishes on its own; its callback runs on the main thread inside the Poll that saw
 // it finish, in the order they finish.
 //
-//   auto request = world.http().PostForm(url, {{"namegame", "Bendshot"}});
+//   auto request = client.PostForm(url, {{"namegame", "Bendshot"}});
 //   const engine::HttpRequest* r = request.get();  // GCC 12 double-destroys owning captures in co_await
 //   co_await engine::WaitUntil([r] { return r->done(); });
 //   if (request->failed()) ... request->error(), request->text() ...

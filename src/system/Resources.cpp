@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "system/Log.h"
+#include "system/Product.h"
 
 namespace engine {
 namespace {
@@ -25,7 +26,7 @@ std::filesystem::path InstalledAssetsDir() {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  std::filesystem::path dir = program.parent_path().parent_path() / "share" / "bendshot";
+  std::filesystem::path dir = program.parent_path().parent_path() / "share" / std::string(product::kId);
   if (!std::filesystem::is_regular_file(dir / "settings.json", ec)) return {};
   return dir;
 }
@@ -33,10 +34,10 @@ std::filesystem::path InstalledAssetsDir() {
 }  // namespace
 
 std::filesystem::path Resources::AssetsDir() {
-  if (const char* dir = std::getenv("BENDSHOT_ASSETS_DIR"); dir && *dir) return dir;
+  if (const char* dir = std::getenv(product::EnvName("ASSETS_DIR").c_str()); dir && *dir) return dir;
   static const std::filesystem::path installed = InstalledAssetsDir();
   if (!installed.empty()) return installed;
-  return BENDSHOT_DEFAULT_ASSETS_DIR;
+  return std::string(product::kBuildAssetsDir);
 }
 
 std::optional<std::filesystem::path> Resources::Locate(std::string_view name) {

@@ -7,6 +7,9 @@
 #include "app/Entry.h"
 #include "app/InitializerManager.h"
 #include "engine/Image.h"
+#include "support/Frames.h"
+
+using testing_support::StepSeconds;
 
 using apptest::AppFixture;
 
@@ -48,9 +51,6 @@ struct Splash : AppFixture {
       entry->fullbar = fullbar;
     });
   }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) world.Frame();
-  }
 };
 
 }  // namespace
@@ -60,7 +60,7 @@ TEST(Splash, MainLoadsOnceAfterTheProfileWhicheverComesFirst) {
   // full first; 0.95 s: both within a frame or two of each other.
   for (float wait : {0.01f, 1.0f, 0.95f}) {
     Splash s(true, wait);
-    s.Run(4);
+    StepSeconds(s.world, 4);
     EXPECT_EQ(s.mainLoads, 1) << "wait " << wait;
     EXPECT_TRUE(s.profileBeforeMain) << "wait " << wait;
     EXPECT_FALSE(s.canvas->activeSelf()) << "the loading screen goes with the menu's arrival";
@@ -69,12 +69,12 @@ TEST(Splash, MainLoadsOnceAfterTheProfileWhicheverComesFirst) {
 
 TEST(Splash, AloneItFadesInHidesItsLogoAndFillsItsBarToTheLoad) {
   Splash s(false, 1);
-  s.Run(1);
+  StepSeconds(s.world, 1);
   EXPECT_TRUE(s.entry->start);
   EXPECT_TRUE(s.logoPanel->activeSelf());
-  s.Run(0.3);
+  StepSeconds(s.world, 0.3);
   EXPECT_FALSE(s.logoPanel->activeSelf()) << "hidden after the first wait";
   EXPECT_EQ(s.mainLoads, 0);
-  s.Run(1.2);
+  StepSeconds(s.world, 1.2);
   EXPECT_EQ(s.mainLoads, 1);
 }

@@ -130,6 +130,13 @@ TEST(MetaDataEnumerations, FixedValuesAndNames) {
 
 // ---- Texts --------------------------------------------------------------------------------
 
+// Each of these texts is read or written by something outside the code, so a rename that the
+// compiler accepts still breaks it; that is why they are pinned here letter for letter:
+// - the tags are spelled in the boards and templates under assets/, which tag objects by them;
+// - the scene names are what play scripts, recordings and traces say ("until scene Main");
+// - the keys name values in the player's saved store (the two ad counters share one on
+//   purpose), so a new spelling would lose what is already saved;
+// - the server paths are the promo server's protocol, which the deployed service answers.
 TEST(MetaDataStrings, TagsScenesAndServerPaths) {
   using S = MetaData::Strings;
   using P = MetaData::ConstVariable::SupServer;

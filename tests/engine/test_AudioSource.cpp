@@ -12,6 +12,9 @@
 #include "system/Log.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::StepFrames;
 
 namespace {
 
@@ -41,9 +44,6 @@ class AudioSourceTest : public testing::Test {
   }
   ~AudioSourceTest() override { AudioSource::Events().Remove(token); }
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Frame();
-  }
 
   World world;  // fixed 1/60 s frames
   engine::CallbackToken token;
@@ -53,13 +53,13 @@ class AudioSourceTest : public testing::Test {
 };
 
 TEST_F(AudioSourceTest, NonLoopingClipStopsAfterItsLength) {
-  Frames(3);
+  StepFrames(world, 3);
   EXPECT_FALSE(source->isPlaying());
   source->Play();
   EXPECT_TRUE(source->isPlaying());
-  Frames(27);  // 0.45 s of the 0.5 s clip
+  StepFrames(world, 27);  // 0.45 s of the 0.5 s clip
   EXPECT_TRUE(source->isPlaying());
-  Frames(6);  // 0.55 s
+  StepFrames(world, 6);  // 0.55 s
   EXPECT_FALSE(source->isPlaying());
   // Ending by itself is not a stop, and stopping a finished clip reports nothing.
   source->Stop();
@@ -70,16 +70,16 @@ TEST_F(AudioSourceTest, UnknownClipLastsOneSecond) {
   source->clip = "test.never-registered";
   EXPECT_EQ(AudioSource::ClipLength(source->clip), 1.0f);
   source->Play();
-  Frames(57);
+  StepFrames(world, 57);
   EXPECT_TRUE(source->isPlaying());
-  Frames(6);
+  StepFrames(world, 6);
   EXPECT_FALSE(source->isPlaying());
 }
 
 TEST_F(AudioSourceTest, ClipEndsOnUnscaledTimeWhileGameIsPaused) {
   engine::Time::SetTimeScale(0);
   source->Play();
-  Frames(36);  // 0.6 s of real time, no game time
+  StepFrames(world, 36);  // 0.6 s of real time, no game time
   EXPECT_EQ(world.time().time, 0.0);
   EXPECT_FALSE(source->isPlaying());
 }
@@ -87,7 +87,7 @@ TEST_F(AudioSourceTest, ClipEndsOnUnscaledTimeWhileGameIsPaused) {
 TEST_F(AudioSourceTest, LoopingClipPlaysUntilStopped) {
   source->loop = true;
   source->Play();
-  Frames(120);  // four lengths
+  StepFrames(world, 120);  // four lengths
   EXPECT_TRUE(source->isPlaying());
   source->Stop();
   EXPECT_FALSE(source->isPlaying());
@@ -97,11 +97,11 @@ TEST_F(AudioSourceTest, LoopingClipPlaysUntilStopped) {
 
 TEST_F(AudioSourceTest, EveryPlayIsReportedOnceAndRestartsTheClip) {
   source->Play();
-  Frames(24);  // 0.4 s
+  StepFrames(world, 24);  // 0.4 s
   source->Play();
-  Frames(18);  // 0.7 s after the first play, 0.3 s after the second
+  StepFrames(world, 18);  // 0.7 s after the first play, 0.3 s after the second
   EXPECT_TRUE(source->isPlaying());
-  Frames(18);
+  StepFrames(world, 18);
   EXPECT_FALSE(source->isPlaying());
   EXPECT_EQ(events, (std::vector<AudioEvent>{{"Ball", "test.kick", true}, {"Ball", "test.kick", true}}));
 }

@@ -11,6 +11,9 @@
 #include "engine/PhysicsWorld.h"
 #include "engine/Rigidbody.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::StepFrames;
 
 using namespace engine;
 
@@ -70,9 +73,6 @@ class PhysicsTest : public ::testing::Test {
 
   static ContactLog& Log(GameObject* o) { return *o->GetComponent<ContactLog>(); }
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Frame();
-  }
 
   World world;
   PhysicsWorld physics;
@@ -84,7 +84,7 @@ TEST_F(PhysicsTest, DroppedSphereLandsAndBeginsOnceOnBothObjects) {
   GameObject* floor = Box("floor", {0, 0, 0}, {10, 1, 10});
   GameObject* ball = Ball("ball", {0, 3, 0}, 0.5f, RigidbodyConstraints::None);
 
-  Frames(180);  // three seconds: it falls, lands and rests
+  StepFrames(world, 180);  // three seconds: it falls, lands and rests
 
   EXPECT_NEAR(ball->transform().position().y, 1.0f, 0.05f);  // resting on the top face at 0.5
   ASSERT_EQ(Log(ball).hits.size(), 1u);
@@ -122,7 +122,7 @@ TEST_P(PlacedFlightTest, FrozenBallPlacedThroughThinGoalReportsOneContact) {
   mover->velocity = {0, 0, c.speed};
 
   const int frames = static_cast<int>((10 - c.start) / c.speed * 60);
-  Frames(frames);
+  StepFrames(world, frames);
 
   ASSERT_GT(ball->transform().position().z, 6);  // it flew past the goal
   ASSERT_EQ(Log(ball).hits.size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(PhysicsTest, AFastBallGrazingTheGoalsEdgeStillTouchesIt) {
   GameObject* goal = Box("goal", {0, 0, 5}, {4, 4, 0.1f});
   GameObject* ball = Ball("ball", {2.03f, 0, 0.2f}, 0.05f, RigidbodyConstraints::FreezeAll);
   ball->AddComponent<Mover>()->velocity = {0, 0, 20};
-  Frames(30);
+  StepFrames(world, 30);
   ASSERT_GT(ball->transform().position().z, 6);
   ASSERT_EQ(Log(ball).hits.size(), 1u);
   EXPECT_EQ(Log(ball).hits[0].other, "goal");
@@ -161,7 +161,7 @@ TEST_F(PhysicsTest, MovingStaticBoxReportsContactWithFrozenBallToBoth) {
   GameObject* slider = Box("slider", {-5, 0, 0}, {1, 1, 1});
   slider->AddComponent<Mover>()->velocity = {8, 0, 0};
 
-  Frames(60);  // the slider runs right through the ball
+  StepFrames(world, 60);  // the slider runs right through the ball
 
   ASSERT_EQ(Log(ball).hits.size(), 1u);
   ASSERT_EQ(Log(slider).hits.size(), 1u);
@@ -175,7 +175,7 @@ TEST_F(PhysicsTest, StaticCollidersMovedIntoEachOtherNeverReport) {
   GameObject* still = Box("still", {0, 0, 0}, {1, 1, 1});
   GameObject* slider = Box("slider", {-3, 0, 0}, {1, 1, 1});
   slider->AddComponent<Mover>()->velocity = {3, 0, 0};
-  Frames(60);
+  StepFrames(world, 60);
   EXPECT_TRUE(Log(still).hits.empty());
   EXPECT_TRUE(Log(slider).hits.empty());
 }
@@ -194,12 +194,12 @@ TEST_F(PhysicsTest, BounceMovesByVelocityThenRefreezingFollowsTransformAgain) {
     body->SetVelocity({1, 0, -1});  // sideways and back off the obstacle
   };
 
-  Frames(30);
+  StepFrames(world, 30);
   ASSERT_EQ(Log(ball).hits.size(), 1u);
   ASSERT_FALSE(body->IsPlaced());
   const Vector3 atHit = ball->transform().position();
 
-  Frames(30);  // half a second more of physics
+  StepFrames(world, 30);  // half a second more of physics
   const Vector3 later = ball->transform().position();
   const float t = 0.5f;
   EXPECT_NEAR(later.x - atHit.x, 1.0f * t, 0.05f);
@@ -210,11 +210,11 @@ TEST_F(PhysicsTest, BounceMovesByVelocityThenRefreezingFollowsTransformAgain) {
 
   body->SetConstraints(RigidbodyConstraints::FreezeAll);
   const Vector3 frozenAt = ball->transform().position();
-  Frames(10);
+  StepFrames(world, 10);
   EXPECT_EQ(ball->transform().position(), frozenAt);  // no more gravity
 
   ball->transform().SetPosition({20, 0, 0});
-  Frames(2);
+  StepFrames(world, 2);
   EXPECT_EQ(ball->transform().position(), Vector3(20, 0, 0));
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({20, 5, 0}, {0, -1, 0}, hit, 10));  // Bullet has it there too
@@ -225,7 +225,7 @@ TEST_F(PhysicsTest, BounceMovesByVelocityThenRefreezingFollowsTransformAgain) {
 TEST_F(PhysicsTest, FrozenAxesStayWhileTheOthersMove) {
   GameObject* ball = Ball("ball", {0, 10, 0}, 0.5f, RigidbodyConstraints::FreezePositionY);
   ball->GetComponent<Rigidbody>()->SetVelocity({2, 5, 0});
-  Frames(30);
+  StepFrames(world, 30);
   EXPECT_FLOAT_EQ(ball->transform().position().y, 10);
   EXPECT_NEAR(ball->transform().position().x, 1.0f, 0.05f);
 }
@@ -235,7 +235,7 @@ TEST_F(PhysicsTest, BallsPlacedIntoEachOtherReportOnce) {
   GameObject* b = Ball("b", {2, 0, 0}, 0.5f, RigidbodyConstraints::FreezeAll);
   a->AddComponent<Mover>()->velocity = {2, 0, 0};
   b->AddComponent<Mover>()->velocity = {-2, 0, 0};
-  Frames(90);
+  StepFrames(world, 90);
   ASSERT_EQ(Log(a).hits.size(), 1u);
   ASSERT_EQ(Log(b).hits.size(), 1u);
   EXPECT_EQ(Log(a).hits[0].other, "b");
@@ -249,7 +249,7 @@ TEST_F(PhysicsTest, HandlerDeactivatingTheOtherObjectStopsItsCall) {
   GameObject* ball = Ball("ball", {0, 2, 0}, 0.5f, RigidbodyConstraints::None);
   // The floor registered first, so it hears of the contact first.
   Log(floor).onHit = [&](const Collision& c) { c.gameObject->SetActive(false); };
-  Frames(90);
+  StepFrames(world, 90);
   EXPECT_EQ(Log(floor).hits.size(), 1u);
   EXPECT_TRUE(Log(ball).hits.empty());
   EXPECT_FALSE(ball->activeInHierarchy());
@@ -260,7 +260,7 @@ TEST_F(PhysicsTest, HandlerDeactivatingTheOtherObjectStopsItsCall) {
   EXPECT_EQ(hit.gameObject, floor);
   Log(floor).onHit = nullptr;
   ball->SetActive(true);
-  Frames(2);
+  StepFrames(world, 2);
   EXPECT_EQ(Log(ball).hits.size(), 1u);
   EXPECT_EQ(Log(floor).hits.size(), 2u);
 }
@@ -274,13 +274,13 @@ TEST_F(PhysicsTest, DestroyingObjectsMidContactIsSafe) {
     world.Destroy(c.gameObject);
     world.Destroy(a);
   };
-  Frames(90);
+  StepFrames(world, 90);
   EXPECT_EQ(world.FindAny("a"), nullptr);
   EXPECT_EQ(world.FindAny("floor"), nullptr);
   ASSERT_EQ(Log(b).hits.size(), 1u);  // the floor, at once; its going away is no new contact
   EXPECT_EQ(Log(b).hits[0].frame, 2);  // the first 0.02 s step falls in the second 60 fps frame
   world.Destroy(b);
-  Frames(5);
+  StepFrames(world, 5);
   RaycastHit hit;
   EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 20));
   EXPECT_FALSE(Physics::Raycast({3, 5, 0}, {0, -1, 0}, hit, 20));
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PhysicsTest, RaycastSeesTransformsAsTheyAreNow) {
   GameObject* nearBox = Box("near", {0, 0, 5}, {2, 2, 1});
   Box("far", {0, 0, 10}, {2, 2, 1});
-  Frames(1);
+  StepFrames(world, 1);
   nearBox->transform().SetPosition({50, 0, 5});  // moved by game code, no step since
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 100));
@@ -372,23 +372,23 @@ TEST_F(PhysicsTest, RaycastSeesMovesMadeThroughAParentAndAfterACollidersRemoval)
   auto* second = pair->AddComponent<BoxCollider>();
   second->SetSize({2, 2, 1});
   second->SetCenter({0, 0, 3});
-  Frames(1);
+  StepFrames(world, 1);
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 100));
   EXPECT_EQ(hit.gameObject->name(), "child");
 
   holder->transform().SetPosition({50, 0, 0});  // the child goes with it
-  Frames(1);
+  StepFrames(world, 1);
   ASSERT_TRUE(Physics::Raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 100));
   EXPECT_EQ(hit.gameObject->name(), "pair");
   const auto nearestAfterMoveTo = [&](float z) {
     pair->transform().SetPosition({0, 0, z});
-    Frames(1);
+    StepFrames(world, 1);
     return Physics::Raycast(Ray{{0, 0, 0}, {0, 0, 1}}, hit, 100) ? hit.distance : -1.0f;
   };
   EXPECT_NEAR(nearestAfterMoveTo(20), 19.5f, 1e-3f) << "both colliders of one object follow it";
   world.Destroy(second);
-  Frames(1);
+  StepFrames(world, 1);
   EXPECT_NEAR(nearestAfterMoveTo(30), 29.5f, 1e-3f) << "the remaining collider follows its object";
 }
 

@@ -7,6 +7,9 @@
 #include "system/Log.h"
 #include "engine/SequenceScheduler.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::StepFrames;
 
 using namespace engine;
 
@@ -63,18 +66,15 @@ struct Fixture {
   World world;
   GameObject* object = world.CreateObject("runner");
   Runner* runner = object->AddComponent<Runner>();
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Frame();
-  }
 };
 
 }  // namespace
 
 TEST(Sequences, NextFrameResumesOncePerFrameStartingWithTheNext) {
   Fixture f;
-  f.Frames(1);  // frame 1
+  StepFrames(f.world, 1);  // frame 1
   f.runner->StartSequence(f.runner->Repeat(&MakeNextFrame, 3));
-  f.Frames(5);
+  StepFrames(f.world, 5);
   EXPECT_EQ(f.runner->resumedAt, (std::vector<std::int64_t>{2, 3, 4}));
   EXPECT_TRUE(*f.runner->released);
   EXPECT_EQ(f.world.sequences().Running(), 0u);
@@ -95,7 +95,7 @@ TEST_P(TimedWaits, ResumeOnTheFirstFrameAtOrPastTheDeadline) {
   Fixture f;
   Time::SetTimeScale(c.timeScale);
   f.runner->StartSequence(f.runner->Seconds(c.seconds, c.realtime));  // before frame 1, time 0
-  f.Frames(200);
+  StepFrames(f.world, 200);
   if (c.expectedFrame < 0)
     EXPECT_TRUE(f.runner->resumedAt.empty());
   else
@@ -113,9 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Sequences, EndOfFrameResumesInTheSameFrame) {
   Fixture f;
-  f.Frames(1);
+  StepFrames(f.world, 1);
   f.runner->StartSequence(f.runner->Repeat([] { return EndOfFrame(); }, 2));
-  f.Frames(2);
+  StepFrames(f.world, 2);
   EXPECT_EQ(f.runner->resumedAt, (std::vector<std::int64_t>{2, 3}));
 }
 
@@ -123,10 +123,10 @@ TEST(Sequences, WaitUntilResumesInTheFirstFrameTheConditionHolds) {
   Fixture f;
   bool flag = false;
   f.runner->StartSequence(f.runner->Until(&flag));
-  f.Frames(3);
+  StepFrames(f.world, 3);
   EXPECT_TRUE(f.runner->resumedAt.empty());
   flag = true;
-  f.Frames(1);
+  StepFrames(f.world, 1);
   EXPECT_EQ(f.runner->resumedAt, (std::vector<std::int64_t>{4}));
 }
 
@@ -134,9 +134,9 @@ TEST(Sequences, StopWhenTheObjectIsDestroyed) {
   Fixture f;
   f.runner->StartSequence(f.runner->Repeat(&MakeNextFrame, 100));
   auto released = f.runner->released;
-  f.Frames(2);
+  StepFrames(f.world, 2);
   f.world.Destroy(f.object);
-  f.Frames(3);
+  StepFrames(f.world, 3);
   EXPECT_TRUE(*released);
   EXPECT_EQ(f.world.sequences().Running(), 0u);
 }
@@ -144,11 +144,11 @@ TEST(Sequences, StopWhenTheObjectIsDestroyed) {
 TEST(Sequences, StopWhenTheObjectIsDeactivatedAndStayStopped) {
   Fixture f;
   f.runner->StartSequence(f.runner->Repeat(&MakeNextFrame, 100));
-  f.Frames(2);
+  StepFrames(f.world, 2);
   f.object->SetActive(false);
   EXPECT_TRUE(*f.runner->released);
   f.object->SetActive(true);
-  f.Frames(3);
+  StepFrames(f.world, 3);
   EXPECT_EQ(f.runner->resumedAt.size(), 2u);
 }
 
@@ -156,14 +156,14 @@ TEST(Sequences, KeepRunningWhenOnlyTheComponentIsDisabled) {
   Fixture f;
   f.runner->StartSequence(f.runner->Repeat(&MakeNextFrame, 3));
   f.runner->SetEnabled(false);
-  f.Frames(4);
+  StepFrames(f.world, 4);
   EXPECT_EQ(f.runner->resumedAt.size(), 3u);
 }
 
 TEST(Sequences, ASequenceThatDeactivatesItsOwnObjectEndsSafely) {
   Fixture f;
   f.runner->StartSequence(f.runner->DeactivateSelf());
-  f.Frames(4);
+  StepFrames(f.world, 4);
   EXPECT_EQ(f.runner->resumedAt, (std::vector<std::int64_t>{-1}));
   EXPECT_EQ(f.world.sequences().Running(), 0u);
 }
@@ -178,9 +178,9 @@ TEST(Sequences, StartOnAnInactiveObjectIsRefused) {
 TEST(Sequences, StopById) {
   Fixture f;
   const SequenceId id = f.runner->StartSequence(f.runner->Repeat(&MakeNextFrame, 10));
-  f.Frames(2);
+  StepFrames(f.world, 2);
   f.runner->StopSequence(id);
-  f.Frames(2);
+  StepFrames(f.world, 2);
   EXPECT_EQ(f.runner->resumedAt.size(), 2u);
 }
 
@@ -188,7 +188,7 @@ TEST(Sequences, AnExceptionEndsTheSequenceAndIsLogged) {
   Fixture f;
   Log::ClearCapture();
   f.runner->StartSequence(f.runner->Throws());
-  f.Frames(2);
+  StepFrames(f.world, 2);
   EXPECT_EQ(f.world.sequences().Running(), 0u);
   bool logged = false;
   for (const auto& l : Log::Captured()) logged |= l.text.find("sequence broke") != std::string::npos;
@@ -199,10 +199,10 @@ TEST(RepeatingCalls, FireAfterTheDelayThenAtTheRateUntilCancelled) {
   Fixture f;
   std::vector<std::int64_t> frames;
   const InvokeId id = f.runner->InvokeRepeating([&] { frames.push_back(Time::frameCount()); }, 0.5f, 0.25f);
-  f.Frames(60);
+  StepFrames(f.world, 60);
   EXPECT_EQ(frames, (std::vector<std::int64_t>{30, 45, 60}));
   f.runner->CancelInvoke(id);
-  f.Frames(30);
+  StepFrames(f.world, 30);
   EXPECT_EQ(frames.size(), 3u);
 }
 
@@ -211,11 +211,11 @@ TEST(RepeatingCalls, EndWithTheirComponentButNotWithDeactivation) {
   int calls = 0;
   f.runner->InvokeRepeating([&] { ++calls; }, 0, 1.0f / 60);
   f.object->SetActive(false);
-  f.Frames(3);
+  StepFrames(f.world, 3);
   EXPECT_EQ(calls, 3);
   f.object->SetActive(true);
   f.world.Destroy(f.object);
-  f.Frames(3);
+  StepFrames(f.world, 3);
   EXPECT_EQ(calls, 4);  // the frame of the destruction still fires
   EXPECT_EQ(f.world.invokes().Pending(), 0u);
 }

@@ -9,6 +9,9 @@
 
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::StepFrames;
 
 using namespace engine;
 
@@ -23,9 +26,6 @@ struct EaseCase {
 struct Fixture {
   World world;
   GameObject* object = world.CreateObject("mover");
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Frame();
-  }
   float X() const { return object->transform().position().x; }
 };
 
@@ -52,14 +52,14 @@ TEST(Tweens, MoveReachesTheTargetExactlyAtTheDurationAndCompletesOnce) {
   Fixture f;
   int completions = 0;
   TweenMove(f.object->transform(), Vector3{10, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
-  f.Frames(30);  // made before the first frame, so it advances from frame 1
+  StepFrames(f.world, 30);  // made before the first frame, so it advances from frame 1
   EXPECT_NEAR(f.X(), 5, 1e-3);
-  f.Frames(29);
+  StepFrames(f.world, 29);
   EXPECT_EQ(completions, 0);
-  f.Frames(1);
+  StepFrames(f.world, 1);
   EXPECT_FLOAT_EQ(f.X(), 10);
   EXPECT_EQ(completions, 1);
-  f.Frames(10);
+  StepFrames(f.world, 10);
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(f.world.tweens().Active(), 0u);
 }
@@ -67,7 +67,7 @@ TEST(Tweens, MoveReachesTheTargetExactlyAtTheDurationAndCompletesOnce) {
 TEST(Tweens, WithoutAnEaseTheGameWideDefaultApplies) {
   Fixture f;
   TweenMove(f.object->transform(), Vector3{1, 0, 0}, 1.0f);
-  f.Frames(30);  // half way through
+  StepFrames(f.world, 30);  // half way through
   EXPECT_NEAR(f.X(), Evaluate(Tween::defaultEase, 0.5f), 1e-3);
   EXPECT_NE(Tween::defaultEase, Ease::Linear);
 }
@@ -91,7 +91,7 @@ TEST_P(TweenLoops, PositionAndCompletion) {
       .SetEase(Ease::Linear)
       .SetLoops(c.loops, c.type)
       .OnComplete([&] { done = true; });
-  f.Frames(c.framesAfterStart);
+  StepFrames(f.world, c.framesAfterStart);
   EXPECT_NEAR(f.X(), c.expectedX, 1e-3);
   EXPECT_EQ(done, c.complete);
 }
@@ -112,7 +112,7 @@ TEST(Tweens, UnscaledTweensRunWhileTheGameIsPaused) {
   TweenMove(f.object->transform(), Vector3{1, 0, 0}, 0.5f).SetUpdate(true);
   TweenMove(other->transform(), Vector3{1, 0, 0}, 0.5f);
   Time::SetTimeScale(0);
-  f.Frames(31);
+  StepFrames(f.world, 31);
   EXPECT_FLOAT_EQ(f.X(), 1);
   EXPECT_FLOAT_EQ(other->transform().position().x, 0);
 }
@@ -127,9 +127,9 @@ TEST(Tweens, CompletionsFireInTheOrderTheTweensWereMade) {
     // A completion may start the next tween.
     TweenScale(f.object->transform(), 1.0f, 0.5f).OnComplete([&] { order.push_back("a2"); });
   });
-  f.Frames(31);
+  StepFrames(f.world, 31);
   EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
-  f.Frames(31);
+  StepFrames(f.world, 31);
   EXPECT_EQ(order, (std::vector<std::string>{"b", "a", "a2"}));
   EXPECT_FLOAT_EQ(f.object->transform().localScale().x, 1);
 }
@@ -138,10 +138,10 @@ TEST(Tweens, DieWithTheirTargetWithoutCompleting) {
   Fixture f;
   bool done = false;
   TweenRef ref = TweenMove(f.object->transform(), Vector3{1, 0, 0}, 0.5f).OnComplete([&] { done = true; }).Ref();
-  f.Frames(5);
+  StepFrames(f.world, 5);
   EXPECT_TRUE(ref.IsActive());
   f.world.Destroy(f.object);
-  f.Frames(40);
+  StepFrames(f.world, 40);
   EXPECT_FALSE(done);
   EXPECT_FALSE(ref.IsActive());
 }
@@ -150,7 +150,7 @@ TEST(Tweens, KillWithCompleteJumpsToTheEnd) {
   Fixture f;
   bool done = false;
   TweenRef ref = TweenMove(f.object->transform(), Vector3{4, 0, 0}, 1.0f).OnComplete([&] { done = true; }).Ref();
-  f.Frames(3);
+  StepFrames(f.world, 3);
   ref.Kill(true);
   EXPECT_TRUE(done);
   EXPECT_FLOAT_EQ(f.X(), 4);
@@ -161,7 +161,7 @@ TEST(Tweens, IntegerTweenRoundsToTheNearestValue) {
   int value = 0;
   std::vector<int> seen;
   TweenInt(*f.object, [&] { return value; }, [&](int v) { value = v; seen.push_back(v); }, 100, 1.0f).SetEase(Ease::Linear);
-  f.Frames(61);
+  StepFrames(f.world, 61);
   EXPECT_EQ(value, 100);
   ASSERT_GE(seen.size(), 30u);
   EXPECT_EQ(seen[0], 2);   // 1/60 of 100 = 1.67
@@ -171,9 +171,9 @@ TEST(Tweens, IntegerTweenRoundsToTheNearestValue) {
 TEST(Tweens, RotationTakesTheShortWay) {
   Fixture f;
   TweenRotate(f.object->transform(), Vector3{0, 90, 0}, 1.0f).SetEase(Ease::Linear);
-  f.Frames(30);
+  StepFrames(f.world, 30);
   EXPECT_NEAR(f.object->transform().eulerAngles().y, 45, 0.1);
-  f.Frames(30);
+  StepFrames(f.world, 30);
   EXPECT_NEAR(f.object->transform().eulerAngles().y, 90, 0.1);
 }
 
@@ -192,7 +192,7 @@ TEST_P(TweenEnds, OldRefsDoNotReachTheTweenThatReusesTheSlot) {
   GameObject* other = f.world.CreateObject("other");
   Tween& first = TweenMove(f.object->transform(), Vector3{1, 0, 0}, 0.1f);
   TweenRef ref = first.Ref();
-  f.Frames(1);
+  StepFrames(f.world, 1);
   ASSERT_TRUE(ref.IsActive());
   GetParam().end(f, ref);
   EXPECT_FALSE(ref.IsActive());
@@ -205,16 +205,16 @@ TEST_P(TweenEnds, OldRefsDoNotReachTheTweenThatReusesTheSlot) {
   ref.Kill();
   EXPECT_EQ(nextDone, 0);
   EXPECT_TRUE(next.Ref().IsActive());
-  f.Frames(30);
+  StepFrames(f.world, 30);
   EXPECT_NEAR(other->transform().position().x, 2.5f, 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, TweenEnds,
-    ::testing::Values(EndCase{"completes", [](Fixture& f, TweenRef&) { f.Frames(10); }},
-                      EndCase{"killed", [](Fixture& f, TweenRef& r) { r.Kill(); f.Frames(1); }},
-                      EndCase{"killed_completing", [](Fixture& f, TweenRef& r) { r.Kill(true); f.Frames(1); }},
-                      EndCase{"target_destroyed", [](Fixture& f, TweenRef&) { f.world.Destroy(f.object); f.Frames(2); }},
+    ::testing::Values(EndCase{"completes", [](Fixture& f, TweenRef&) { StepFrames(f.world, 10); }},
+                      EndCase{"killed", [](Fixture& f, TweenRef& r) { r.Kill(); StepFrames(f.world, 1); }},
+                      EndCase{"killed_completing", [](Fixture& f, TweenRef& r) { r.Kill(true); StepFrames(f.world, 1); }},
+                      EndCase{"target_destroyed", [](Fixture& f, TweenRef&) { f.world.Destroy(f.object); StepFrames(f.world, 2); }},
                       EndCase{"kill_all", [](Fixture& f, TweenRef&) { f.world.tweens().KillAll(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -231,13 +231,13 @@ TEST(Tweens, ACompletionMayMakeAndKillTweensInTheMiddleOfAFrame) {
     TweenMove(c->transform(), Vector3{-4, 0, 0}, 0.5f).SetEase(Ease::Linear);
   });
   later = TweenMove(d->transform(), Vector3{10, 0, 0}, 1.0f).SetEase(Ease::Linear).Ref();
-  f.Frames(30);
+  StepFrames(f.world, 30);
   EXPECT_NEAR(d->transform().position().x, 10 * 29 / 60.0, 1e-4);  // where frame 29 left it
   EXPECT_FLOAT_EQ(c->transform().position().x, 0);                  // new tweens wait a frame
-  f.Frames(1);
+  StepFrames(f.world, 1);
   // Had the killed tween applied first, the live one would have started from its value.
   EXPECT_NEAR(c->transform().position().x, -4.0 / 30, 1e-5);
-  f.Frames(30);
+  StepFrames(f.world, 30);
   EXPECT_FLOAT_EQ(c->transform().position().x, -4);
   EXPECT_NEAR(d->transform().position().x, 10 * 29 / 60.0, 1e-4);
   EXPECT_FALSE(killedCompleted);
@@ -249,11 +249,11 @@ TEST(Tweens, CompletionsKeepCreationOrderWhenSlotsAreReusedInAnotherOrder) {
   std::vector<std::string> order;
   std::set<const Tween*> firstSlots, reused;
   for (int i = 0; i < 3; ++i) firstSlots.insert(&TweenScale(f.object->transform(), 2.0f, 0.1f));
-  f.Frames(10);  // all three end in one frame and free their slots together
+  StepFrames(f.world, 10);  // all three end in one frame and free their slots together
   for (const char* name : {"x", "y", "z"})
     reused.insert(&TweenScale(f.object->transform(), 1.0f, 0.2f).OnComplete([&order, name] { order.push_back(name); }));
   ASSERT_EQ(reused, firstSlots);
-  f.Frames(13);
+  StepFrames(f.world, 13);
   EXPECT_EQ(order, (std::vector<std::string>{"x", "y", "z"}));
 }
 
@@ -272,7 +272,7 @@ TEST(Tweens, CompletionsOfEverySizeFireOnceAndLetGoOfTheirCaptures) {
     ++replaced;
   });
   EXPECT_EQ(token.use_count(), 4);
-  f.Frames(10);
+  StepFrames(f.world, 10);
   EXPECT_EQ(small, 1);
   EXPECT_EQ(large, 7);
   EXPECT_EQ(wrapped, 1);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
-#include "support/Recorder.h"
+#include "support/JournalingComponent.h"
 #include "engine/InvokeScheduler.h"
 #include "system/Log.h"
 #include "engine/SequenceScheduler.h"
@@ -10,8 +12,8 @@
 #include "engine/World.h"
 
 using namespace engine;
-using enginetest::Journal;
-using enginetest::Recorder;
+using testing_support::Journal;
+using testing_support::JournalingComponent;
 
 namespace {
 
@@ -28,7 +30,7 @@ class Spawner : public Component {
   void Update() override {
     if (spawned) return;
     spawned = true;
-    world().CreateObject("child")->AddComponent<Recorder>(journal, "child");
+    world().CreateObject("child")->AddComponent<JournalingComponent>(journal, "child");
   }
 };
 
@@ -83,6 +85,14 @@ class FrameOrderProbe : public Component {
   }
 };
 
+// A network client as the frame sees one: polled with the wait it may block for.
+class ServiceProbe : public World::PolledService {
+ public:
+  explicit ServiceProbe(Journal& j) : journal(j) {}
+  Journal& journal;
+  void Poll(double wait) override { journal.Add("5.service-poll wait " + std::to_string(wait)); }
+};
+
 class PhysicsProbe : public FixedStepper {
  public:
   explicit PhysicsProbe(Journal& j) : journal(j) {}
@@ -99,7 +109,7 @@ class PhysicsProbe : public FixedStepper {
 TEST(WorldLifecycle, CreationWakesAtOnceAndStartsNextFrameBeforeUpdate) {
   Journal j;  // outlives the world, whose end still calls OnDestroy
   World world;
-  world.CreateObject("a")->AddComponent<Recorder>(j, "a");
+  world.CreateObject("a")->AddComponent<JournalingComponent>(j, "a");
   EXPECT_EQ(j.lines, (Lines{"a.Awake", "a.OnEnable"}));
   world.Frame();
   EXPECT_EQ(j.lines, (Lines{"a.Awake", "a.OnEnable", "a.Start", "a.Update"}));
@@ -123,9 +133,9 @@ TEST(WorldLifecycle, LateStartersStartTheFrameTheyAreShownAndUpdateInCreationOrd
   World world;
   GameObject* first = world.CreateObject("first");
   first->SetActive(false);
-  first->AddComponent<Recorder>(j, "first");
-  world.CreateObject("second")->AddComponent<Recorder>(j, "second");
-  auto* third = world.CreateObject("third")->AddComponent<Recorder>(j, "third");
+  first->AddComponent<JournalingComponent>(j, "first");
+  world.CreateObject("second")->AddComponent<JournalingComponent>(j, "second");
+  auto* third = world.CreateObject("third")->AddComponent<JournalingComponent>(j, "third");
   third->SetEnabled(false);
   for (int i = 0; i < 5; ++i) world.Frame();
   j.Clear();
@@ -163,8 +173,8 @@ TEST(WorldLifecycle, DeactivationDisablesTheSubtreeAndReactivationEnablesIt) {
   Journal j;  // outlives the world, whose end still calls OnDestroy
   World world;
   GameObject* parent = world.CreateObject("p");
-  parent->AddComponent<Recorder>(j, "p");
-  world.CreateObject("c", &parent->transform())->AddComponent<Recorder>(j, "c");
+  parent->AddComponent<JournalingComponent>(j, "p");
+  world.CreateObject("c", &parent->transform())->AddComponent<JournalingComponent>(j, "c");
   world.Frame();
   j.Clear();
 
@@ -182,7 +192,7 @@ TEST(WorldLifecycle, ObjectCreatedInactiveWakesOnFirstActivation) {
   World world;
   GameObject* holder = world.CreateObject("holder");
   holder->SetActive(false);
-  world.CreateObject("inner", &holder->transform())->AddComponent<Recorder>(j, "inner");
+  world.CreateObject("inner", &holder->transform())->AddComponent<JournalingComponent>(j, "inner");
   world.Frame();
   EXPECT_TRUE(j.lines.empty());
   holder->SetActive(true);
@@ -197,7 +207,7 @@ TEST(WorldLifecycle, AWaitingComponentStartsTheFrameAfterItGoesLiveHoweverLongIt
   World world;
   GameObject* hidden = world.CreateObject("hidden");
   hidden->SetActive(false);
-  auto* later = world.CreateObject("later", &hidden->transform())->AddComponent<Recorder>(j, "later");
+  auto* later = world.CreateObject("later", &hidden->transform())->AddComponent<JournalingComponent>(j, "later");
   later->SetEnabled(false);
   for (int i = 0; i < 5; ++i) world.Frame();  // frames in which nothing can start
   hidden->SetActive(true);
@@ -216,7 +226,7 @@ TEST(WorldLifecycle, DisablingAComponentSkipsItsUpdateOnly) {
   Journal j;  // outlives the world, whose end still calls OnDestroy
   World world;
   GameObject* o = world.CreateObject("o");
-  auto* r = o->AddComponent<Recorder>(j, "r");
+  auto* r = o->AddComponent<JournalingComponent>(j, "r");
   world.Frame();
   j.Clear();
   r->SetEnabled(false);
@@ -229,9 +239,9 @@ TEST(WorldLifecycle, DestructionHappensAtFrameEndWithChildrenAndEmptiesHandles) 
   Journal j;  // outlives the world, whose end still calls OnDestroy
   World world;
   GameObject* parent = world.CreateObject("p");
-  parent->AddComponent<Recorder>(j, "p");
+  parent->AddComponent<JournalingComponent>(j, "p");
   GameObject* child = world.CreateObject("c", &parent->transform());
-  child->AddComponent<Recorder>(j, "c");
+  child->AddComponent<JournalingComponent>(j, "c");
   Handle<GameObject> hp(parent), hc(child);
   world.Frame();
   j.Clear();
@@ -251,8 +261,8 @@ TEST(WorldLifecycle, HandlesCopiedAndConvertedReadTheSameObjectAndEmptyTogether)
   Journal j;
   World world;
   GameObject* o = world.CreateObject("o");
-  Recorder* r = o->AddComponent<Recorder>(j, "o");
-  const Handle<Recorder> direct(r);
+  JournalingComponent* r = o->AddComponent<JournalingComponent>(j, "o");
+  const Handle<JournalingComponent> direct(r);
   const Handle<Component> asBase(direct);
   Handle<Component> fromBase(static_cast<Component*>(r));
   EXPECT_EQ(direct.Get(), r);
@@ -277,7 +287,7 @@ TEST(WorldLifecycle, AThrowingHookIsLoggedAndTheFrameGoesOn) {
   World world;
   Log::ClearCapture();
   world.CreateObject("bad")->AddComponent<Thrower>();
-  world.CreateObject("good")->AddComponent<Recorder>(j, "good");
+  world.CreateObject("good")->AddComponent<JournalingComponent>(j, "good");
   world.Frame();
   EXPECT_NE(std::find(j.lines.begin(), j.lines.end(), "good.Update"), j.lines.end());
   bool logged = false;
@@ -295,14 +305,14 @@ TEST(WorldFind, FindsActiveObjectsByNameAndTag) {
   EXPECT_EQ(world.FindWithTag("Goal"), a);
   EXPECT_EQ(world.Find("hidden"), nullptr);
   EXPECT_EQ(world.FindAny("hidden"), hidden);
-  EXPECT_EQ(world.FindObjectOfType<Recorder>(), nullptr);
+  EXPECT_EQ(world.FindObjectOfType<JournalingComponent>(), nullptr);
 }
 
 TEST(WorldScenes, LoadReplacesSceneObjectsButKeepsSurvivors) {
   Journal j;  // outlives the world, whose end still calls OnDestroy
   World world;
-  world.RegisterScene("one", [&](World& w) { w.CreateObject("one-object")->AddComponent<Recorder>(j, "one"); });
-  world.RegisterScene("two", [&](World& w) { w.CreateObject("two-object")->AddComponent<Recorder>(j, "two"); });
+  world.RegisterScene("one", [&](World& w) { w.CreateObject("one-object")->AddComponent<JournalingComponent>(j, "one"); });
+  world.RegisterScene("two", [&](World& w) { w.CreateObject("two-object")->AddComponent<JournalingComponent>(j, "two"); });
   world.LoadScene("one");
   GameObject* keeper = world.CreateObject("keeper");
   world.DontDestroyOnLoad(keeper);
@@ -362,9 +372,11 @@ TEST(WorldFrame, StepsRunInTheDocumentedOrder) {
   world.SetFixedStepper(&physics);
   world.SetDrawHook([&] { j.Add("7.draw"); });
   world.betweenFrames().Add([&] { j.Add("0.between-frames"); });
+  world.SetService(std::make_unique<ServiceProbe>(j));
+  world.SetNetworkWait(0.25);
   world.RegisterScene("first", [&](World& w) {
     w.CreateObject("probe")->AddComponent<FrameOrderProbe>(j);
-    w.CreateObject("doomed")->AddComponent<Recorder>(j, "doomed");
+    w.CreateObject("doomed")->AddComponent<JournalingComponent>(j, "doomed");
   });
   world.RegisterScene("next", [&](World&) { j.Add("9.scene-built"); });
   world.sceneLoaded().Add([&](const std::string& name) {
@@ -379,6 +391,7 @@ TEST(WorldFrame, StepsRunInTheDocumentedOrder) {
                        "2.physics",
                        "4.update",
                        "doomed.Update",
+                       "5.service-poll wait " + std::to_string(0.25),
                        "5.sequence-next-frame",
                        "5.repeating-call",
                        "6.tween-complete",
@@ -396,7 +409,7 @@ TEST(WorldFrame, PhysicsStepsComeBeforeStart) {
   World world;
   PhysicsProbe physics(j);
   world.SetFixedStepper(&physics);
-  world.CreateObject("r")->AddComponent<Recorder>(j, "r");
+  world.CreateObject("r")->AddComponent<JournalingComponent>(j, "r");
   j.Clear();
   world.Frame();  // 1/60 s: no step yet (0.0167 < 0.02)
   world.Frame();  // 2/60 s: one step due
@@ -422,8 +435,8 @@ TEST(WorldLifecycle, DestroyingOneComponentLeavesTheObjectAndItsOtherComponents)
   Journal j;
   World world;
   GameObject* o = world.CreateObject("o");
-  auto* first = o->AddComponent<Recorder>(j, "first");
-  o->AddComponent<Recorder>(j, "second");
+  auto* first = o->AddComponent<JournalingComponent>(j, "first");
+  o->AddComponent<JournalingComponent>(j, "second");
   world.Frame();
   j.Clear();
   world.Destroy(first);
@@ -432,7 +445,7 @@ TEST(WorldLifecycle, DestroyingOneComponentLeavesTheObjectAndItsOtherComponents)
   j.Clear();
   world.Frame();
   EXPECT_EQ(j.lines, (Lines{"second.Update"}));
-  EXPECT_EQ(o->GetComponents<Recorder>().size(), 1u);
+  EXPECT_EQ(o->GetComponents<JournalingComponent>().size(), 1u);
   EXPECT_EQ(world.FindAny("o"), o);
 }
 

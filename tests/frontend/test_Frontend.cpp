@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -22,6 +21,7 @@
 #include "system/Log.h"
 #include "engine/MeshRenderer.h"
 #include "support/TempDir.h"
+#include "support/WindowFrames.h"
 
 // The software GL driver is loaded with dlopen and unloaded before LeakSanitizer looks, so the few
 // allocations it keeps for the life of the process cannot even be attributed, let alone
@@ -30,6 +30,8 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace frontend {
 namespace {
+
+using testing_support::StepWindowFrames;
 
 // Starts our own Xvfb when no display is set. The server picks a free display number itself and
 // writes it to a pipe (-displayfd): test programs running in parallel once probed the same free
@@ -133,9 +135,6 @@ class WindowTest : public ::testing::Test {
     options.vsync = false;
     ASSERT_TRUE(frontend.Open(options, world));
   }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(frontend.RunFrame());
-  }
   void Click(engine::Vector2 pixel) {
     // Window coordinates count y down from the top.
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
@@ -158,10 +157,9 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, DrawsTheSceneAndUiIntoAPortraitScreenshot) {
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) Frames(1);
+  StepWindowFrames(frontend, 60);  // the scene holds still: what is drawn depends on frames, not on how long they took
   frontend.RequestCapture();
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   ASSERT_EQ(frontend.capturedWidth(), 540);
   ASSERT_EQ(frontend.capturedHeight(), 960);
   const auto& px = frontend.captured();
@@ -198,18 +196,18 @@ TEST_F(WindowTest, DrawsTheSceneAndUiIntoAPortraitScreenshot) {
 }
 
 TEST_F(WindowTest, AClickOnTheButtonRunsItsHandlerAndInactiveButtonsIgnoreClicks) {
-  Frames(2);
+  StepWindowFrames(frontend, 2);
   Click({270, 960 * 0.15f});
-  Frames(2);
+  StepWindowFrames(frontend, 2);
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(button->GetComponent<engine::Button>()->pressed);
   Click({40, 40});  // off the button
-  Frames(2);
+  StepWindowFrames(frontend, 2);
   EXPECT_EQ(clicks, 1);
   button->SetActive(false);
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   Click({270, 960 * 0.15f});
-  Frames(2);
+  StepWindowFrames(frontend, 2);
   EXPECT_EQ(clicks, 1);
 }
 
@@ -220,7 +218,7 @@ TEST_F(WindowTest, AQuitRequestedByTheGameEndsTheLoopAfterItsFrame) {
     askedIn = world.time().frameCount;
     world.RequestQuit();
   });
-  Frames(2);
+  StepWindowFrames(frontend, 2);
   Click({270, 960 * 0.15f});
   int frames = 0;
   while (frames < 10 && frontend.RunFrame()) ++frames;
@@ -239,28 +237,28 @@ TEST_F(WindowTest, MinimisingOrHidingTheWindowPausesTheApplicationOnce) {
     e.window.event = event;
     SDL_PushEvent(&e);
   };
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   send(SDL_WINDOWEVENT_MINIMIZED);
   send(SDL_WINDOWEVENT_HIDDEN);  // both come when a window is minimised: one pause
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   EXPECT_TRUE(world.applicationPaused());
   send(SDL_WINDOWEVENT_RESTORED);
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   EXPECT_FALSE(world.applicationPaused());
   send(SDL_WINDOWEVENT_HIDDEN);
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(WindowTest, TheMouseIsTheFirstTouchForTheGame) {
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   SDL_Event e{};
   e.type = SDL_MOUSEBUTTONDOWN;
   e.button.button = SDL_BUTTON_LEFT;
   e.button.x = 100;
   e.button.y = 200;
   SDL_PushEvent(&e);
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   ASSERT_EQ(world.input().TouchCount(), 1);
   EXPECT_EQ(world.input().CurrentTouch()->phase, engine::TouchPhase::Began);
   EXPECT_EQ(world.input().CurrentTouch()->position, (engine::Vector2{100, 760}));
@@ -269,7 +267,7 @@ TEST_F(WindowTest, TheMouseIsTheFirstTouchForTheGame) {
   m.motion.x = 160;
   m.motion.y = 200;
   SDL_PushEvent(&m);
-  Frames(1);
+  StepWindowFrames(frontend, 1);
   EXPECT_EQ(world.input().CurrentTouch()->phase, engine::TouchPhase::Moved);
   EXPECT_EQ(world.input().CurrentTouch()->position.x, 160);
 }

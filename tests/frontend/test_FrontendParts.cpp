@@ -21,6 +21,7 @@
 #include "frontend/UiLayout.h"
 #include "engine/GameObject.h"
 #include "system/Log.h"
+#include "support/TempDir.h"
 
 namespace frontend {
 namespace {
@@ -101,9 +102,11 @@ TEST(PngWriter, AFlatScreenCompressesToAFractionOfItsPixels) {
 }
 
 TEST(PngWriter, RefusesPixelDataOfTheWrongSizeAndUnwritablePaths) {
+  testing_support::TempDir dir;
   std::string error;
-  EXPECT_FALSE(PngWriter::Write("/tmp/never.png", 4, 4, std::vector<std::uint8_t>(10), &error));
+  EXPECT_FALSE(PngWriter::Write(dir / "never.png", 4, 4, std::vector<std::uint8_t>(10), &error));
   EXPECT_NE(error.find("size"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "never.png")) << "nothing is written for a refused image";
   EXPECT_FALSE(PngWriter::Write("/nonexistent-folder/x.png", 1, 1, std::vector<std::uint8_t>(4), &error));
   EXPECT_NE(error.find("/nonexistent-folder/x.png"), std::string::npos);
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
+#include "app/ServerLink.h"
 #include "driver/HeadlessDriver.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
@@ -28,8 +28,12 @@
 #include "promo/PromoCodes.h"
 #include "promo/PromoServer.h"
 #include "promo/PromoStore.h"
+#include "support/WindowFrames.h"
 
 namespace {
+
+using testing_support::StepWindowFrames;
+using testing_support::StepWindowUntil;
 
 struct Rgb {
   float r, g, b;
@@ -80,10 +84,7 @@ class MenuWindow : public ::testing::Test {
     SDL_PushEvent(&e);
     e.type = SDL_MOUSEBUTTONUP;
     SDL_PushEvent(&e);
-    Frames(2);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(window.RunFrame());
+    StepWindowFrames(window, 2);
   }
   void Shoot() {
     window.RequestCapture();
@@ -95,7 +96,7 @@ class MenuWindow : public ::testing::Test {
     engine::GameObject* o = world().Find(name);
     ASSERT_NE(o, nullptr) << name;
     ASSERT_TRUE(o->GetComponent<engine::Button>()->Press());
-    Frames(2);
+    StepWindowFrames(window, 2);
   }
   // The pixel at a fraction (fx, fy) of the named widget's rect, 0..1 from its bottom-left.
   Rgb At(const char* name, float fx, float fy) {
@@ -126,13 +127,6 @@ class MenuWindow : public ::testing::Test {
       }
     EXPECT_LT(best, 0.15f) << name << " (" << what << ")";
   }
-  bool RunUntilScene(const std::string& scene) {
-    for (int i = 0; i < 600; ++i) {
-      if (world().activeSceneName() == scene) return true;
-      if (!window.RunFrame()) return false;
-    }
-    return false;
-  }
 
   testing_support::TempDir tmp;
   std::unique_ptr<driver::HeadlessDriver> game;
@@ -143,15 +137,15 @@ class MenuWindow : public ::testing::Test {
 }  // namespace
 
 TEST_F(MenuWindow, TheSplashShowsTheLogoOnItsPanel) {
-  Frames(20);  // the logo is fully faded in after a tenth of a second
+  StepWindowFrames(window, 20);  // the logo is fully faded in after a tenth of a second
   Shoot();
   ExpectColour("LogoPanel", 0.1f, 0.9f, {0.02f, 0.03f, 0.08f}, "the splash's dark panel");
   ExpectColour("Logo", 0.5f, 0.5f, {1, 1, 1}, "the white logo");
 }
 
 TEST_F(MenuWindow, TheMenuItsSettingsAndItsShopAreDrawnFromTheLayout) {
-  ASSERT_TRUE(RunUntilScene("Main"));
-  Frames(5);
+  ASSERT_TRUE(StepWindowUntil(window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
   Shoot();
   ExpectColour("ButtonStartTheGame", 0.08f, 0.5f, {0.3f, 0.8f, 0.35f}, "the green play button");
   ExpectColour("ButtonAddReward", 0.08f, 0.5f, {0.98f, 0.76f, 0.18f}, "the gold bonus button");
@@ -186,7 +180,7 @@ TEST_F(MenuWindow, TheMenuItsSettingsAndItsShopAreDrawnFromTheLayout) {
 
   // The highlight is seen hopping: some slot other than the selection carries it mid-draw.
   Press("ButtonBuySkin");
-  Frames(20);
+  StepWindowFrames(window, 20);
   Shoot();
   int lit = 0;
   for (int i = 1; i < 9; ++i) {
@@ -200,8 +194,8 @@ TEST_F(MenuWindow, TheMenuItsSettingsAndItsShopAreDrawnFromTheLayout) {
 // The promo window in the window: a click on the field gives it the keyboard, SDL text input
 // types into it, backspace takes a character back, and the caret is drawn after the text.
 TEST_F(MenuWindow, ThePromoFieldTakesTypingFromTheKeyboardAndShowsItsCaret) {
-  ASSERT_TRUE(RunUntilScene("Main"));
-  Frames(5);
+  ASSERT_TRUE(StepWindowUntil(window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
   Press("PromoCodeButton");
   Shoot();
   ExpectColour("InputText", 0.9f, 0.5f, {0.96f, 0.96f, 0.98f}, "the field's light face");
@@ -220,7 +214,7 @@ TEST_F(MenuWindow, ThePromoFieldTakesTypingFromTheKeyboardAndShowsItsCaret) {
   key.type = SDL_KEYDOWN;
   key.key.keysym.sym = SDLK_BACKSPACE;
   SDL_PushEvent(&key);
-  Frames(1);
+  StepWindowFrames(window, 1);
   EXPECT_EQ(field->text(), "code");
 
   Shoot();
@@ -233,14 +227,14 @@ TEST_F(MenuWindow, ThePromoFieldTakesTypingFromTheKeyboardAndShowsItsCaret) {
   for (int shot = 0; shot < 4 && !caret; ++shot) {
     Shoot();
     for (float fx = 0.0f; fx < 0.2f && !caret; fx += 0.002f) caret = At("InputText", fx, 0.5f).r < 0.4f;
-    Frames(15);
+    StepWindowFrames(window, 15);
   }
   EXPECT_TRUE(caret) << "the caret is drawn at the start of the empty field";
 }
 
 TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
-  ASSERT_TRUE(RunUntilScene("Main"));
-  Frames(5);
+  ASSERT_TRUE(StepWindowUntil(window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
   Press("ButtonOpenStore");
   const Rgb orange{0.98f, 0.58f, 0.14f}, veiled{0.42f, 0.42f, 0.43f}, cream{0.98f, 0.96f, 0.9f};
   // Left of the item picture, where a locked card's veil lies over the face.
@@ -266,7 +260,7 @@ TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
   EconomyScript::Instance->GiveGold(2500, true);
   Press("BuyButton");
   const std::string won = GameManager::Player->Items.back().ItemID;
-  Frames(240);
+  StepWindowFrames(window, 240);
   Shoot();
   SaveShot("store-page-0-bought.png");
   for (const frontend::UiWidget& w : layout.widgets())
@@ -312,11 +306,6 @@ class PromoWindow : public MenuWindow {
     game.reset();
     if (server) server->Stop();
   }
-  bool FramesUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 600 && !done(); ++i)
-      if (!window.RunFrame()) return false;
-    return done();
-  }
   void Keep(const char* file) {
     if (const char* dir = std::getenv("BENDSHOT_KEEP_SHOTS")) window.SaveScreenshot(std::string(dir) + "/" + file);
   }
@@ -331,10 +320,10 @@ class PromoWindow : public MenuWindow {
 }  // namespace
 
 TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
-  ASSERT_TRUE(RunUntilScene("Main"));
-  ASSERT_TRUE(FramesUntil([] {
+  ASSERT_TRUE(StepWindowUntil(window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  ASSERT_TRUE(StepWindowUntil(window, [] {
     return InitializeDataScript::instance && !InitializeDataScript::instance->SettingGame.promoPass.pwPromoList.empty();
-  })) << "the menu got the code table";
+  }, 600)) << "the menu got the code table";
   const int gold = GameManager::Player->Gold;
   Click("PromoCodeButton");
   Click("InputText");
@@ -343,7 +332,7 @@ TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
   ASSERT_LT(code.size(), sizeof text.text.text);
   std::snprintf(text.text.text, sizeof text.text.text, "%s", code.c_str());
   SDL_PushEvent(&text);
-  Frames(2);
+  StepWindowFrames(window, 2);
   ASSERT_EQ(world().Find("InputText")->GetComponent<engine::InputField>()->text(), code);
   Shoot();
   Keep("promo-window.png");
@@ -351,7 +340,7 @@ TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
   ExpectSomewhere("ContantText", {1, 1, 1}, "the message in white");
 
   Click("TakePromoButton");
-  ASSERT_TRUE(FramesUntil([&] { return world().http().InFlight() == 0; })) << "the report is answered";
+  ASSERT_TRUE(StepWindowUntil(window, [&] { return ServerLink::Http(world()).InFlight() == 0; }, 600)) << "the report is answered";
   EXPECT_EQ(GameManager::Player->Gold, gold + 500);
   EXPECT_TRUE(GameManager::Player->IsOwned("skin3"));
   Shoot();

@@ -24,8 +24,11 @@
 #include "kits/AdKit.h"
 #include "support/TempDir.h"
 #include "rewards/BestRewardUIScript.h"
+#include "support/WindowFrames.h"
 
 namespace {
+
+using testing_support::StepWindowFrames;
 
 struct Rgb {
   float r, g, b;
@@ -51,32 +54,29 @@ class OfferWindow : public ::testing::Test {
     frontend::WindowOptions o;
     o.vsync = false;
     ASSERT_TRUE(window.Open(o, game->world()));
-    Frames(72);  // the advertisements load
+    StepWindowFrames(window, 72);  // the advertisements load
     // The first start asks for notifications over everything; a player answers it first.
     if (engine::ServiceKits::Current().pushKit().PromptPending()) engine::ServiceKits::Current().pushKit().Answer(true);
     GameManger& g = *GameManger::instance;
     for (int k = 0; k < g.levelLength; ++k) {
       g.PlayerWin();
-      Frames(63);
+      StepWindowFrames(window, 63);
     }
     ASSERT_TRUE(g.GameEnd);
   }
 
   engine::World& world() { return game->world(); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(window.RunFrame());
-  }
   bool Shown(const char* name) { return world().Find(name) != nullptr; }
   void Press(const char* name) {
     engine::GameObject* o = world().Find(name);
     ASSERT_NE(o, nullptr) << name;
     ASSERT_TRUE(o->GetComponent<engine::Button>()->Press()) << name;
-    Frames(2);
+    StepWindowFrames(window, 2);
   }
   void WatchAd() {
-    Frames(2);
+    StepWindowFrames(window, 2);
     ASSERT_TRUE(engine::ServiceKits::Current().adKit().Finish());
-    Frames(3);
+    StepWindowFrames(window, 3);
   }
   void Shoot(const char* file) {
     window.RequestCapture();
@@ -156,7 +156,7 @@ TEST_F(OfferWindow, TheKeyOfferAndTheSurpriseBoxAtEightyPercent) {
 
   Press("CollectMissedButtonCancle");
   ASSERT_TRUE(Shown("SurpiseBoxUI"));
-  Frames(80);  // the slider has filled
+  StepWindowFrames(window, 80);  // the slider has filled
   ASSERT_EQ(world().Find("SurpiseBoxUI")->GetComponent<SurpiseBoxUI>()->percent(), 80);
   Shoot("offer_surprise_box.png");
   ExpectSomewhere("SurpiseBoxTitle", kWhite, "the white title");
@@ -169,9 +169,9 @@ TEST_F(OfferWindow, TheKeyOfferAndTheSurpriseBoxAtEightyPercent) {
 TEST_F(OfferWindow, TheUnlockOfferShowsTheItemAndTheChestItsOpenSlot) {
   Start(3, 3);  // level 4, a gift level, three balloons
   GameManger::instance->isCollectKey = true;
-  Frames(2);
+  StepWindowFrames(window, 2);
   if (Shown("CollectMissedUI")) Press("CollectMissedButtonCancle");
-  for (int i = 0; i < 200 && !Shown("UnLuckUI"); ++i) Frames(1);
+  for (int i = 0; i < 200 && !Shown("UnLuckUI"); ++i) StepWindowFrames(window, 1);
   ASSERT_TRUE(Shown("UnLuckUI"));
   Shoot("offer_unlock.png");
   ExpectColour("UnLuckCard", 0.06f, 0.5f, kCard, "the light card");
@@ -186,7 +186,7 @@ TEST_F(OfferWindow, TheUnlockOfferShowsTheItemAndTheChestItsOpenSlot) {
   Press("UnLuckButtonExit");
   ASSERT_TRUE(Shown("BestRewardUI"));
   Press("UnLockButton");
-  Frames(95);  // the highlight ends and the slot opens
+  StepWindowFrames(window, 95);  // the highlight ends and the slot opens
   BestRewardUIScript& chest = *GameManger::instance->bestRewardUI;
   int open = -1, count = 0;
   for (std::size_t k = 0; k < chest.rewardList.size(); ++k)

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,8 +24,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Read(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -60,6 +57,8 @@ using frontend_test::PushMouse;
 
 TEST(Replay, AWindowSessionRecordedWithTheMouseReplaysHeadlessToTheSameGame) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (Xvfb is started by the window tests' environment)";
+  // A fresh process: no device identity remembered from an earlier test in this one.
+  ScurityCore::Installation::ResetForTests();
   testing_support::TempDir tmp;
   const auto session = tmp / "session.txt";
   // The permission was answered on an earlier start: the recording must carry that over.
@@ -83,11 +82,14 @@ TEST(Replay, AWindowSessionRecordedWithTheMouseReplaysHeadlessToTheSameGame) {
     frontend::Frontend window;
     frontend::WindowOptions wo;
     wo.vsync = false;
-    wo.onAction = [&game](const frontend::PlayerAction& a) { game.recorder()->Action(a); };
+    wo.onAction = [&game](const engine::PlayerAction& a) { game.recorder()->Action(a); };
     ASSERT_TRUE(window.Open(wo, game.world()));
+    // The waits are in the game's own seconds (its clock is the real one here, as a person
+    // plays): a stalled machine, whose long frames the clock cuts short, still gives the ball
+    // its full flight.
     const auto runFor = [&](double seconds) {
-      const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-      while (Clock::now() < end) ASSERT_TRUE(window.RunFrame());
+      const double end = game.world().time().unscaledTime + seconds;
+      while (game.world().time().unscaledTime < end) ASSERT_TRUE(window.RunFrame());
     };
     runFor(1.0);
     // Four shots, each a short sideways drag of a different size, so the curves differ.
@@ -101,8 +103,8 @@ TEST(Replay, AWindowSessionRecordedWithTheMouseReplaysHeadlessToTheSameGame) {
       PushMouse(SDL_MOUSEBUTTONUP, 270 + 3 * (shot - 1) * 6, 480);
       runFor(3.0);
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!game.outcome().ended && Clock::now() < deadline) ASSERT_TRUE(window.RunFrame());
+    const double deadline = game.world().time().unscaledTime + 20;
+    while (!game.outcome().ended && game.world().time().unscaledTime < deadline) ASSERT_TRUE(window.RunFrame());
     ASSERT_TRUE(game.outcome().ended) << "the tutorial did not end in the window";
     runFor(2.0);
     // A click on the first button the end of the level shows (a press the replay must repeat).

@@ -14,7 +14,7 @@ while IFS='|' read -r _ folder deps _; do
   folder=$(sed -E 's/^ *`([^`]+)` *$/\1/' <<<"$folder")
   [[ $folder == src/* || $folder == apps/* ]] || continue
   folders+=("$folder")
-  allowed[$folder]=" $(grep -oE '`[^`]+`' <<<"$deps" | tr -d '`' | tr '\n' ' ')"
+  allowed[$folder]=" $( (grep -oE '`[^`]+`' <<<"$deps" || true) | tr -d '`' | tr '\n' ' ')"
 done < <(sed -n '/<!-- layers -->/,/<!-- \/layers -->/p' "$table")
 [ ${#folders[@]} -gt 0 ] || { echo "layers: no layer table between <!-- layers --> marks in $table" >&2; exit 2; }
 
@@ -22,7 +22,7 @@ done < <(sed -n '/<!-- layers -->/,/<!-- \/layers -->/p' "$table")
 owner() {
   local best=""
   for f in "${folders[@]}"; do
-    [[ src/$1 == "$f"/* && ${#f} -gt ${#best} ]] && best=$f
+    if [[ src/$1 == "$f"/* && ${#f} -gt ${#best} ]]; then best=$f; fi
   done
   echo "$best"
 }

@@ -14,6 +14,10 @@
 #include "system/PrefsStore.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::StepFrames;
+using testing_support::StepUntil;
 
 using engine::Vector3;
 
@@ -82,18 +86,6 @@ class AiTest : public ::testing::Test {
   void Search(bool plannedMiss) {
     ai->MakeMistakeThisShot = plannedMiss;
     ai->GetInput();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Frame();
-  }
-  // Frames until `done` holds, at most `limit`; false if it never did.
-  template <class F>
-  bool RunUntil(F done, int limit = 600) {
-    for (int i = 0; i < limit; ++i) {
-      if (done()) return true;
-      world.Frame();
-    }
-    return done();
   }
   Vector3 Marker(const engine::Handle<engine::GameObject>& m) const { return m->transform().position(); }
 
@@ -202,7 +194,7 @@ TEST_F(AiTest, PlannedMissWithNothingToMeetShootsTheLastBendTried) {
   MakeAi(Record(0.5f, 1, 1, 0));
   Place();
   ASSERT_TRUE(ai->MakeMistakeThisShot);
-  ASSERT_TRUE(RunUntil([&] { return ai->BoardChecked; }));
+  ASSERT_TRUE(StepUntil(world, [&] { return ai->BoardChecked; }, 600));
   EXPECT_FALSE(ai->foundPath);
   EXPECT_LT(ai->AiInput, -1.1f) << "the largest negative bend";
   EXPECT_TRUE(ai->isShooting) << "it shoots anyway";
@@ -260,10 +252,10 @@ TEST_P(ShotNoise, GoodShotRateScalesTheNoise) {
   MakeAi(Record(0.5f, 0, GetParam().goodShots, 0.5f));
   Block("Obstacle", Vector3(0, 0, 5), Vector3(2, 4, 0.5f));  // so the found curve is bent
   Place();
-  Frames(32);  // the wait runs out, the search and the shot happen in one frame
+  StepFrames(world, 32);  // the wait runs out, the search and the shot happen in one frame
   ASSERT_TRUE(ai->BoardChecked);
   ASSERT_TRUE(ai->isShooting);
-  Frames(31);  // wind-up
+  StepFrames(world, 31);  // wind-up
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0].side, LevelEvents::Side::Ai);
   const float found = ai->AiInput;
@@ -286,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, ShotNoise,
 TEST_F(AiTest, WaitsBeforeSearchingThenShootsInTheSameFrame) {
   MakeAi(Record(1, 0, 1, 0));
   Place();
-  Frames(55);
+  StepFrames(world, 55);
   EXPECT_FALSE(ai->BoardChecked);
   EXPECT_FALSE(ai->isShooting);
   for (int i = 0; i < 10 && !ai->BoardChecked; ++i) {
@@ -297,17 +289,18 @@ TEST_F(AiTest, WaitsBeforeSearchingThenShootsInTheSameFrame) {
   }
   EXPECT_TRUE(ai->BoardChecked);
   EXPECT_EQ(body->constraints(), engine::RigidbodyConstraints::FreezeAll) << "rotation frees after the wind-up";
-  Frames(31);
+  StepFrames(world, 31);
   EXPECT_EQ(body->constraints(), engine::RigidbodyConstraints::FreezePosition);
 }
 
 TEST_F(AiTest, FlightThatMeetsNothingIsRepeatedWithTheSameBend) {
   MakeAi(Record(0.5f, 0, 1, 0), false);  // no goal: the search finds nothing
   Place();
-  ASSERT_TRUE(RunUntil([&] { return shots.size() == 1; }));
+  ASSERT_TRUE(StepUntil(world, [&] { return shots.size() == 1; }, 600));
   const auto flightStart = world.time().frameCount;
   float furthest = 0;
-  ASSERT_TRUE(RunUntil(
+  ASSERT_TRUE(StepUntil(
+      world,
       [&] {
         furthest = std::max(furthest, ai->BallObject->transform().position().z);
         return world.time().frameCount > flightStart + 5 && ai->BallObject->transform().position() == Vector3(0, 0, 0);
@@ -317,7 +310,7 @@ TEST_F(AiTest, FlightThatMeetsNothingIsRepeatedWithTheSameBend) {
   // One second of flight, then half a second where it ended, then back on the tee.
   EXPECT_NEAR(static_cast<double>(world.time().frameCount - flightStart), 90, 3);
   EXPECT_TRUE(ai->isShooting);
-  ASSERT_TRUE(RunUntil([&] { return shots.size() == 2; }, 90));
+  ASSERT_TRUE(StepUntil(world, [&] { return shots.size() == 2; }, 90));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(shots[1].points[i], shots[0].points[i]) << "point " << i;
   EXPECT_TRUE(ai->BoardChecked) << "no new search";
 }
@@ -336,7 +329,7 @@ class StopWindow : public AiTest, public ::testing::WithParamInterface<WaitCase>
 TEST_P(StopWindow, ShortWaitFreezesTheOpponentOnTheStage) {
   MakeAi(Record(GetParam().waitTime, 0, 1, 0));
   ai->Initialize(Vector3(0, 0, 0), Vector3(0, 0, 10));
-  Frames(150);
+  StepFrames(world, 150);
   EXPECT_EQ(shots.size(), GetParam().flies ? 1u : 0u) << "a frozen flight never starts moving";
   const bool moved = ai->BallObject->transform().position().z > 1;
   EXPECT_EQ(moved, GetParam().flies);
@@ -351,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, StopWindow,
 TEST_F(AiTest, RunMovePutsTheBallBackAndPreparesANewAttempt) {
   MakeAi(Record(0.5f, 0, 1, 0));
   Place();
-  Frames(70);
+  StepFrames(world, 70);
   ASSERT_TRUE(ai->isShooting);
   ai->stopMove = true;  // a bounce
   ai->BallObject->transform().SetPosition(Vector3(3, 0, 6));
@@ -362,7 +355,7 @@ TEST_F(AiTest, RunMovePutsTheBallBackAndPreparesANewAttempt) {
   EXPECT_TRUE(ai->stopMove) << "held until the trail comes back";
   EXPECT_FALSE(trail->enabled());
   EXPECT_FLOAT_EQ(ai->currentWaitTime, 0.5f);
-  Frames(61);
+  StepFrames(world, 61);
   EXPECT_TRUE(trail->enabled());
   EXPECT_FALSE(ai->stopMove);
 }

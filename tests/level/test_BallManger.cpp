@@ -17,6 +17,9 @@
 #include "engine/Collider.h"
 #include "engine/PhysicsWorld.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::StepFrames;
 
 using engine::Vector3;
 
@@ -96,9 +99,6 @@ class BallTest : public ::testing::Test {
     c.gameObject = other;
     c.contacts.push_back({ball->transform().position(), normal});
     app.world.SendCollisionEnter(ball->gameObject(), c);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) app.world.Frame();
   }
   int Played(const std::string& clip) const {
     int n = 0;
@@ -211,7 +211,7 @@ TEST_F(BallTest, PlayerCollectsExactlyFiftyGold) {
   EXPECT_EQ(level->CollectedGold, 1);
   EXPECT_EQ(app.Plain(MetaData::Strings::ScurityKeys::Gold), "50");
   EXPECT_FALSE(level->isCollectKey);
-  Frames(1);
+  StepFrames(app.world, 1);
   EXPECT_EQ(app.world.Find("Gold"), nullptr) << "removed";
 }
 
@@ -250,10 +250,10 @@ TEST_F(BallTest, ResetTwoSecondsAfterABouncePutsTheBallBack) {
   player->isShooting = true;
   playerBall->transform().SetPosition(Vector3(0.5f, 0, 22));
   Touch(playerBall, Thing("Obstacle"));
-  Frames(100);
+  StepFrames(app.world, 100);
   EXPECT_TRUE(player->isShooting) << "not before 2 s";
   EXPECT_EQ(playerBall->rigidbody->constraints(), engine::RigidbodyConstraints::None);
-  Frames(22);
+  StepFrames(app.world, 22);
   EXPECT_FALSE(player->isShooting);
   EXPECT_EQ(playerBall->transform().position(), Vector3(0, 0, 18));
   EXPECT_EQ(playerBall->rigidbody->constraints(), engine::RigidbodyConstraints::FreezeAll);
@@ -266,7 +266,7 @@ TEST_F(BallTest, OpponentResetPreparesANewAttempt) {
   opponent->BoardChecked = true;
   opponent->isShooting = true;
   Touch(aiBall, Thing("Ball"));
-  Frames(122);
+  StepFrames(app.world, 122);
   EXPECT_FALSE(opponent->isShooting);
   EXPECT_FALSE(opponent->BoardChecked) << "a fresh search";
   EXPECT_EQ(aiBall->transform().position(), Vector3(3, 0, 18));
@@ -276,12 +276,12 @@ TEST_F(BallTest, BounceIntoTheGoalScoresAndTheResetStillRuns) {
   player->point1StartPostion = Vector3(0, 0, 0);
   playerBall->transform().SetPosition(Vector3(0, 0, 5));
   Touch(playerBall, Thing("Obstacle"));
-  Frames(30);
+  StepFrames(app.world, 30);
   Touch(playerBall, Thing("Goal"));
   EXPECT_EQ(level->playerScore, 1);
   player->point1StartPostion = Vector3(0, 0, 18);  // the level moved the player on
   player->isShooting = true;
-  Frames(92);
+  StepFrames(app.world, 92);
   EXPECT_EQ(playerBall->transform().position(), Vector3(0, 0, 18));
 }
 
@@ -292,7 +292,7 @@ TEST_F(BallTest, PlacedBallFlownIntoAWallBouncesOff) {
   wall->AddComponent<engine::BoxCollider>()->SetSize(Vector3(4, 4, 0.5f));
   for (int i = 0; i < 60 && playerBall->rigidbody->constraints() != engine::RigidbodyConstraints::None; ++i) {
     playerBall->transform().SetPosition(playerBall->transform().position() + Vector3(0, 0, 0.1f));
-    Frames(1);
+    StepFrames(app.world, 1);
   }
   ASSERT_EQ(playerBall->rigidbody->constraints(), engine::RigidbodyConstraints::None) << "no contact reported";
   EXPECT_EQ(level->countFailedShot, 1);

@@ -26,6 +26,9 @@
 #include "engine/Rigidbody.h"
 #include "engine/TrailRenderer.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::StepFrames;
 
 namespace {
 
@@ -173,9 +176,6 @@ struct Level {
     engine::PrefsStore::SetCurrent(nullptr);
   }
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Frame();
-  }
   // Runs until the side's goal effect has moved it on (the moving flag clears), at most 2 s.
   int UntilMoved(bool playerSide) {
     int n = 0;
@@ -274,7 +274,7 @@ TEST(GameMangerRace, AGoalReportedAgainWhileItsEffectRunsCountsOnce) {
   EXPECT_FALSE(l.gm->skipButton->gameObject().activeSelf());
   EXPECT_TRUE(l.Effect(0, 0)->activeSelf());
   EXPECT_TRUE(l.Effect(0, 1)->activeSelf());
-  l.Frames(30);
+  StepFrames(l.world, 30);
   l.gm->PlayerWin();
   EXPECT_EQ(l.gm->playerScore, 1);
   l.UntilMoved(true);
@@ -317,9 +317,9 @@ TEST(GameMangerRace, TheSideWhoseLastGoalIsReportedFirstWins) {
     l.UntilMoved(true);
     l.UntilMoved(false);
     if (c.playerFirst) l.gm->PlayerWin(); else l.gm->AiWin();
-    l.Frames(c.sameFrameGap);
+    StepFrames(l.world, c.sameFrameGap);
     if (c.playerFirst) l.gm->AiWin(); else l.gm->PlayerWin();
-    l.Frames(120);
+    StepFrames(l.world, 120);
     EXPECT_TRUE(l.gm->GameEnd);
     EXPECT_EQ(l.gm->isPlayerWin, c.playerFirst);
     ASSERT_EQ(l.ends.size(), 1u);  // the later finisher changes nothing
@@ -340,15 +340,15 @@ TEST(GameMangerRace, OpponentFinishingFirstWhilePlayerScoresIsALoss) {
     l.UntilMoved(false);
   }
   l.gm->AiWin();  // the opponent's last goal
-  l.Frames(30);
+  StepFrames(l.world, 30);
   l.gm->PlayerWin();  // while the opponent's last effect runs
   EXPECT_EQ(l.gm->playerScore, 1);
   EXPECT_TRUE(l.Effect(0, 0)->activeSelf());
-  l.Frames(40);  // the opponent's effect is over
+  StepFrames(l.world, 40);  // the opponent's effect is over
   EXPECT_TRUE(l.gm->GameEnd);
   EXPECT_FALSE(l.gm->isPlayerWin);
   EXPECT_TRUE(l.Effect(0, 0)->activeSelf());  // the player's own effect still plays
-  l.Frames(40);
+  StepFrames(l.world, 40);
   EXPECT_FALSE(l.Effect(0, 0)->activeSelf());
   EXPECT_EQ(l.gm->playerScore, 1);
   EXPECT_FALSE(l.gm->isPlayerWin);
@@ -386,7 +386,7 @@ TEST(GameMangerRace, GoalsAfterTheLevelEndedAreNeitherCountedNorReported) {
     for (int i = 0; i < 3; ++i) {
       l.gm->PlayerWin();
       l.gm->AiWin();
-      l.Frames(70);  // past any goal effect
+      StepFrames(l.world, 70);  // past any goal effect
     }
     EXPECT_EQ(l.gm->playerScore, playerScore);
     EXPECT_EQ(l.gm->AiScore, aiScore);
@@ -445,9 +445,9 @@ TEST(GameMangerFinish, AThreeStageWinEndsOneSecondAfterTheLastGoal) {
     l.UntilMoved(true);
   }
   l.gm->PlayerWin();
-  l.Frames(57);
+  StepFrames(l.world, 57);
   EXPECT_FALSE(l.gm->GameEnd);
-  l.Frames(5);
+  StepFrames(l.world, 5);
   ASSERT_TRUE(l.gm->GameEnd);
   EXPECT_TRUE(l.gm->isPlayerWin);
   EXPECT_EQ(l.store->GetInt("CurrentLevel"), 7);
@@ -467,14 +467,14 @@ TEST(GameMangerFinish, AThreeStageWinEndsOneSecondAfterTheLastGoal) {
 
   // Every later frame: winner first, runner-up second, camera on its last pose, and the win
   // image grown to full size.
-  l.Frames(90);
+  StepFrames(l.world, 90);
   ExpectNear(l.player->SkinObject->transform().position(), l.first->transform().position());
   ExpectNear(l.ai->SkinObject->transform().position(), l.second->transform().position());
   ExpectNear(l.camera->transform().position(), l.cameraPose->transform().position());
   ExpectNear(l.gm->WinImage->transform().localScale(), Vector3::One());
   // Nothing returns the level to racing, and a late opponent goal changes nothing.
   l.gm->AiWin();
-  l.Frames(90);
+  StepFrames(l.world, 90);
   EXPECT_TRUE(l.gm->isPlayerWin);
   EXPECT_EQ(l.ends.size(), 1u);
   EXPECT_EQ(l.store->GetInt("CurrentLevel"), 7);
@@ -494,7 +494,7 @@ TEST(GameMangerFinish, TheFirstLevelIsPlayedWithoutAnOpponent) {
     l.gm->PlayerWin();
     l.UntilMoved(true);
   }
-  l.Frames(2);
+  StepFrames(l.world, 2);
   ASSERT_TRUE(l.gm->GameEnd);
   EXPECT_TRUE(l.gm->isPlayerWin);
   EXPECT_EQ(l.store->GetInt("CurrentLevel"), 1);
@@ -536,7 +536,7 @@ TEST(GameMangerStart, ASecondLevelManagerRemovesItself) {
   GameManger* second = nullptr;
   l.world.Build([&] { second = l.world.CreateObject("Another")->AddComponent<GameManger>(); });
   engine::Handle<engine::GameObject> other = &second->gameObject();
-  l.Frames(1);
+  StepFrames(l.world, 1);
   EXPECT_FALSE(other);
   EXPECT_EQ(GameManger::instance, l.gm);
 }

@@ -15,16 +15,14 @@
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "support/Frames.h"
 
 using engine::Quaternion;
 using engine::Vector3;
+using testing_support::StepFrames;
 using Type = MetaData::Enumrations::ObstacleType;
 
 namespace {
-
-void Frames(engine::World& world, int n) {
-  for (int k = 0; k < n; ++k) world.Frame();
-}
 
 void ExpectNear(Vector3 actual, Vector3 expected, float eps, const char* what = "") {
   EXPECT_NEAR(actual.x, expected.x, eps) << what;
@@ -149,7 +147,7 @@ TEST(MoveObstacle, StaticAndIncompleteMoversStayPut) {
   // A centre right on the obstacle gives no circle to run on.
   engine::GameObject* onCentre = make("circle_of_radius_zero", Type::MoveCircule);
   onCentre->GetComponent<MoveObstacle>()->Center = Marker(world, "centre", {1, 9, 3})->handle();
-  Frames(world, 30);
+  StepFrames(world, 30);
   for (engine::GameObject* o : objects) ExpectNear(o->transform().position(), {1, 2, 3}, 0, o->name().c_str());
   ExpectNear(onCentre->transform().position(), {1, 2, 3}, 0, "radius zero");
 }
@@ -249,14 +247,14 @@ TEST(GoalManger, ShuttlesToTheMarkerAsItIsAtEachTrip) {
 
   world.Frame();  // Start
   ExpectNear(manager->StartPosition, {0, 0, 0}, 0);
-  Frames(world, 30);
+  StepFrames(world, 30);
   ExpectNear(goal->transform().position(), {2, 0, 0}, 1e-3f, "linear, half way");
-  Frames(world, 30);
+  StepFrames(world, 30);
   ExpectNear(goal->transform().position(), {4, 0, 0}, 1e-4f, "at the marker");
   target->transform().SetPosition({0, 0, 4});  // moved while the goal returns
-  Frames(world, 60);
+  StepFrames(world, 60);
   ExpectNear(goal->transform().position(), {0, 0, 0}, 1e-4f, "back at the start");
-  Frames(world, 60);
+  StepFrames(world, 60);
   ExpectNear(goal->transform().position(), {0, 0, 4}, 1e-4f, "the next trip goes where the marker is now");
 }
 
@@ -266,7 +264,7 @@ TEST(GoalManger, StaysWhenNotMoving) {
   goal->transform().SetPosition({1, 0, 0});
   auto* manager = goal->AddComponent<GoalManger>();
   manager->TargetPostion = Marker(world, "target", {4, 0, 0})->handle();
-  Frames(world, 120);
+  StepFrames(world, 120);
   ExpectNear(goal->transform().position(), {1, 0, 0}, 0);
 }
 
@@ -281,19 +279,19 @@ TEST(RotateObject, SpinsAboutItsUpAtTheDrawnSpeedAndPulses) {
   rotate->TargetSize = 2;
   rotate->animationTime = 1;
 
-  Frames(world, 30);  // half a second at 180 degrees a second
+  StepFrames(world, 30);  // half a second at 180 degrees a second
   EXPECT_FLOAT_EQ(rotate->currentSpeed, 180);
   ExpectNear(rotate->startSize, {1, 2, 1}, 0);
   ExpectNear(prop->transform().forward(), {1, 0, 0}, 1e-3f, "a quarter turn about up");
   ExpectNear(prop->transform().up(), {0, 1, 0}, 1e-4f);
   // The pulse starts advancing in the second frame: linear, half way after half a second.
-  Frames(world, 1);
+  StepFrames(world, 1);
   ExpectNear(prop->transform().localScale(), {1.5f, 3, 1.5f}, 1e-3f, "growing");
-  Frames(world, 30);
+  StepFrames(world, 30);
   ExpectNear(prop->transform().localScale(), {2, 4, 2}, 1e-4f, "at its peak");
-  Frames(world, 60);
+  StepFrames(world, 60);
   ExpectNear(prop->transform().localScale(), {1, 2, 1}, 1e-4f, "back to its size");
-  Frames(world, 30);
+  StepFrames(world, 30);
   ExpectNear(prop->transform().localScale(), {1.5f, 3, 1.5f}, 1e-3f, "and growing again");
 }
 
@@ -318,7 +316,7 @@ TEST_P(RandomFallRotateRate, TurnsTheSameAmountPerFrameAtAnyFrameRate) {
   engine::World world(std::make_unique<engine::FixedClock>(GetParam()));
   engine::GameObject* debris = world.CreateObject("debris");
   debris->AddComponent<RandomFallRotate>()->rotateAxes = {0, 50, 0};  // 1 degree per 0.02 s step
-  Frames(world, 45);
+  StepFrames(world, 45);
   const Vector3 expected = Quaternion::AngleAxis(45, Vector3::Up()) * Vector3::Forward();
   ExpectNear(debris->transform().forward(), expected, 1e-3f);
 }
@@ -331,11 +329,11 @@ TEST(ScalebigbongScript, PulsesBackAndForthOnRealTimeWhileTheGameIsPaused) {
   button->AddComponent<ScalebigbongScript>();
   world.Frame();  // Start
   engine::Time::SetTimeScale(0);
-  Frames(world, 30);
+  StepFrames(world, 30);
   ExpectNear(button->transform().localScale(), {1.5f, 1.5f, 0}, 1e-3f, "out after half a second");
-  Frames(world, 30);
+  StepFrames(world, 30);
   ExpectNear(button->transform().localScale(), {1, 1, 1}, 1e-3f, "and back the way it came");
-  Frames(world, 15);
+  StepFrames(world, 15);
   const Vector3 s = button->transform().localScale();
   EXPECT_GT(s.x, 1.01f) << "for ever";
   EXPECT_LT(s.x, 1.5f);
@@ -389,7 +387,7 @@ TEST(CameraFollow, KeepsItsLaneWhateverTheStageX) {
     world.Frame();
     const Vector3 goal{2.33f, 7.14f, 1.88f};
     EXPECT_GT(Vector3::Distance(camera->transform().position(), goal), 1) << "glides, does not jump";
-    Frames(world, 120);
+    StepFrames(world, 120);
     ExpectNear(camera->transform().position(), goal, 1e-5f, "exactly at the goal");
   }
 }
@@ -405,9 +403,9 @@ TEST(CameraFollow, ClosesByTheFollowSpeedEachFrameAndStopsAtTheGoal) {
   EXPECT_NEAR(camera->transform().position().z, 1, 1e-4f) << "the first pull happens at once";
   world.Frame();
   EXPECT_NEAR(camera->transform().position().z, 1.9f, 1e-4f);
-  Frames(world, 60);
+  StepFrames(world, 60);
   EXPECT_FLOAT_EQ(camera->transform().position().z, 10);
   camera->transform().SetPosition({0, 0, 3});
-  Frames(world, 2);
+  StepFrames(world, 2);
   EXPECT_FLOAT_EQ(camera->transform().position().z, 3) << "a finished glide lets go";
 }

@@ -10,6 +10,9 @@
 #include "level/ShotCurve.h"
 #include "system/PrefsStore.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::StepFrames;
 
 using engine::Vector3;
 
@@ -64,9 +67,6 @@ class PlayerInputTest : public ::testing::Test {
   void Place() {
     input->Initialize(Vector3(0, 0, 0), Vector3(0, 0, 10));
     input->MoveState(true);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Frame();
   }
   Vector3 P(int i) const {
     const engine::Handle<engine::GameObject>* points[] = {&input->point1, &input->point2, &input->point3, &input->point4};
@@ -125,7 +125,7 @@ TEST_F(PlayerInputTest, PlacementLaysTheRestCurveAndTheFigure) {
   EXPECT_EQ(body->constraints(), engine::RigidbodyConstraints::FreezeAll) << "the aimed ball must not fall";
   EXPECT_TRUE(input->stopMove) << "placed, before the level lets it move";
   EXPECT_FALSE(trail->enabled());
-  Frames(31);  // the trail comes back after half a second and lets the ball move
+  StepFrames(world, 31);  // the trail comes back after half a second and lets the ball move
   EXPECT_TRUE(trail->enabled());
   EXPECT_FALSE(input->stopMove);
 }
@@ -175,7 +175,7 @@ TEST_F(PlayerInputTest, VerticalDragAndReleasedFingerLeaveTheRestCurve) {
   MoveTo(400, 900);
   ASSERT_GT(P(2).x, 0.5f);
   world.input().QueueTouchCancel();
-  Frames(2);  // the frame after the cancel has no touch: the markers return to rest
+  StepFrames(world, 2);  // the frame after the cancel has no touch: the markers return to rest
   ExpectNear(P(2), Vector3(0, 0, 3.28f), "no touch");
   ExpectNear(P(4), Vector3(0, 0, 10.5f), "no touch");
 }
@@ -222,7 +222,7 @@ TEST_P(StraightShot, FliesTheRestCurve) {
   EXPECT_TRUE(input->isShooting);
   EXPECT_TRUE(animator->IsTriggerSet("Shot"));
   EXPECT_TRUE(shots.empty()) << "the ball waits for the wind-up";
-  Frames(31);
+  StepFrames(world, 31);
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_EQ(shots[0].side, LevelEvents::Side::Player);
   ExpectNear(shots[0].points[1], Vector3(0, 0, 3.28f), "p2");
@@ -241,11 +241,11 @@ TEST_F(PlayerInputTest, BentShotKeepsTheCapturedCurve) {
   MoveTo(405);
   MoveTo(405);  // a second frame at the same place is still a move event
   Up();         // the markers go back to rest this frame, the flight keeps the bend
-  Frames(31);
+  StepFrames(world, 31);
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_NEAR(shots[0].points[1].x, 2, kEps);
   EXPECT_NEAR(P(2).x, 0, kEps);
-  Frames(30);  // halfway through the flight the ball swings out to the bent side
+  StepFrames(world, 30);  // halfway through the flight the ball swings out to the bent side
   EXPECT_GT(BallAt().x, 1.0f);
 }
 
@@ -253,7 +253,7 @@ TEST_F(PlayerInputTest, CancelledTouchNeverShoots) {
   Down(300);
   MoveTo(450);
   world.input().QueueTouchCancel();
-  Frames(90);
+  StepFrames(world, 90);
   EXPECT_FALSE(input->isShooting);
   EXPECT_TRUE(shots.empty());
   EXPECT_EQ(input->current, engine::Vector2());
@@ -263,10 +263,10 @@ TEST_F(PlayerInputTest, CancelledTouchNeverShoots) {
 TEST_F(PlayerInputTest, FlightEndsJustPastTheEndAndTheNextShotStartsFromTheTee) {
   Down(300);
   Up();
-  Frames(31);
+  StepFrames(world, 31);
   EXPECT_TRUE(input->startRotate);
   EXPECT_EQ(body->constraints(), engine::RigidbodyConstraints::FreezePosition) << "spins, but does not fall";
-  Frames(1);
+  StepFrames(world, 1);
   ExpectNear(body->angularVelocity(), Vector3(100, 0, 0), "spin about the right axis");
   FlyOut();
   EXPECT_FALSE(input->startRotate);
@@ -274,12 +274,12 @@ TEST_F(PlayerInputTest, FlightEndsJustPastTheEndAndTheNextShotStartsFromTheTee) 
   EXPECT_GT(BallAt().z, 10.5f);
   EXPECT_LT(BallAt().z, 10.5f + 0.1f);
   const Vector3 rested = BallAt();
-  Frames(20);
+  StepFrames(world, 20);
   ExpectNear(BallAt(), rested, "no velocity is handed over: the ball stays");
 
   Down(300);
   Up();
-  Frames(31);  // the first step of the second flight
+  StepFrames(world, 31);  // the first step of the second flight
   ASSERT_EQ(shots.size(), 2u);
   ExpectNear(shots[1].points[0], Vector3(0, 0, 0), "second flight starts at the tee");
   EXPECT_LT(BallAt().z, 1.0f) << "the ball left the end of the last curve for the tee";
@@ -288,11 +288,11 @@ TEST_F(PlayerInputTest, FlightEndsJustPastTheEndAndTheNextShotStartsFromTheTee) 
 TEST_F(PlayerInputTest, ContactStopsTheFlightAndRunMovePutsTheBallBack) {
   Down(300);
   Up();
-  Frames(40);
+  StepFrames(world, 40);
   const Vector3 stoppedAt = BallAt();
   ASSERT_GT(stoppedAt.z, 0.1f);
   input->MoveState(false);  // what a bounce does
-  Frames(120);
+  StepFrames(world, 120);
   ExpectNear(BallAt(), stoppedAt, "the flight no longer places the ball");
   EXPECT_TRUE(input->isShooting) << "stopped: no aiming until the ball is put back";
   EXPECT_FALSE(input->startRotate);
@@ -303,7 +303,7 @@ TEST_F(PlayerInputTest, ContactStopsTheFlightAndRunMovePutsTheBallBack) {
   EXPECT_EQ(input->BallObject->transform().rotation(), engine::Quaternion::Identity());
   EXPECT_FALSE(input->isShooting);
   EXPECT_FALSE(trail->enabled());
-  Frames(31);
+  StepFrames(world, 31);
   EXPECT_TRUE(trail->enabled());
   Down(300);
   Up();

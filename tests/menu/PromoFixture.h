@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ServerLink.h"
 #include "app/EconomyScript.h"
 #include "app/GameManager.h"
 #include "app/InitializeDataScript.h"
@@ -42,7 +43,7 @@ struct PromoFixture {
     engine::HttpClient::Options http;
     http.connectTimeout = std::chrono::milliseconds(1000);
     http.totalTimeout = std::chrono::milliseconds(400);
-    world.SetHttpClient(std::make_unique<engine::HttpClient>(http));
+    ServerLink::Use(world, std::make_unique<engine::HttpClient>(http));
     world.SetNetworkWait(0.002);
     world.Build([&] {
       engine::GameObject* app = world.CreateObject("GameManager");
@@ -99,7 +100,7 @@ struct PromoFixture {
     return frames;
   }
   int FramesUntilIdle() {
-    return FramesUntil([&] { return world.http().InFlight() == 0; });
+    return FramesUntil([&] { return ServerLink::Http(world).InFlight() == 0; });
   }
 
   bool Logged(const std::string& text) {

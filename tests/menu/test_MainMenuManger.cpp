@@ -22,6 +22,9 @@
 #include "support/TempDir.h"
 #include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
+#include "support/Frames.h"
+
+using testing_support::StepSeconds;
 
 using testing::ElementsAre;
 
@@ -179,9 +182,6 @@ struct MenuFixture : apptest::AppFixture {
   void Close() {
     world.Destroy(menuObject);
     world.Frame();
-  }
-  void Frames(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) world.Frame();
   }
   int Int(const char* key) { return store->GetInt(key, -1); }
   int Owned(const char* key) {
@@ -399,7 +399,7 @@ TEST(MenuShop, ThreeDrawsSpendTheGoldAndTheFourthIsRefused) {
     ASSERT_EQ(list.size(), 50u);
     EXPECT_EQ(f.store->GetString("OwnedSkins")[static_cast<std::size_t>(list.back())], '1') << "the 50th entry wins";
     EXPECT_TRUE(f.menu->drawRunning());
-    f.Frames(9);
+    StepSeconds(f.world, 9);
     EXPECT_FALSE(f.menu->drawRunning());
   }
   EXPECT_EQ(f.menu->Money, 0);
@@ -457,7 +457,7 @@ TEST(MenuShop, QuittingDuringTheHighlightKeepsWhatWasBought) {
   f.Start();
   f.menu->ButtonBuyBall();
   const int winner = f.menu->lastDraw().back();
-  f.Frames(1);
+  StepSeconds(f.world, 1);
   f.Close();  // the menu goes mid-draw
   EXPECT_EQ(f.store->GetString("OwnedBalls")[static_cast<std::size_t>(winner)], '1');
   EXPECT_EQ(f.Plain("Gold"), "1000");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ServerLink.h"
 #include "PromoFixture.h"
 #include "support/LocalHttpServer.h"
 
@@ -150,7 +151,7 @@ TEST(PromoCode, CodesAreRefusedWithTheirMessages) {
 TEST(PromoCode, BeforeTheAnswersArriveEveryCodeIsInvalid) {
   PromoFixture f;  // no service address: the calls do nothing
   f.MenuStartCalls();
-  EXPECT_EQ(f.world.http().InFlight(), 0u);
+  EXPECT_EQ(ServerLink::Http(f.world).InFlight(), 0u);
   f.OpenWindow();
   f.Redeem("qwertyui");
   EXPECT_EQ(f.Message().text, PromoCodeUI::kInvalidMessage);
@@ -251,9 +252,9 @@ TEST(PromoCode, AServiceThatFailsChangesNothing) {
     f.MenuStartCalls();
     // The posts are started and left to later frames: a client that waited for its answer
     // here would hold the frame for as long as the service took.
-    EXPECT_EQ(f.world.http().InFlight(), 2u) << c.name;
+    EXPECT_EQ(ServerLink::Http(f.world).InFlight(), 2u) << c.name;
     const int frames = f.FramesUntilIdle();
-    EXPECT_EQ(f.world.http().InFlight(), 0u) << c.name;
+    EXPECT_EQ(ServerLink::Http(f.world).InFlight(), 0u) << c.name;
     EXPECT_GE(frames, c.minFrames) << c.name << ": frames go on while the service keeps the game waiting";
     for (const std::string& line : c.logged) EXPECT_TRUE(f.Logged(line)) << c.name << ": " << line;
     // The game handles all of these: warnings, never an error line (the bot counts those).

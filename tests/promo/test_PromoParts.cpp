@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -137,6 +140,11 @@ class SlowStore : public promo::PromoStore {
   void SetCampaign(const std::string&, const promo::Campaign&) override {}
   std::optional<promo::Campaign> CurrentCampaign(const std::string&) override { return std::nullopt; }
   std::vector<promo::RecordOutcome> RecordRedemptions(const std::vector<promo::RedemptionToRecord>& batch) override {
+    {
+      std::unique_lock lock(gateMutex);
+      sizes.push_back(batch.size());
+      if (sizes.size() == 1) gateChanged.wait(lock, [&] { return !holdFirst; });
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ++batches;
     if (failNext.exchange(false)) throw promo::PromoStoreError("disk full");
@@ -154,7 +162,38 @@ class SlowStore : public promo::PromoStore {
 
   std::atomic<int> batches{0};
   std::atomic<bool> failNext{false};
+
+  // While held, the first commit waits at the gate, so reports can be made to come meanwhile.
+  void HoldFirstCommit() {
+    std::lock_guard lock(gateMutex);
+    holdFirst = true;
+  }
+  void ReleaseFirstCommit() {
+    {
+      std::lock_guard lock(gateMutex);
+      holdFirst = false;
+    }
+    gateChanged.notify_all();
+  }
+  std::vector<std::size_t> BatchSizes() {
+    std::lock_guard lock(gateMutex);
+    return sizes;
+  }
+
+ private:
+  std::mutex gateMutex;
+  std::condition_variable gateChanged;
+  bool holdFirst = false;
+  std::vector<std::size_t> sizes;  // reports in each commit, in order
 };
+
+// Waits up to ten seconds for `done`; whether it came to hold.
+template <class Done>
+bool WaitFor(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
 
 TEST(PromoRedemptionBatcher, ConcurrentReportsShareCommitsAndEachGetsItsOwnOutcome) {
   SlowStore store;
@@ -172,8 +211,43 @@ TEST(PromoRedemptionBatcher, ConcurrentReportsShareCommitsAndEachGetsItsOwnOutco
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong, 0);
-  // 320 reports, 16 at a time against a 2 ms commit: one commit each would be 320.
-  EXPECT_LT(store.batches, kThreads * kEach / 2);
+  std::size_t reports = 0;
+  for (std::size_t n : store.BatchSizes()) reports += n;
+  EXPECT_EQ(reports, std::size_t{kThreads * kEach}) << "every report committed once";
+}
+
+// The first commit is held until every other report has been handed in, so those reports are
+// waiting while it is under way: they must go together in the next commit, each caller still
+// getting the outcome of its own report.
+TEST(PromoRedemptionBatcher, ReportsThatComeDuringACommitGoTogetherInTheNext) {
+  SlowStore store;
+  store.HoldFirstCommit();
+  promo::RedemptionBatcher batcher(store);
+  constexpr int kReports = 16;
+  std::vector<promo::RecordOutcome> outcomes(kReports, promo::RecordOutcome::UnknownCode);
+  std::atomic<int> handedIn{0};
+  std::vector<std::thread> threads;
+  const auto report = [&](int id) {
+    ++handedIn;
+    outcomes[static_cast<std::size_t>(id)] = batcher.Record({"G", "p" + std::to_string(id), id, "now"});
+  };
+  threads.emplace_back(report, 0);
+  const bool firstUnderWay = WaitFor([&] { return !store.BatchSizes().empty(); });
+  for (int id = 1; id < kReports; ++id) threads.emplace_back(report, id);
+  const bool allHandedIn = WaitFor([&] { return handedIn == kReports; });
+  // From handing in to waiting in the queue is a lock and a push; this leaves it ample time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  store.ReleaseFirstCommit();
+  for (auto& t : threads) t.join();
+  ASSERT_TRUE(firstUnderWay && allHandedIn);
+
+  for (int id = 0; id < kReports; ++id)
+    EXPECT_EQ(outcomes[static_cast<std::size_t>(id)], id % 2 ? promo::RecordOutcome::Repeated : promo::RecordOutcome::Recorded)
+        << "report " << id;
+  const std::vector<std::size_t> sizes = store.BatchSizes();
+  ASSERT_GE(sizes.size(), 2u);
+  EXPECT_EQ(sizes[0], 1u);
+  EXPECT_EQ(sizes[1], std::size_t{kReports - 1}) << "the reports that waited went in one commit";
 }
 
 TEST(PromoRedemptionBatcher, AFailedCommitFailsOnlyItsBatch) {

@@ -208,7 +208,7 @@ TEST_P(PromoServiceTest, StoppingLosesNoAnsweredReport) {
   options.service.reportBurst = 1e6;
   StartServer(options);
   store_->AddCodes("Bendshot", std::vector<std::string>(200, "d"));
-  std::atomic<int> answered{0};
+  std::atomic<int> answered{0}, finished{0};
   std::vector<std::thread> clients;
   std::mutex mutex;
   std::vector<std::pair<std::string, int>> acknowledged;
@@ -218,18 +218,23 @@ TEST_P(PromoServiceTest, StoppingLosesNoAnsweredReport) {
       for (int id = 0; id < 200; ++id) {
         const std::string player = "Guest_" + std::to_string(t);
         auto res = client.Post(kReport.c_str(), ReportForm(player, id), kForm.c_str());
-        if (!res) return;
+        if (!res) break;
         if (res->status == 200 && res->body == "Sccessfull") {
           std::lock_guard lock(mutex);
           acknowledged.emplace_back(player, id);
         }
         ++answered;
       }
+      ++finished;
     });
   }
-  while (answered < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Stop once reports are flowing; a server that answers none must fail the test, not hang it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (answered < 50 && finished < 8 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   server_->Stop();
   for (auto& c : clients) c.join();
+  ASSERT_GE(answered, 50) << "the clients got too few answers before the stop";
   const auto stored = OpenStore()->Redemptions("Bendshot", std::nullopt, std::nullopt);
   EXPECT_GE(stored.size(), acknowledged.size());
   for (const auto& [player, id] : acknowledged) {

@@ -15,6 +15,9 @@
 #include "rewards/RewardUIView.h"
 #include "services/AdKitBridge.h"
 #include "services/VandrelAdsManager.h"
+#include "support/Frames.h"
+
+using testing_support::StepSeconds;
 
 using rewardtest::RewardFixture;
 using rewardtest::TwoChests;
@@ -56,15 +59,12 @@ struct TrackWidget : WithKits, RewardFixture {
       view->fillAmountImage = fill;
       view->currentAmountText = count;
     });
-    Run(1.2);  // initialised, a rewarded advertisement loaded
-  }
-  void Run(double seconds) {
-    for (long i = std::lround(seconds * 60); i > 0; --i) world.Frame();
+    StepSeconds(world, 1.2);  // initialised, a rewarded advertisement loaded
   }
   bool Offered() const { return button->gameObject().activeSelf(); }
   void Click() {
     ASSERT_TRUE(button->Press());
-    Run(0.05);
+    StepSeconds(world, 0.05);
   }
   bool Listens() const {
     return controller->OnIncreaseFillAmount.Contains<&RewardUIView::OnIncreaseFillLevel>(view) &&
@@ -79,7 +79,7 @@ TEST(RewardUIView, ListensToTheControllersThreeNoticesWhileItLives) {
   TrackWidget w;
   EXPECT_TRUE(w.Listens());
   w.world.Destroy(&w.view->gameObject());
-  w.Run(0.05);
+  StepSeconds(w.world, 0.05);
   EXPECT_TRUE(w.controller->OnIncreaseFillAmount.Empty());
   EXPECT_TRUE(w.controller->OnPassSuccessfull.Empty());
   EXPECT_TRUE(w.controller->OnReadyToRewarded.Empty());
@@ -92,7 +92,7 @@ TEST(RewardUIView, AWatchedAdvertisementCountsAPassAndTheButtonComesBack) {
   EXPECT_FALSE(w.Offered()) << "hidden while the advertisement runs";
   ASSERT_TRUE(w.kits.adKit().IsShowing());
   w.kits.adKit().Finish();
-  w.Run(0.7);  // the reward, then the bar's tween
+  StepSeconds(w.world, 0.7);  // the reward, then the bar's tween
   EXPECT_TRUE(w.Offered());
   EXPECT_EQ(w.store->GetInt("CurrentFillAmount"), 1);
   EXPECT_EQ(w.count->text, "1");
@@ -105,7 +105,7 @@ TEST(RewardUIView, AnAdvertisementClosedEarlyCountsNothingAndOffersTheButtonAgai
   w.Click();
   ASSERT_TRUE(w.kits.adKit().IsShowing());
   w.kits.adKit().Close(true);
-  w.Run(0.1);
+  StepSeconds(w.world, 0.1);
   EXPECT_TRUE(w.Offered());
   EXPECT_FALSE(w.store->HasKey("CurrentFillAmount"));
   EXPECT_TRUE(w.ads->OnUserEarnedReward.Empty());
@@ -117,7 +117,7 @@ TEST(RewardUIView, NoAdvertisementReadyKeepsTheButtonOffered) {
   w.kits.adKit().SetFillProbability(0);
   w.Click();  // takes the loaded one
   w.kits.adKit().Finish();
-  w.Run(0.1);
+  StepSeconds(w.world, 0.1);
   w.Click();  // nothing loaded now
   EXPECT_TRUE(w.Offered());
   EXPECT_FALSE(w.kits.adKit().IsShowing());
@@ -130,7 +130,7 @@ TEST(RewardUIView, ACompletedTrackPaysTheEntryAtTheIndexInTheSameTransactionAsTh
   const auto token = w.store->Changes().Add([&](const engine::PrefsChange& c) { savedIn[c.key] = c.transaction; });
   w.Click();
   w.kits.adKit().Finish();
-  w.Run(0.7);
+  StepSeconds(w.world, 0.7);
   w.store->Changes().Remove(token);
   EXPECT_EQ(w.Gold(), 300);
   EXPECT_EQ(w.store->GetInt("CurrentIndexReward"), 4);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "driver/HeadlessDriver.h"
@@ -30,15 +29,6 @@ struct InProcessGame {
     EXPECT_EQ(driver->Prepare(), driver::kExitOk);
   }
   engine::World& world() { return driver->world(); }
-  // Frames until `done` holds, for at most `seconds` of game time; whether it came to hold.
-  bool Until(const std::function<bool()>& done, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-      if (done()) return true;
-      world().Frame();
-    }
-    return done();
-  }
-  void Frames(double seconds) { Until([] { return false; }, seconds); }
 };
 
 }  // namespace scenario

@@ -22,6 +22,7 @@
 #include "kits/ServiceKits.h"
 #include "support/TempDir.h"
 #include "engine/World.h"
+#include "support/Frames.h"
 
 namespace scenario {
 
@@ -58,17 +59,13 @@ class OfferRun {
   engine::AdKit& Kit() { return engine::ServiceKits::Current().adKit(); }
   GameManger& level() { return *GameManger::instance; }
 
-  void Run(double seconds) {
-    const int frames = static_cast<int>(seconds * 60 + 0.5);
-    for (int i = 0; i < frames; ++i) world().Frame();
-  }
   // Scores every stage for the player, one goal effect after the other.
   void Win() {
     ASSERT_NE(GameManger::instance, nullptr);
     const int stages = level().levelLength;
     for (int k = 0; k < stages; ++k) {
       level().PlayerWin();
-      Run(1.05);
+      testing_support::StepSeconds(world(), 1.05);
     }
     ASSERT_TRUE(level().GameEnd);
   }
@@ -82,16 +79,16 @@ class OfferRun {
   }
   // The rewarded advertisement now on screen, watched to its end (and the kit's events delivered).
   void Watch() {
-    Run(0.05);
+    testing_support::StepSeconds(world(), 0.05);
     ASSERT_TRUE(Kit().IsShowing());
     Kit().Finish();
-    Run(0.05);
+    testing_support::StepSeconds(world(), 0.05);
   }
   void CloseEarly() {
-    Run(0.05);
+    testing_support::StepSeconds(world(), 0.05);
     ASSERT_TRUE(Kit().IsShowing());
     Kit().Close(true);
-    Run(0.05);
+    testing_support::StepSeconds(world(), 0.05);
   }
   bool Sent(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
 

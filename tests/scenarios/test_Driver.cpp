@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -24,9 +25,7 @@
 #include "system/PrefsStore.h"
 #include "kits/ServiceKits.h"
 #include "engine/World.h"
-#include "driver/HeadlessDriver.h"
 #include "support/TempDir.h"
-#include "engine/World.h"
 
 using testing_support::TempDir;
 
@@ -452,27 +451,74 @@ TEST(ScriptParser, TypeTakesTheRestOfTheLineAndQuotesKeepOuterSpaces) {
   }
 }
 
+// Every command the play scripts use, with every field it sets; the fields it does not set stay
+// zero or empty. The lines are numbered as in the file, comments and blank lines counted.
 TEST(ScriptParser, ReadsEveryCommandWithItsArguments) {
-  const auto commands = driver::ParseScript(
-      "wait 1.5\nframes 3 # trailing comment\ntouch down 1 2\ntouch move -3 4\ntouch up\ntouch cancel\n"
-      "drag -250 0.4\npress StartButton\nkey back\npref int CurrentLevel 3\npref string Name two words\n"
-      "pref delete Name\npref clear\nuntil scene Main\nuntil log Sound Played 5\nscreen 540 960\nquit\n");
-  ASSERT_EQ(commands.size(), 17u);
   using K = driver::CommandKind;
-  EXPECT_EQ(commands[0].kind, K::Wait);
-  EXPECT_DOUBLE_EQ(commands[0].number, 1.5);
-  EXPECT_EQ(commands[1].count, 3);
-  EXPECT_DOUBLE_EQ(commands[3].x, -3);
-  EXPECT_EQ(commands[6].kind, K::Drag);
-  EXPECT_DOUBLE_EQ(commands[6].x, -250);
-  EXPECT_EQ(commands[7].text, "StartButton");
-  EXPECT_EQ(commands[10].text, "two words");
-  EXPECT_EQ(commands[13].kind, K::UntilScene);
-  EXPECT_DOUBLE_EQ(commands[13].number, driver::kDefaultUntilSeconds);
-  EXPECT_EQ(commands[14].text, "Sound Played");
-  EXPECT_DOUBLE_EQ(commands[14].number, 5);
-  EXPECT_EQ(commands[16].kind, K::Quit);
-  EXPECT_EQ(commands[16].line, 17);
+  struct Case {
+    const char* line;
+    K kind;
+    double number = 0;
+    long long count = 0;
+    double x = 0, y = 0;
+    const char* key = "";
+    const char* text = "";
+  };
+  const Case cases[] = {
+      {.line = "wait 1.5", .kind = K::Wait, .number = 1.5},
+      {.line = "frames 3 # trailing comment", .kind = K::Frames, .count = 3},
+      {.line = "touch down 1 2", .kind = K::TouchDown, .x = 1, .y = 2},
+      {.line = "touch move -3 4", .kind = K::TouchMove, .x = -3, .y = 4},
+      {.line = "touch up", .kind = K::TouchUp},
+      {.line = "touch cancel", .kind = K::TouchCancel},
+      {.line = "drag -250 0.4", .kind = K::Drag, .number = 0.4, .x = -250},
+      {.line = "press StartButton", .kind = K::Press, .text = "StartButton"},
+      {.line = "type two words", .kind = K::Type, .text = "two words"},
+      {.line = "key back", .kind = K::Key, .text = "back"},
+      {.line = "key down space", .kind = K::KeyDown, .text = "space"},
+      {.line = "key up space", .kind = K::KeyUp, .text = "space"},
+      {.line = "pref int CurrentLevel 3", .kind = K::PrefInt, .count = 3, .key = "CurrentLevel"},
+      {.line = "pref int Gold -7", .kind = K::PrefInt, .count = -7, .key = "Gold"},
+      {.line = "pref string Name two words", .kind = K::PrefString, .key = "Name", .text = "two words"},
+      {.line = "pref delete Name", .kind = K::PrefDelete, .key = "Name"},
+      {.line = "pref clear", .kind = K::PrefClear},
+      {.line = "until scene Main", .kind = K::UntilScene, .number = driver::kDefaultUntilSeconds, .text = "Main"},
+      {.line = "until scene Game 2.5", .kind = K::UntilScene, .number = 2.5, .text = "Game"},
+      {.line = "until shown StorePanel", .kind = K::UntilShown, .number = driver::kDefaultUntilSeconds, .text = "StorePanel"},
+      {.line = "until log Sound Played 5", .kind = K::UntilLog, .number = 5, .text = "Sound Played"},
+      {.line = "until log Level 3 started", .kind = K::UntilLog, .number = driver::kDefaultUntilSeconds, .text = "Level 3 started"},
+      {.line = "until event level_start 9", .kind = K::UntilEvent, .number = 9, .text = "level_start"},
+      {.line = "screen 540 960", .kind = K::Screen, .x = 540, .y = 960},
+      {.line = "ad fill on", .kind = K::AdFill, .count = 1},
+      {.line = "ad fill off", .kind = K::AdFill, .count = 0},
+      {.line = "ad close", .kind = K::AdClose},
+      {.line = "ad finish", .kind = K::AdFinish},
+      {.line = "push allow", .kind = K::PushAnswer, .count = 1},
+      {.line = "push deny", .kind = K::PushAnswer, .count = 0},
+      {.line = "dt 0.02 3", .kind = K::Step, .number = 0.02, .count = 3},
+      {.line = "quit", .kind = K::Quit},
+  };
+  std::string script = "# a comment line\n\n";
+  const int firstLine = 3;
+  for (const Case& c : cases) script += std::string(c.line) + "\n";
+  const auto commands = driver::ParseScript(script);
+  ASSERT_EQ(commands.size(), std::size(cases));
+  auto fields = [](const driver::Command& c) {
+    return std::make_tuple(c.line, static_cast<int>(c.kind), c.number, c.count, c.x, c.y, c.key, c.text);
+  };
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Case& c = cases[i];
+    driver::Command expected;
+    expected.line = firstLine + static_cast<int>(i);
+    expected.kind = c.kind;
+    expected.number = c.number;
+    expected.count = c.count;
+    expected.x = c.x;
+    expected.y = c.y;
+    expected.key = c.key;
+    expected.text = c.text;
+    EXPECT_EQ(fields(commands[i]), fields(expected)) << c.line;
+  }
 }
 
 // What a recording writes: its set-up at the top, held keys and per-frame times.

@@ -25,6 +25,11 @@
 #include "support/TempDir.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "support/Frames.h"
+
+using testing_support::FramesIn;
+using testing_support::StepSeconds;
+using testing_support::StepUntil;
 
 using testing_support::TempDir;
 
@@ -44,7 +49,7 @@ using scenario::ExpectInOrder;
 struct Game : scenario::InProcessGame {
   explicit Game(std::uint64_t seed = 1) : InProcessGame(seed) {}
   bool UntilScene(const std::string& name) {
-    return Until([&] { return world().activeSceneName() == name && world().time().frameCount > 0; }, 20);
+    return StepUntil(world(), [&] { return world().activeSceneName() == name && world().time().frameCount > 0; }, FramesIn(20));
   }
   void Press(const std::string& name) {
     engine::GameObject* o = world().Find(name);
@@ -54,9 +59,9 @@ struct Game : scenario::InProcessGame {
   }
   void Tap() {
     world().input().QueueTouchDown({540, 960});
-    Frames(2.0 / 60);
+    StepSeconds(world(), 2.0 / 60);
     world().input().QueueTouchUp();
-    Frames(3);
+    StepSeconds(world(), 3);
   }
 };
 
@@ -92,7 +97,7 @@ TEST(StartToMenu, AFreshStartShowsTheLoadingStepsThenTheMenuOnceWithTheFirstRunD
 TEST(StartToMenu, TheMenuShowsTheProfilesGoldAndTheFirstLevel) {
   Game g;
   ASSERT_TRUE(g.UntilScene("Main"));
-  g.Frames(0.1);
+  StepSeconds(g.world(), 0.1);
   ASSERT_NE(MainMenuManger::instance, nullptr);
   EXPECT_EQ(GameManager::Player->Gold, 1500);
   EXPECT_EQ(g.world().Find("MoneyText")->GetComponent<engine::Text>()->text, "1500");
@@ -103,14 +108,14 @@ TEST(StartToMenu, TheMenuShowsTheProfilesGoldAndTheFirstLevel) {
 TEST(StartToMenu, PlayFromTheMenuWinsOnItsBoardsAndTheWinPanelLeadsBack) {
   Game g;
   ASSERT_TRUE(g.UntilScene("Main"));
-  g.Frames(0.2);
+  StepSeconds(g.world(), 0.2);
   std::vector<engine::GameObject*> boards;
   for (const auto& b : LevelHolder::instance->StagesList) boards.push_back(b.Get());
   ASSERT_EQ(boards.size(), 4u) << "the tutorial's four stages";
 
   g.Press("ButtonStartTheGame");
   ASSERT_TRUE(g.UntilScene("InGame"));
-  g.Frames(1);
+  StepSeconds(g.world(), 1);
   ASSERT_NE(GameManger::instance, nullptr);
   std::vector<engine::GameObject*> played;
   for (const auto& b : LevelHolder::instance->StagesList) played.push_back(b.Get());
@@ -121,12 +126,12 @@ TEST(StartToMenu, PlayFromTheMenuWinsOnItsBoardsAndTheWinPanelLeadsBack) {
   ASSERT_TRUE(GameManger::instance->GameEnd);
   ASSERT_TRUE(GameManger::instance->isPlayerWin);
   // The offers come first: decline the key, then the surprise box leads to the win panel.
-  if (g.Until([&] { return g.world().Find("CollectMissedButtonCancle") != nullptr; }, 3))
+  if (StepUntil(g.world(), [&] { return g.world().Find("CollectMissedButtonCancle") != nullptr; }, FramesIn(3)))
     g.Press("CollectMissedButtonCancle");
-  ASSERT_TRUE(g.Until([&] { return g.world().Find("WinPanel") != nullptr; }, 5));
+  ASSERT_TRUE(StepUntil(g.world(), [&] { return g.world().Find("WinPanel") != nullptr; }, FramesIn(5)));
   g.Press("ButtonGoMainMenu");
   ASSERT_TRUE(g.UntilScene("Main"));
-  g.Frames(0.1);
+  StepSeconds(g.world(), 0.1);
   EXPECT_EQ(g.world().Find("CurrentLevelText")->GetComponent<engine::Text>()->text, "Level 2");
   EXPECT_EQ(engine::PrefsStore::Current().GetInt("ComeFromGame"), 1);
   EXPECT_FALSE(g.world().Find("HandShow")) << "the hint is for before the first level";
@@ -149,14 +154,14 @@ TEST(StartToMenu, TheSettingsSwitchesFlipTheSettingAndTheMusic) {
 TEST(StartToMenu, ThreeShopDrawsSpendTheStartingGoldAndTheFourthIsRefused) {
   Game g(42);
   ASSERT_TRUE(g.UntilScene("Main"));
-  g.Frames(0.1);
+  StepSeconds(g.world(), 0.1);
   g.Press("ButtonOpenShop");
   MainMenuManger& menu = *MainMenuManger::instance;
   for (int draw = 1; draw <= 3; ++draw) {
     g.Press("ButtonBuySkin");
     const int winner = menu.lastDraw().back();
     EXPECT_EQ(engine::PrefsStore::Current().GetString("OwnedSkins")[static_cast<std::size_t>(winner)], '1');
-    g.Until([&] { return !menu.drawRunning(); }, 10);
+    StepUntil(g.world(), [&] { return !menu.drawRunning(); }, FramesIn(10));
   }
   const std::string owned = engine::PrefsStore::Current().GetString("OwnedSkins");
   EXPECT_EQ(std::count(owned.begin(), owned.end(), '1'), 4);

@@ -18,6 +18,9 @@
 #include "rewards/VandrelRewardController.h"
 #include "services/VandrelAdsManager.h"
 #include "services/VandrelAnalyticsHelper.h"
+#include "support/Frames.h"
+
+using testing_support::StepSeconds;
 
 using scenario::OfferRun;
 
@@ -43,7 +46,7 @@ TEST_P(Chain, LeadsThroughTheOffersInOrder) {
   const ChainCase& c = GetParam();
   OfferRun r(c.level, c.key == KeyOffer::OkWithoutAd ? 0 : 1);
   if (c.balloons > 0) r.store().SetInt("CountBalloon", c.balloons);
-  r.Run(1.2);  // the advertisements load
+  StepSeconds(r.world(), 1.2);  // the advertisements load
   r.level().isCollectKey = c.keyCollected;
   r.Win();
   EXPECT_EQ(r.store().GetInt("CurrentLevel"), c.level + 1);
@@ -77,9 +80,9 @@ TEST_P(Chain, LeadsThroughTheOffersInOrder) {
   EXPECT_EQ(BalloonInGameManager::instance->countBalloon, balloons);
   auto* box = r.world().Find("SurpiseBoxUI")->GetComponent<SurpiseBoxUI>();
   EXPECT_TRUE(r.Logged("Surprise box: " + std::to_string(c.boxFrom) + " % -> " + std::to_string(c.boxTo) + " %"));
-  r.Run(1.2);
+  StepSeconds(r.world(), 1.2);
   EXPECT_EQ(box->percent(), c.boxTo);
-  r.Run(1);
+  StepSeconds(r.world(), 1);
   EXPECT_TRUE(r.Shown(c.ending)) << c.ending;
   EXPECT_FALSE(r.Shown("SurpiseBoxUI") && std::string(c.ending) != "UnLuckUI");
 }
@@ -100,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Chain, ALossOffersNothing) {
   OfferRun r(2);
-  r.Run(0.1);
+  StepSeconds(r.world(), 0.1);
   for (int k = 0; k < r.level().levelLength; ++k) {
     r.level().AiWin();
-    r.Run(1.05);
+    StepSeconds(r.world(), 1.05);
   }
   EXPECT_TRUE(r.Shown("LosePanel"));
   for (const char* name : {"CollectMissedUI", "SurpiseBoxUI", "UnLuckUI", "BestRewardUI", "WinPanel"}) EXPECT_FALSE(r.Shown(name)) << name;
@@ -117,10 +120,10 @@ std::string Message(OfferRun& r) { return r.world().Find("UnLuckTextMessge")->Ge
 // Level 4 (a gift level) reached with `balloons` held: the unlock offer is open.
 void OpenUnlockOffer(OfferRun& r, int balloons) {
   if (balloons > 0) r.store().SetInt("CountBalloon", balloons);
-  r.Run(1.2);
+  StepSeconds(r.world(), 1.2);
   r.level().isCollectKey = true;
   r.Win();
-  r.Run(1.2);
+  StepSeconds(r.world(), 1.2);
   ASSERT_TRUE(r.Shown("UnLuckUI"));
 }
 
@@ -132,7 +135,7 @@ TEST(UnlockOffer, CountsDownOneVideoAtATimeThenSelectEquips) {
   for (int left : {3, 2, 1}) {
     EXPECT_EQ(Message(r), "Watch " + std::to_string(left) + " Video \r\nto unlock new skin");
     EXPECT_FALSE(r.Shown("SelectButton"));
-    r.Run(1.1);  // the next advertisement loads
+    StepSeconds(r.world(), 1.1);  // the next advertisement loads
     r.Press("UnLuckButtonOk");
     EXPECT_FALSE(r.Shown("UnLuckUI"));
     r.Watch();
@@ -144,7 +147,7 @@ TEST(UnlockOffer, CountsDownOneVideoAtATimeThenSelectEquips) {
   EXPECT_TRUE(GameManager::Player->IsOwned("skin7"));
   r.Press("SelectButton");
   EXPECT_EQ(GameManager::Player->GetCurrantPlayer().ItemID, "skin7");
-  r.Run(0.05);
+  StepSeconds(r.world(), 0.05);
   // Two balloons: straight to the menu, with no win panel and no "ComeFromGame".
   EXPECT_EQ(r.world().activeSceneName(), "Main");
   EXPECT_FALSE(r.Wrote("ComeFromGame=1"));
@@ -164,9 +167,9 @@ TEST(UnlockOffer, AWatchedPieceIsSavedWithTheRewardAndTheLastOneWithItsItem) {
   const auto& pieces = r.level().virtualItem.Blueprint;
   ASSERT_EQ(pieces.size(), 3u);
   for (std::size_t k = 0; k < pieces.size(); ++k) {
-    r.Run(1.1);  // the next advertisement loads
+    StepSeconds(r.world(), 1.1);  // the next advertisement loads
     r.Press("UnLuckButtonOk");
-    r.Run(0.05);
+    StepSeconds(r.world(), 0.05);
     rewarded = false;
     r.Kit().Finish();
     for (int frame = 0; frame < 10 && !rewarded; ++frame) r.world().Frame();
@@ -175,7 +178,7 @@ TEST(UnlockOffer, AWatchedPieceIsSavedWithTheRewardAndTheLastOneWithItsItem) {
     EXPECT_TRUE(GameManager::Player->IsOwnedBlueprint(pieces[k].BlueprintId)) << "piece " << k;
     const auto blueprintSaves = std::count_if(saves.begin(), saves.end(), [](const auto& c) { return c.key == "ItemBlueprint"; });
     EXPECT_EQ(blueprintSaves, static_cast<long>(k + 1)) << "piece " << k;
-    r.Run(0.1);
+    StepSeconds(r.world(), 0.1);
     EXPECT_EQ(std::count_if(saves.begin(), saves.end(), [](const auto& c) { return c.key == "ItemBlueprint"; }), blueprintSaves)
         << "one piece per reward";
   }
@@ -194,7 +197,7 @@ TEST(UnlockOffer, CancelWithTwoBalloonsLoadsTheMenuDirectly) {
   OfferRun r(3);
   OpenUnlockOffer(r, 2);
   r.Press("UnLuckButtonCancle");
-  r.Run(0.05);
+  StepSeconds(r.world(), 0.05);
   EXPECT_EQ(r.world().activeSceneName(), "Main");
   EXPECT_FALSE(r.Wrote("ComeFromGame=1"));
 }
@@ -229,7 +232,7 @@ TEST(UnlockOffer, AnAdvertisementClosedEarlyAsksAgain) {
 
 TEST(StageSkip, FromTheThirdFailedShotAWatchedSkipScoresTheStage) {
   OfferRun r(2);
-  r.Run(1.2);
+  StepSeconds(r.world(), 1.2);
   // What three failed shots do (the contacts count them).
   r.level().countFailedShot = 3;
   r.level().skipButton->gameObject().SetActive(true);
@@ -238,20 +241,20 @@ TEST(StageSkip, FromTheThirdFailedShotAWatchedSkipScoresTheStage) {
   r.Watch();
   EXPECT_EQ(r.level().playerScore, 1);
   EXPECT_EQ(r.level().countFailedShot, 0);
-  r.Run(1.05);
+  StepSeconds(r.world(), 1.05);
   EXPECT_EQ(r.level().PlayerMovingToNextPoint, false);  // on stage 2 now
 }
 
 TEST(LevelSkip, AfterALossSkipsToTheNextLevel) {
   OfferRun r(7);
-  r.Run(1.2);
+  StepSeconds(r.world(), 1.2);
   for (int k = 0; k < r.level().levelLength; ++k) {
     r.level().AiWin();
-    r.Run(1.05);
+    StepSeconds(r.world(), 1.05);
   }
   r.Press("ButtonSkipLevel");
   r.Watch();
-  r.Run(0.05);
+  StepSeconds(r.world(), 0.05);
   EXPECT_TRUE(r.Sent("V2_AdReward"));
   EXPECT_TRUE(r.Sent("V2_SkipLevel_7"));
   EXPECT_TRUE(r.Wrote("CurrentLevel=8"));
@@ -266,17 +269,17 @@ class BackToMenu : public testing::TestWithParam<MenuCase> {};
 
 TEST_P(BackToMenu, ShowsAnInterstitialOnlyAfterMoreThanFortySeconds) {
   OfferRun r(2);
-  r.Run(1.2);
+  StepSeconds(r.world(), 1.2);
   r.level().isCollectKey = true;
   r.Win();
-  r.Run(2.5);
+  StepSeconds(r.world(), 2.5);
   ASSERT_TRUE(r.Shown("WinPanel"));
   VandrelAnalyticsHelper::instance->DurationInGameAds = GetParam().seconds;
   r.Press("ButtonGoMainMenu");
   EXPECT_TRUE(r.Wrote("ComeFromGame=1"));
   EXPECT_EQ(r.Sent("V2_AdInterstitial"), GetParam().interstitial);
   EXPECT_EQ(VandrelAnalyticsHelper::instance->DurationInGameAds, GetParam().interstitial ? 0 : GetParam().seconds);
-  r.Run(0.05);
+  StepSeconds(r.world(), 0.05);
   EXPECT_EQ(r.Kit().IsShowing(), GetParam().interstitial);
   EXPECT_EQ(r.world().activeSceneName(), "Main");
 }
@@ -285,12 +288,12 @@ INSTANTIATE_TEST_SUITE_P(Timer, BackToMenu, testing::Values(MenuCase{40, false},
 
 TEST(HandlerHygiene, ARewardAfterTheLevelWasLeftReachesNothing) {
   OfferRun r(2);
-  r.Run(1.2);
+  StepSeconds(r.world(), 1.2);
   r.level().skipButton->gameObject().SetActive(true);
   r.Press("SkipButton");
   ASSERT_TRUE(VandrelAdsManager::instance->OnUserEarnedReward.Contains<&GameManger::SkipStageByAds>(GameManger::instance));
   r.level().ButtonGoMainMenu();
-  r.Run(0.05);
+  StepSeconds(r.world(), 0.05);
   ASSERT_EQ(r.world().activeSceneName(), "Main");
   EXPECT_EQ(GameManger::instance, nullptr);
   EXPECT_TRUE(VandrelAdsManager::instance->OnUserEarnedReward.Empty());
@@ -311,7 +314,7 @@ int OpenedKeys(OfferRun& r) {
 }
 
 void ShowChest(OfferRun& r) {
-  r.Run(1.2);
+  StepSeconds(r.world(), 1.2);
   Chest(r).gameObject().SetActive(true);
 }
 
@@ -344,7 +347,7 @@ TEST(BestReward, ThreeUnlocksOpenAndPayThreeSlotsThenOfferThreeMore) {
     EXPECT_EQ(OpenedKeys(r), k + 1);
     EXPECT_EQ(r.store().GetInt("CountBalloon"), 2 - k);
     EXPECT_FALSE(r.world().Find("UnLockButton") && r.world().Find("UnLockButton")->GetComponent<engine::Button>()->interactable);
-    r.Run(1.5);
+    StepSeconds(r.world(), 1.5);
   }
   int gold = 0;
   std::size_t items = 0;
@@ -371,7 +374,7 @@ TEST(BestReward, ThreeUnlocksOpenAndPayThreeSlotsThenOfferThreeMore) {
   EXPECT_TRUE(r.Shown("UnLockButton"));
   EXPECT_FALSE(r.store().HasKey("CountBalloon") && r.store().GetInt("CountBalloon") > 0);
   // The leave button asked for before the advertisement must not turn up while unlocks are left.
-  r.Run(1);
+  StepSeconds(r.world(), 1);
   EXPECT_TRUE(r.Shown("UnLockButton"));
   EXPECT_FALSE(r.Shown("NothanksButton"));
 }
@@ -379,7 +382,7 @@ TEST(BestReward, ThreeUnlocksOpenAndPayThreeSlotsThenOfferThreeMore) {
 TEST(BestReward, AFullChestStaysThenTheNextComesUp) {
   OfferRun r(2);
   r.store().SetInt("CountBalloon", 1);
-  r.Run(0.05);
+  StepSeconds(r.world(), 0.05);
   // Chest 1 with one slot left.
   const auto& list = VandrelRewardController::instance->reward;
   for (int k = 0; k < 5; ++k) r.store().SetString(list[static_cast<std::size_t>(k)]->OpenedKey(), "1");
@@ -389,12 +392,12 @@ TEST(BestReward, AFullChestStaysThenTheNextComesUp) {
   // The last slot is decided at the press: from then on, three more unlocks would buy nothing.
   for (int frame = 0; frame < 90; ++frame) {
     ASSERT_FALSE(r.Shown("AddMoreButton")) << "frame " << frame << " of the highlight";
-    r.Run(1.0 / 60);
+    StepSeconds(r.world(), 1.0 / 60);
   }
   EXPECT_TRUE(Chest(r).CheckIfAllOpen());
   EXPECT_EQ(Chest(r).rewardList[0]->balloonReward->Id, 1);
   EXPECT_FALSE(r.Shown("AddMoreButton"));
-  r.Run(0.6);
+  StepSeconds(r.world(), 0.6);
   EXPECT_TRUE(r.Shown("NothanksButton"));
   r.Press("NothanksButton");
   EXPECT_TRUE(r.Shown("WinPanel"));
@@ -408,7 +411,7 @@ TEST(BestReward, AFullChestStaysThenTheNextComesUp) {
 TEST(BestReward, LeavingDuringTheHighlightLeavesNoSlotMarkedAsOpening) {
   OfferRun r(2);
   r.store().SetInt("CountBalloon", 2);
-  r.Run(0.05);
+  StepSeconds(r.world(), 0.05);
   const auto& list = VandrelRewardController::instance->reward;
   ASSERT_GE(list.size(), 12u);
   for (std::size_t k = 0; k < 11; ++k)
@@ -427,7 +430,7 @@ TEST(BestReward, LeavingDuringTheHighlightLeavesNoSlotMarkedAsOpening) {
 TEST(BestReward, EveryChestOpenShowsChestOneAndSpendsNothing) {
   OfferRun r(2);
   r.store().SetInt("CountBalloon", 3);
-  r.Run(0.05);
+  StepSeconds(r.world(), 0.05);
   for (const auto& e : VandrelRewardController::instance->reward) r.store().SetString(e->OpenedKey(), "1");
   VandrelRewardController::instance->SetOnRewardData();
   const int gold = GameManager::Player->Gold;
@@ -440,7 +443,7 @@ TEST(BestReward, EveryChestOpenShowsChestOneAndSpendsNothing) {
   EXPECT_FALSE(Chest(r).Highlighting());
   EXPECT_EQ(r.store().GetInt("CountBalloon"), 3);
   EXPECT_EQ(GameManager::Player->Gold, gold);
-  r.Run(0.6);
+  StepSeconds(r.world(), 0.6);
   EXPECT_TRUE(r.Shown("NothanksButton"));
 }
 
@@ -458,7 +461,7 @@ TEST(BestReward, ExtraUnlocksAreKeptUntilUsedAndComeBackOnTheNextVisit) {
   ShowChest(r);
   for (int k = 0; k < 3; ++k) {
     r.Press("UnLockButton");
-    r.Run(1.5);
+    StepSeconds(r.world(), 1.5);
   }
   ASSERT_EQ(ChestTotal(r), 3);
   r.Press("AddMoreButton");
@@ -469,7 +472,7 @@ TEST(BestReward, ExtraUnlocksAreKeptUntilUsedAndComeBackOnTheNextVisit) {
   // What the store holds after any frame is what a quit then leaves.
   for (int frame = 0; frame < 90; ++frame) {
     ASSERT_EQ(ChestTotal(r), 6) << "frame " << frame;
-    r.Run(1.0 / 60);
+    StepSeconds(r.world(), 1.0 / 60);
   }
   EXPECT_EQ(OpenedKeys(r), 4);
   EXPECT_EQ(r.store().GetInt("ChestExtraUnlocks", 0), 2);
@@ -481,7 +484,7 @@ TEST(BestReward, ExtraUnlocksAreKeptUntilUsedAndComeBackOnTheNextVisit) {
   EXPECT_TRUE(r.Shown("UnLockButton"));
   for (int k = 0; k < 2; ++k) {
     r.Press("UnLockButton");
-    r.Run(1.5);
+    StepSeconds(r.world(), 1.5);
   }
   EXPECT_EQ(OpenedKeys(r), 6);
   EXPECT_FALSE(r.store().HasKey("ChestExtraUnlocks")) << "used up";
@@ -503,7 +506,7 @@ TEST(BestReward, LeftoverExtraUnlocksAddToTheBalloonsAndAreSpentLast) {
     r.Press("UnLockButton");
     EXPECT_EQ(r.store().GetInt("CountBalloon", 0), a.balloons);
     EXPECT_EQ(r.store().GetInt("ChestExtraUnlocks", 0), a.extras);
-    r.Run(1.5);
+    StepSeconds(r.world(), 1.5);
   }
   EXPECT_EQ(OpenedKeys(r), 5);
   EXPECT_EQ(UnlockText(r), "Unlock 0/5");
@@ -525,7 +528,7 @@ TEST(BestReward, AnImpossibleStoredExtraCountGivesAtMostThreeUnlocks) {
 // run there as after the menu.
 TEST(PlayTime, ALevelStartedDirectlyCountsItsSeconds) {
   OfferRun r(2);
-  r.Run(5);
+  StepSeconds(r.world(), 5);
   EXPECT_GE(VandrelAnalyticsHelper::instance->DurationInGameAds, 5);
   EXPECT_LE(VandrelAnalyticsHelper::instance->DurationInGameAds, 6);
 }

@@ -29,6 +29,11 @@
 #include "rewards/BestRewardUIScript.h"
 #include "rewards/VandrelRewardController.h"
 #include "services/VandrelAdsManager.h"
+#include "support/Frames.h"
+
+using testing_support::FramesIn;
+using testing_support::StepSeconds;
+using testing_support::StepUntil;
 
 using testing_support::TempDir;
 
@@ -39,8 +44,8 @@ using Cards = std::vector<engine::Handle<BestRewardItemScript>>;
 // The game in this process, at the menu of a fresh installation, with its store.
 struct StoreGame : scenario::InProcessGame {
   StoreGame() : InProcessGame(3) {
-    EXPECT_TRUE(Until([] { return MainMenuManger::instance && MainMenuManger::instance->storeUI2; }, 20));
-    Frames(0.1);
+    EXPECT_TRUE(StepUntil(world(), [] { return MainMenuManger::instance && MainMenuManger::instance->storeUI2; }, FramesIn(20)));
+    StepSeconds(world(), 0.1);
   }
   bool Press(const std::string& name) {
     engine::GameObject* o = world().Find(name);
@@ -238,19 +243,19 @@ TEST(StoreScreen, TheAdvertisementButtonIsGreyWhileNoVideoIsReady) {
   g.Open();
   CharacterUIScript& seller = g.seller(0);
   const auto face = [&] { return seller.watchAdsButton->gameObject().GetComponent<engine::Image>()->color; };
-  ASSERT_TRUE(g.Until([] { return VandrelAdsManager::instance->IsRewardedAdReady(); }, 10));
-  g.Frames(0.05);
+  ASSERT_TRUE(StepUntil(g.world(), [] { return VandrelAdsManager::instance->IsRewardedAdReady(); }, FramesIn(10)));
+  StepSeconds(g.world(), 0.05);
   EXPECT_EQ(face(), seller.watchColour);
   engine::ServiceKits::Current().adKit().SetFillProbability(0);
   ASSERT_TRUE(g.Press("WatchAdsButton"));  // the loaded video plays; the next load finds none
-  g.Frames(8);
+  StepSeconds(g.world(), 8);
   ASSERT_FALSE(VandrelAdsManager::instance->IsRewardedAdReady());
   EXPECT_EQ(face(), seller.buyDisabledColour);
   // A press now only asks for a load: nothing is left listening for a reward it cannot bring.
   const int gold = g.player().Gold;
   ASSERT_TRUE(g.Press("WatchAdsButton"));
   EXPECT_FALSE(VandrelAdsManager::instance->OnUserEarnedReward.Contains<&CharacterUIScript::OnEarndReward>(&seller));
-  g.Frames(1);
+  StepSeconds(g.world(), 1);
   EXPECT_EQ(g.player().Gold, gold);
 }
 
@@ -277,10 +282,10 @@ TEST(StoreScreen, ABuyNeeds2500GoldTakesItAtOnceSavesTheItemAndRevealsIt3Point5s
     const std::string won = g.player().Items.back().ItemID;
     const auto card = std::find_if(store.characterList.begin(), store.characterList.end(), [&](const auto& k) { return k->VI.ItemID == won; });
     ASSERT_NE(card, store.characterList.end());
-    g.Frames(3.4);
+    StepSeconds(g.world(), 3.4);
     EXPECT_FALSE((*card)->isOpen) << "still hidden by the highlight";
     EXPECT_TRUE(g.seller(0).Buying());
-    g.Frames(0.15);
+    StepSeconds(g.world(), 0.15);
     EXPECT_TRUE((*card)->isOpen) << "revealed on the eighth tick";
     EXPECT_FALSE(g.seller(0).Buying());
   }
@@ -294,7 +299,7 @@ TEST(StoreScreen, APressIsRefusedBeforeAnyGoldIsTakenWhenNothingIsLeftToWinOrWhi
   ASSERT_EQ(g.player().Gold, 3500);
   ASSERT_TRUE(g.Press("BuyButton"));
   EXPECT_EQ(g.player().Gold, 3500) << "one purchase at a time";
-  g.Frames(4);
+  StepSeconds(g.world(), 4);
 
   for (const auto& card : store.characterList) g.Own(card->VI.ItemID);
   store.FullStoreList();
@@ -315,7 +320,7 @@ TEST(StoreScreen, LeavingTheStoreDuringTheHighlightRevealsTheCardAtOnce) {
   g.SetGold(2500);
   ASSERT_TRUE(g.Press("BuyButton"));
   const std::string won = g.player().Items.back().ItemID;
-  g.Frames(1);
+  StepSeconds(g.world(), 1);
   ASSERT_TRUE(g.Press("CloseButton"));
   EXPECT_FALSE(store.gameObject().activeSelf());
   EXPECT_FALSE(g.seller(0).Buying());
@@ -324,7 +329,7 @@ TEST(StoreScreen, LeavingTheStoreDuringTheHighlightRevealsTheCardAtOnce) {
       EXPECT_TRUE(card->isOpen);
     }
   }
-  g.Frames(3);  // no tick is left to fire on a hidden page
+  StepSeconds(g.world(), 3);  // no tick is left to fire on a hidden page
   EXPECT_EQ(g.player().Gold, 0);
 }
 
@@ -357,7 +362,7 @@ TEST(StoreScreen, TheChestInTheStoreNeverFillsItsSlotsAndItsCloseLeavesTheStore)
   engine::PrefsStore::Current().SetString((*prize)->OpenedKey(), "1");
   Store2UIScript& store = g.Open();
   ASSERT_TRUE(g.Press("RightButton"));  // the chest prizes
-  g.Frames(0.1);
+  StepSeconds(g.world(), 0.1);
 
   BestRewardUIScript& chest = *store.storeUIList[3]->GetComponent<BestRewardUIScript>();
   // The cards keep the whole list's item prizes, in list order, not one chest's.

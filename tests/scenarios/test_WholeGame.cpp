@@ -23,9 +23,11 @@
 #include "support/LocalHttpServer.h"
 #include "system/Log.h"
 #include "system/PrefsStore.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 #include "engine/World.h"
 
+using testing_support::StepSeconds;
 using testing_support::TempDir;
 
 namespace {
@@ -259,7 +261,7 @@ class Invariants : public testing::TestWithParam<Broken> {};
 TEST_P(Invariants, NameWhatBroke) {
   const Broken& c = GetParam();
   scenario::OfferRun r(2);  // "CurrentLevel" is 2
-  r.Run(0.1);
+  StepSeconds(r.world(), 0.1);
   driver::GameInvariants invariants;
   c.breakIt(r);
   const std::string found = invariants.Check({2, c.advanced});

@@ -16,6 +16,9 @@
 #include "engine/World.h"
 #include "services/AdKitBridge.h"
 #include "services/VandrelAdsManager.h"
+#include "support/Frames.h"
+
+using testing_support::StepSeconds;
 
 using namespace engine;
 using testing::ElementsAre;
@@ -96,13 +99,10 @@ class AdServiceTest : public ::testing::Test {
   // Made, initialised and both formats loaded (1 s of load delay).
   void MakeLoaded() {
     Make();
-    RunSeconds(1.2);
+    StepSeconds(world, 1.2);
     ASSERT_TRUE(manager->IsRewardedAdReady());
     ASSERT_TRUE(manager->IsInterstitialReady());
     lines.clear();
-  }
-  void RunSeconds(double seconds) {
-    for (long i = std::lround(seconds * 60); i > 0; --i) world.Frame();
   }
   std::vector<double> FailedDelays() const {
     std::vector<double> out;
@@ -128,7 +128,7 @@ TEST_F(AdServiceTest, StartsInitialisesAndLoadsBothFormatsThenCreatesTheHiddenBa
   EXPECT_EQ(VandrelAdsManager::instance, manager);
   EXPECT_EQ(manager->adKit, bridge);
   EXPECT_TRUE(bridge->enabled());
-  RunSeconds(1.2);
+  StepSeconds(world, 1.2);
   EXPECT_THAT(lines, ElementsAre("init", "load interstitial", "load rewarded", "loaded interstitial", "loaded rewarded"));
   ASSERT_EQ(kits.adKit().Banners().size(), 1u);
   EXPECT_EQ(kits.adKit().Banners()[0].adUnitId, kBanner);
@@ -141,7 +141,7 @@ TEST_F(AdServiceTest, FailedLoadsBackOffOverOneSharedCounterAndRetryForEver) {
   kits.adKit().SetFillProbability(0);
   Make();
   // Both formats fail in turn; the delays follow the shared count of failures.
-  RunSeconds(400);
+  StepSeconds(world, 400);
   const std::vector<double> delays = FailedDelays();
   ASSERT_GE(delays.size(), 9u);
   EXPECT_THAT(std::vector<double>(delays.begin(), delays.begin() + 9), ElementsAre(2, 4, 8, 16, 32, 64, 64, 64, 64));
@@ -149,7 +149,7 @@ TEST_F(AdServiceTest, FailedLoadsBackOffOverOneSharedCounterAndRetryForEver) {
 
   // Fill comes back: the next loads fill and the counter starts again.
   kits.adKit().SetFillProbability(1);
-  RunSeconds(70);
+  StepSeconds(world, 70);
   EXPECT_TRUE(manager->IsRewardedAdReady());
   EXPECT_TRUE(manager->IsInterstitialReady());
   EXPECT_EQ(bridge->retryAttempt, 0);
@@ -175,17 +175,17 @@ TEST_F(AdServiceTest, ASuccessOfOneFormatResetsTheBackOffOfTheOther) {
 TEST_F(AdServiceTest, ARewardedAdvertisementClosedEarlyGrantsNothingAndTheNextLoadFollowsHidden) {
   MakeLoaded();
   screen->Offer();
-  RunSeconds(2);
+  StepSeconds(world, 2);
   ASSERT_TRUE(kits.adKit().IsShowing());
   ASSERT_TRUE(kits.adKit().Close());
-  RunSeconds(0.1);
+  StepSeconds(world, 0.1);
   EXPECT_EQ(screen->rewards, 0);
   EXPECT_EQ(screen->closedWithout, 1);
   EXPECT_THAT(lines, ElementsAre("publisher RewardedShowing", "show rewarded", "shown rewarded", "hidden rewarded",
                                  "load rewarded"));
   // The handler stays listed and runs on the next granted reward.
   EXPECT_EQ(manager->OnUserEarnedReward.Count(), 1u);
-  RunSeconds(1);
+  StepSeconds(world, 1);
   EXPECT_TRUE(manager->IsRewardedAdReady());
 }
 
@@ -194,9 +194,9 @@ TEST_F(AdServiceTest, ARewardedAdvertisementWatchedToTheEndRunsTheHandlerOnce) {
   screen->Offer();
   screen->Offer();  // asked twice before it shows: still listed once
   EXPECT_EQ(manager->OnUserEarnedReward.Count(), 1u);
-  RunSeconds(4.9);
+  StepSeconds(world, 4.9);
   EXPECT_EQ(screen->rewards, 0) << "the reward comes at the end of the 5 s";
-  RunSeconds(0.2);
+  StepSeconds(world, 0.2);
   EXPECT_EQ(screen->rewards, 1);
   EXPECT_EQ(screen->closedWithout, 0);
   EXPECT_EQ(manager->OnUserEarnedReward.Count(), 0u);
@@ -208,9 +208,9 @@ TEST_F(AdServiceTest, ARewardedAdvertisementWatchedToTheEndRunsTheHandlerOnce) {
 TEST_F(AdServiceTest, FinishEndsTheAdvertisementAsWatched) {
   MakeLoaded();
   screen->Offer();
-  RunSeconds(0.5);
+  StepSeconds(world, 0.5);
   ASSERT_TRUE(kits.adKit().Finish());
-  RunSeconds(0.1);
+  StepSeconds(world, 0.1);
   EXPECT_EQ(screen->rewards, 1);
   EXPECT_FALSE(kits.adKit().IsShowing());
 }
@@ -218,11 +218,11 @@ TEST_F(AdServiceTest, FinishEndsTheAdvertisementAsWatched) {
 TEST_F(AdServiceTest, ShowingWhatIsNotLoadedShowsNothingStartsALoadAndRunsNoHandler) {
   kits.adKit().SetFillProbability(0);
   Make();
-  RunSeconds(1.2);
+  StepSeconds(world, 1.2);
   lines.clear();
   screen->Offer();
   manager->ShowInterstitial();
-  RunSeconds(0.5);
+  StepSeconds(world, 0.5);
   EXPECT_FALSE(kits.adKit().IsShowing());
   EXPECT_THAT(lines, ElementsAre("load rewarded", "load interstitial"));
   EXPECT_EQ(screen->rewards + screen->closedWithout, 0);
@@ -234,11 +234,11 @@ TEST_F(AdServiceTest, AnInterstitialSendsItsNoticeRunsItsListAfterClosingAndLoad
   int closedRuns = 0;
   manager->OnUserEarnedInterstatial.Add([&] { ++closedRuns; });
   manager->ShowInterstitial();
-  RunSeconds(0.5);
+  StepSeconds(world, 0.5);
   EXPECT_FALSE(kits.adKit().Close()) << "an interstitial cannot be closed in its first second";
-  RunSeconds(0.6);
+  StepSeconds(world, 0.6);
   EXPECT_TRUE(kits.adKit().Close());
-  RunSeconds(0.1);
+  StepSeconds(world, 0.1);
   EXPECT_EQ(closedRuns, 1);
   EXPECT_THAT(lines, ElementsAre("publisher InterstitialShowing", "show interstitial", "shown interstitial",
                                  "hidden interstitial", "load interstitial"));
@@ -257,14 +257,14 @@ TEST_F(AdServiceTest, TheBannerShowsWhenAskedAndHidesWhenAnotherSceneLoads) {
 
 TEST_F(AdServiceTest, TesterModeInitialisesNothingShowsNothingAndNothingIsReady) {
   Make(/*tester=*/true);
-  RunSeconds(2);
+  StepSeconds(world, 2);
   EXPECT_EQ(manager->adKit, nullptr);
   EXPECT_FALSE(bridge->enabled());
   EXPECT_FALSE(kits.adKit().IsInitialized());
   screen->Offer();
   manager->ShowInterstitial();
   manager->ShowBanner();
-  RunSeconds(1);
+  StepSeconds(world, 1);
   EXPECT_FALSE(manager->IsRewardedAdReady());
   EXPECT_FALSE(manager->IsInterstitialReady());
   EXPECT_FALSE(kits.adKit().IsShowing());
@@ -276,7 +276,7 @@ TEST_F(AdServiceTest, ARewardAfterTheScreenIsGoneReachesNothing) {
   MakeLoaded();
   screen->Offer();
   world.Destroy(&screen->gameObject());
-  RunSeconds(5.5);
+  StepSeconds(world, 5.5);
   EXPECT_EQ(manager->OnUserEarnedReward.Count(), 0u);
   EXPECT_EQ(kits.adKit().IsShowing(), false);
 }
@@ -285,10 +285,10 @@ TEST_F(AdServiceTest, TheGameBehindAnAdvertisementGetsNoTouches) {
   MakeLoaded();
   screen->Offer();
   world.input().QueueTouchDown({100, 100});
-  RunSeconds(0.1);
+  StepSeconds(world, 0.1);
   EXPECT_EQ(world.input().TouchCount(), 0);
   kits.adKit().Close();
-  RunSeconds(0.1);
+  StepSeconds(world, 0.1);
   world.input().QueueTouchDown({100, 100});
   world.Frame();
   EXPECT_EQ(world.input().TouchCount(), 1);

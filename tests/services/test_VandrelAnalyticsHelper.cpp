@@ -13,6 +13,9 @@
 #include "support/TempDir.h"
 #include "engine/World.h"
 #include "services/VandrelAnalyticsHelper.h"
+#include "support/Frames.h"
+
+using testing_support::StepSeconds;
 
 using namespace engine;
 using testing::ElementsAre;
@@ -66,9 +69,6 @@ class AnalyticsHelperTest : public ::testing::Test {
     return object->AddComponent<VandrelAnalyticsHelper>();
   }
 
-  void RunSeconds(double seconds) {
-    for (long i = std::lround(seconds * 60); i > 0; --i) world.Frame();
-  }
 
   testing_support::TempDir dir;
   ServiceKits kits{dir.Path()};
@@ -160,7 +160,7 @@ TEST_F(AnalyticsHelperTest, LevelSceneCountsOneASecondAndLoadingItAgainKeepsOneC
   EXPECT_EQ(helper->DurationInGameAds, 1) << "the first second counts at once";
   world.LoadScene("InGame");
   EXPECT_EQ(helper->DurationInGameAds, 2);
-  RunSeconds(10);
+  StepSeconds(world, 10);
   EXPECT_EQ(helper->DurationInGameAds, 12) << "two counters would give about 22";
 }
 
@@ -179,29 +179,29 @@ TEST_F(AnalyticsHelperTest, ALevelLoadedBeforeTheFirstFrameIsCounted) {
 
 TEST_F(AnalyticsHelperTest, CounterAddsUpOverLevelsAndStopsOutsideThem) {
   world.LoadScene("InGame");
-  RunSeconds(25);
+  StepSeconds(world, 25);
   world.LoadScene("InGame");
-  RunSeconds(20);
+  StepSeconds(world, 20);
   EXPECT_GE(helper->DurationInGameAds, 45);
   EXPECT_LE(helper->DurationInGameAds, 47);
 
   world.LoadScene("Main");
   const int atMenu = helper->DurationInGameAds;
-  RunSeconds(10);
+  StepSeconds(world, 10);
   EXPECT_EQ(helper->DurationInGameAds, atMenu) << "another scene cancels the counter";
 
   // Only the main-menu button resets it; a new level goes on from where the last one stopped.
   world.LoadScene("InGame");
   EXPECT_EQ(helper->DurationInGameAds, atMenu + 1);
   helper->DurationInGameAds = 0;
-  RunSeconds(3);
+  StepSeconds(world, 3);
   EXPECT_EQ(helper->DurationInGameAds, 3);
 }
 
 TEST_F(AnalyticsHelperTest, CounterFollowsGameTimeNotRealTime) {
   world.LoadScene("InGame");
   Time::SetTimeScale(0.5f);
-  RunSeconds(10);
+  StepSeconds(world, 10);
   Time::SetTimeScale(1);
   EXPECT_EQ(helper->DurationInGameAds, 6);
 }

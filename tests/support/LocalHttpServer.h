@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -72,9 +73,17 @@ class LocalHttpServer {
     server_->set_tcp_nodelay(true);
     server_->Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
     port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // A stop() before the loop runs would be lost and the join would wait for ever.
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = std::thread([this] {
+      server_->listen_after_bind();
+      listenEnded_ = true;
+    });
+    // A stop() before the loop runs would be lost and the join would wait for ever. A server that
+    // could not listen ends its loop at once, and the test fails saying so instead of hanging.
+    while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server_->is_running()) {
+      thread_.join();
+      throw std::runtime_error("the local HTTP server could not listen on 127.0.0.1 (port " + std::to_string(port_) + ")");
+    }
   }
 
  private:
@@ -147,6 +156,7 @@ class LocalHttpServer {
   bool tls_ = false;
   int port_ = 0;
   std::thread thread_;
+  std::atomic<bool> listenEnded_{false};
   mutable std::mutex mutex_;
   std::condition_variable release_;
   bool stopping_ = false;

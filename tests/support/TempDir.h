@@ -1,34 +1,18 @@
 #pragma once
-// A fresh folder under the system temp folder, removed with everything in it at scope end.
+// A fresh folder under the system temp folder for one test, removed with everything in it at
+// scope end; and an environment variable set for one scope.
 
 #include <stdlib.h>
 
-#include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <system_error>
+
+#include "system/TempFolder.h"
 
 namespace testing_support {
 
-class TempDir {
+class TempDir : public engine::TempFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bendshot-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::filesystem::path& child) const { return path_ / child; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : TempFolder("bendshot-test") {}
 };
 
 // Sets an environment variable for one scope and puts the old value back.

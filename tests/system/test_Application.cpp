@@ -94,7 +94,7 @@ TEST_F(ApplicationTest, ProductNameComesFromTheBuildSettings) {
   EXPECT_EQ(Application::productName(), "Bendshot");
   Settings::SetGlobal(Settings::LoadFromAssets());
   EXPECT_EQ(Application::productName(), "Bendshot");
-  EXPECT_EQ(Application::version(), BENDSHOT_VERSION);
+  EXPECT_EQ(Application::version(), PLATFORM_PRODUCT_VERSION);
 }
 
 struct UrlCase {

@@ -257,7 +257,7 @@ TEST_F(DataFolderTest, AFolderIsLockedByOneHolderAndFreedWhenItDies) {
 
 TEST_F(DataFolderTest, ALockFileThatIsALinkIsRefusedAndNotInUse) {
   fs::create_directory(Folder());
-  fs::create_symlink(Victim(), Folder() / DataFolderLock::kFileName);
+  fs::create_symlink(Victim(), Folder() / DataFolderLock::FileName());
   DataFolderLock lock(Folder());
   EXPECT_FALSE(lock.Held());
   EXPECT_FALSE(lock.InUse()) << "nobody else is running: the game goes on";

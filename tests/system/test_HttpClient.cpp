@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
 #include "support/LocalHttpServer.h"
 #include "system/Settings.h"
 #include "support/TempDir.h"
-#include "engine/World.h"
 
 namespace {
 
@@ -243,36 +241,6 @@ TEST(HttpClient, HttpsChecksTheCertificate) {
   PollUntil(trusting, [&] { return fine->done(); });
   EXPECT_FALSE(fine->failed()) << fine->error();
   EXPECT_EQ(fine->text(), "over tls");
-}
-
-// Waits for a request the way the game's request sequences do.
-class Waiter : public engine::Component {
- public:
-  engine::Sequence Wait(std::shared_ptr<HttpRequest> request, std::vector<std::string>* out) {
-    const HttpRequest* r = request.get();  // the frame holds the request; GCC 12 mis-destroys owning captures here
-    co_await engine::WaitUntil([r] { return r->done(); });
-    out->push_back("sequence in frame " + std::to_string(world().time().frameCount));
-  }
-};
-
-TEST(HttpClient, TheWorldPollsInItsFrameBeforeSequencesResume) {
-  LocalHttpServer server;
-  server.Route("/hi", "hello");
-  engine::World world;
-  world.SetHttpClient(std::make_unique<HttpClient>(Short()));
-  world.SetNetworkWait(0.002);
-  std::vector<std::string> steps;
-  auto* waiter = world.CreateObject("Waiter")->AddComponent<Waiter>();
-  auto request = world.http().PostForm(server.Url("/hi"), {}, [&](const HttpRequest& r) {
-    steps.push_back("callback " + r.text() + " in frame " + std::to_string(world.time().frameCount));
-  });
-  waiter->StartSequence(waiter->Wait(request, &steps));
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (steps.size() < 2 && std::chrono::steady_clock::now() < limit) world.Frame();
-  ASSERT_EQ(steps.size(), 2u);
-  const std::string frame = std::to_string(world.time().frameCount);
-  EXPECT_EQ(steps[0], "callback hello in frame " + frame);
-  EXPECT_EQ(steps[1], "sequence in frame " + frame);
 }
 
 }  // namespace

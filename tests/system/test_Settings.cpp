@@ -214,7 +214,7 @@ class ResourcesTest : public ::testing::Test {
 TEST_F(ResourcesTest, AssetsDirFollowsTheEnvironment) {
   EXPECT_EQ(Resources::AssetsDir(), dir_.Path());
   ScopedEnv unset("BENDSHOT_ASSETS_DIR", nullptr);
-  EXPECT_EQ(Resources::AssetsDir(), std::filesystem::path(BENDSHOT_DEFAULT_ASSETS_DIR));
+  EXPECT_EQ(Resources::AssetsDir(), std::filesystem::path(PLATFORM_BUILD_ASSETS_DIR));
 }
 
 TEST_F(ResourcesTest, TextLooksForTxtThenJsonThenTheBareName) {

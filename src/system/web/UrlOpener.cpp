@@ -4,7 +4,7 @@
 
 // A new tab, cut off from the game's page; under node (the headless build) there is no window
 // and the address goes to the log instead.
-EM_JS(int, BendshotOpenTab, (const char* url), {
+EM_JS(int, OpenInNewTab, (const char* url), {
   if (typeof window === 'undefined') return 0;
   window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
   return 1;
@@ -15,7 +15,7 @@ EM_JS(int, BendshotOpenTab, (const char* url), {
 namespace engine {
 
 void OpenInBrowser(const std::string& url) {
-  if (!BendshotOpenTab(url.c_str())) Log::Info("no browser here to open " + url);
+  if (!OpenInNewTab(url.c_str())) Log::Info("no browser here to open " + url);
 }
 
 }  // namespace engine

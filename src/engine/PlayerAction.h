@@ -1,12 +1,12 @@
 #pragma once
-// What the player did in the window, as the game got it: for a recording of the session. Plain
-// data with no SDL in it, so a program that only writes recordings needs no window code.
+// What the player did in a window, as the game got it: for a recording of the session. Plain
+// data the front end hands out and the driver writes down, so neither needs the other.
 
 #include <string>
 
 #include "engine/Math.h"
 
-namespace frontend {
+namespace engine {
 
 struct PlayerAction {
   enum class Kind {
@@ -22,8 +22,8 @@ struct PlayerAction {
     DenyPush,
   };
   Kind kind = Kind::TouchUp;
-  engine::Vector2 position;  // pixels, origin bottom-left
+  Vector2 position;  // pixels, origin bottom-left
   std::string name;
 };
 
-}  // namespace frontend
+}  // namespace engine

@@ -8,7 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 
-namespace enginetest {
+namespace testing_support {
 
 struct Journal {
   std::vector<std::string> lines;
@@ -16,9 +16,9 @@ struct Journal {
   void Clear() { lines.clear(); }
 };
 
-class Recorder : public engine::Component {
+class JournalingComponent : public engine::Component {
  public:
-  Recorder(Journal& journal, std::string label) : journal_(journal), label_(std::move(label)) {}
+  JournalingComponent(Journal& journal, std::string label) : journal_(journal), label_(std::move(label)) {}
   int updates = 0;
 
  protected:
@@ -36,4 +36,4 @@ class Recorder : public engine::Component {
   std::string label_;
 };
 
-}  // namespace enginetest
+}  // namespace testing_support

@@ -1,0 +1,25 @@
+#pragma once
+// Stepping an open game window frame by frame in tests. A window that stops running (closed, or
+// the game asked to quit) fails the test where it happened.
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+template <class Window>
+void StepWindowFrames(Window& window, int frames) {
+  for (int i = 0; i < frames; ++i) ASSERT_TRUE(window.RunFrame()) << "the window stopped at frame " << i + 1 << " of " << frames;
+}
+
+// Window frames until `done` holds, asked before each frame, at most `limitFrames`; whether it
+// came to hold (false too when the window stopped first).
+template <class Window, class Done>
+bool StepWindowUntil(Window& window, Done done, int limitFrames) {
+  for (int i = 0; i < limitFrames; ++i) {
+    if (done()) return true;
+    if (!window.RunFrame()) return false;
+  }
+  return done();
+}
+
+}  // namespace testing_support
