@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench package
+.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench package web web-bench web-serve web-check
 
 deps:
 	bash scripts/install-deps
@@ -49,6 +49,28 @@ promo-bench: build
 # The pictures in docs/screenshots (listed in docs/screenshots/shots.txt), under Xvfb.
 screenshots: build
 	bash scripts/screenshots
+
+# The browser build: its C libraries once into the user's cache (scripts/web-deps), then the game
+# with Emscripten into build/web/ (bendshot-headless.js runs under node).
+web: deps
+	bash scripts/web-deps
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+
+# The page on http://127.0.0.1:$(WEB_PORT)/ for a browser on this machine.
+WEB_PORT ?= 8080
+web-serve: web
+	node web/serve.js build/web/site $(WEB_PORT)
+
+# The page in headless Chromium: loads, draws the menu, plays level 1, keeps its save across a
+# reload, refuses a second tab. Not part of make test: the web build's first run builds its C
+# libraries from source, longer than CI's budget on a small machine.
+web-check: web
+	NODE_PATH=/usr/share/nodejs node web/browser-check.js build/web/site build/web/browser-check
+
+# The level benchmark in WebAssembly beside the desktop's, and the ratio.
+web-bench: build web
+	bash bench/web-vs-native ./build/release/bench/bendshot-bench ./build/web/bendshot-bench-level.js
 
 clean:
 	rm -rf build

@@ -5,12 +5,12 @@
 #include <charconv>
 #include <chrono>
 #include <iostream>
-#include <thread>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include "frontend/AudioPlayer.h"
+#include "frontend/FrameLoop.h"
 #include "frontend/InputBridge.h"
 #include "frontend/MaterialTable.h"
 #include "frontend/PngWriter.h"
@@ -86,9 +86,10 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     return false;
   }
   d.videoInit = true;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  const GlFlavour gl = GlForThisPlace();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl.major);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl.minor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -102,7 +103,7 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   d.fullscreen = options.fullscreen;
   d.context = SDL_GL_CreateContext(d.window);
   if (!d.context) {
-    engine::Log::Error(std::string("frontend: no OpenGL 3.3 core context: ") + SDL_GetError());
+    engine::Log::Error(std::string("frontend: no ") + gl.name + " context: " + SDL_GetError());
     return false;
   }
   SDL_GL_MakeCurrent(d.window, d.context);
@@ -200,7 +201,7 @@ bool Frontend::RunFrame() {
   if (fps > 0) {
     d.nextFrame += std::chrono::nanoseconds(1'000'000'000LL / fps);
     if (d.nextFrame < end) d.nextFrame = end;
-    std::this_thread::sleep_until(d.nextFrame);
+    WaitForFrameTime(d.nextFrame);
   }
   return true;
 }
@@ -306,18 +307,20 @@ int RunWindowed(const WindowOptions& options, engine::World& world) {
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
   bool capturing = false;
-  while (frontend.RunFrame()) {
+  DriveFrames([&] {
+    if (!frontend.RunFrame()) return false;
     if (capturing) {
       if (!frontend.SaveScreenshot(options.screenshotPath)) status = 1;
-      break;
+      return false;
     }
     if (options.seconds > 0 &&
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds) {
-      if (options.screenshotPath.empty()) break;
+      if (options.screenshotPath.empty()) return false;
       frontend.RequestCapture();  // the next frame keeps its pixels
       capturing = true;
     }
-  }
+    return true;
+  });
   if (options.stats) PrintStats(frontend.stats());
   return status;
 }

@@ -4,10 +4,14 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "frontend/FrameLoop.h"
+
 namespace frontend {
 namespace {
 
-GLuint Compile(const std::string& name, GLenum stage, const char* source) {
+GLuint Compile(const std::string& name, GLenum stage, const char* desktopSource) {
+  const std::string text = ShaderForThisPlace(desktopSource);
+  const char* source = text.c_str();
   const GLuint shader = glCreateShader(stage);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);

@@ -4,26 +4,22 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "system/DataDir.h"
 #include "system/Log.h"
+#include "system/Product.h"
 #include "system/Resources.h"
 #include "system/Settings.h"
-#include "system/Product.h"
-
-extern char** environ;
+#include "system/UrlOpener.h"
 
 namespace engine {
 namespace {
@@ -81,20 +77,6 @@ std::string StoredDeviceId(const std::filesystem::path& dataDir) {
   ::close(fd);
   if (!written) Log::Warning(fmt::format("cannot write the device id to {}; it will change next run", file.string()));
   return id;
-}
-
-void SpawnBrowser(const std::string& url) {
-  // An argv array and no shell: nothing in the address can become a command.
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    Log::Warning(fmt::format("cannot start xdg-open for {}: {}", url, std::strerror(rc)));
-    return;
-  }
-  // Reap it off the main thread so it leaves no zombie and never stalls a frame.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
 struct AppState {
@@ -166,7 +148,7 @@ bool Application::OpenURL(std::string url) {
   if (s.opener)
     s.opener(url);
   else
-    SpawnBrowser(url);
+    OpenInBrowser(url);
   return true;
 }
 

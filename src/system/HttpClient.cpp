@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -28,37 +27,7 @@ void GlobalInit() {
   });
 }
 
-// Seconds in (0, one day], as a positive number of milliseconds.
-bool ParseSeconds(const std::string& text, std::chrono::milliseconds& out) {
-  double v = 0;
-  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || p != text.data() + text.size() || !std::isfinite(v) || v <= 0 || v > 86400) return false;
-  out = std::chrono::milliseconds(std::max<long long>(1, std::llround(v * 1000)));
-  return true;
-}
-
-bool ParseBytes(const std::string& text, std::size_t& out) {
-  unsigned long long v = 0;
-  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || p != text.data() + text.size() || v == 0 || v > (1ull << 31)) return false;
-  out = static_cast<std::size_t>(v);
-  return true;
-}
-
 }  // namespace
-
-HttpClient::Options HttpClient::OptionsFrom(const Settings& settings) {
-  Options o;
-  const auto read = [&](const char* name, auto& field, auto parse, const char* expected) {
-    const auto text = settings.Get(name);
-    if (!text) return;
-    if (!parse(*text, field)) Log::Warning(fmt::format("setting \"{}\" must be {}; the default stays", name, expected));
-  };
-  read("http_connect_timeout_seconds", o.connectTimeout, ParseSeconds, "a number of seconds above 0");
-  read("http_total_timeout_seconds", o.totalTimeout, ParseSeconds, "a number of seconds above 0");
-  read("http_max_answer_bytes", o.maxAnswerBytes, ParseBytes, "a whole number of bytes from 1 to 2147483648");
-  return o;
-}
 
 HttpClient::HttpClient(Options options) : options_(std::move(options)) {
   GlobalInit();
@@ -76,23 +45,6 @@ HttpClient::~HttpClient() {
     r->error_ = "abandoned";
   }
   curl_multi_cleanup(Multi(multi_));
-}
-
-std::string HttpClient::EncodeForm(const HttpForm& form) {
-  std::string out;
-  const auto append = [&](const std::string& s) {
-    char* e = curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size()));
-    if (!e) throw std::bad_alloc();
-    out += e;
-    curl_free(e);
-  };
-  for (const auto& [name, value] : form) {
-    if (!out.empty()) out += '&';
-    append(name);
-    out += '=';
-    append(value);
-  }
-  return out;
 }
 
 std::size_t HttpClient::Write(char* data, std::size_t size, std::size_t count, void* user) {
@@ -196,15 +148,7 @@ void HttpClient::Poll(double waitSeconds) {
       finished.push_back(std::move(r));
     }
   }
-  // Callbacks last: one may start a new request, which then runs from the next Poll.
-  for (const auto& r : finished) {
-    if (!r->onDone_) continue;
-    try {
-      r->onDone_(*r);
-    } catch (const std::exception& e) {
-      Log::Error(fmt::format("Error in the answer handler of {}: {}", r->url_, e.what()));
-    }
-  }
+  RunCallbacks(finished);
 }
 
 }  // namespace engine

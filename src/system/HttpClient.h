@@ -95,6 +95,7 @@ class HttpClient {
  private:
   void Finish(HttpRequest& request, int curlCode);
   static std::size_t Write(char* data, std::size_t size, std::size_t count, void* request);
+  static void RunCallbacks(const std::vector<std::shared_ptr<HttpRequest>>& finished);
 
   Options options_;
   void* multi_ = nullptr;
