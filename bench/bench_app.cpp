@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The application objects over an on-disk store, with the packaged catalog read.
 struct App {
   engine::TempFolder folder{"bendshot-bench"};
@@ -55,7 +54,8 @@ void BM_ProfileLoad(benchmark::State& state) {
     return;
   }
   GameManager::instance->GetUserData();
-  for (const auto& item : InitializeDataScript::instance->IAP->VI) EconomyScript::Instance->GivePlayerItem(item.ItemID, true);
+  for (const auto& item : InitializeDataScript::instance->IAP->VI)
+    EconomyScript::Instance->GivePlayerItem(item.ItemID, true);
   EconomyScript::Instance->GiveGold(1500, true);
   ScurityCore& s = GameManager::Scurity();
   for (const char* key : {"BestScore", "LegaResult", "Levels", "CounterContinue"}) s.Writing(key, "3");

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 driver::DriverOptions LevelOptions(const engine::TempFolder& folder, int level, std::string_view script) {
   driver::DriverOptions options;
   options.dataDir = folder.Path();

@@ -48,12 +48,16 @@ void Frames(benchmark::State& state, int requests) {
   o.totalTimeout = std::chrono::milliseconds(3'600'000);
   ServerLink::Use(world, std::make_unique<engine::HttpClient>(o));
   for (int i = 0; i < requests; ++i)
-    ServerLink::Http(world).PostForm(listener.Url(), {{"PlayerName", "Guest_1a2b3"}, {"Promo", ""}, {"count", "100"},
-                                           {"namegame", "Bendshot"}, {"NameGame", "Bendshot"}});
+    ServerLink::Http(world).PostForm(listener.Url(), {{"PlayerName", "Guest_1a2b3"},
+                                                      {"Promo", ""},
+                                                      {"count", "100"},
+                                                      {"namegame", "Bendshot"},
+                                                      {"NameGame", "Bendshot"}});
   // Let every connection open and its form go out, so the loop measures requests waiting.
   for (int i = 0; i < 200; ++i) world.Frame();
   for (auto _ : state) world.Frame();
-  if (ServerLink::Http(world).InFlight() != static_cast<std::size_t>(requests)) state.SkipWithError("a request ended early");
+  if (ServerLink::Http(world).InFlight() != static_cast<std::size_t>(requests))
+    state.SkipWithError("a request ended early");
 }
 
 void BM_FrameHttpIdle(benchmark::State& state) { Frames(state, 0); }

@@ -48,7 +48,8 @@ struct Board {
   void Place() {
     const float t = static_cast<float>(frame++ % 300) / 60.0f;
     for (std::size_t i = 0; i < movers.size(); ++i)
-      movers[i]->transform().SetPosition({std::sin(t + static_cast<float>(i)) * 6, 0.5f, 7.0f + static_cast<float>(i) * 6});
+      movers[i]->transform().SetPosition(
+          {std::sin(t + static_cast<float>(i)) * 6, 0.5f, 7.0f + static_cast<float>(i) * 6});
     for (std::size_t i = 0; i < balls.size(); ++i)
       balls[i]->transform().SetPosition({std::sin(t * 2) * 3 * (i ? 1.0f : -1.0f), 0.5f, t * 6});
   }

@@ -16,7 +16,6 @@ using engine::PrefsStore;
 
 namespace {
 
-
 std::unique_ptr<PrefsStore> OpenOnDisk(const engine::TempFolder& folder, benchmark::State& state) {
   auto store = PrefsStore::Open(folder.Path());
   if (!store->IsPersistent()) state.SkipWithError("store fell back to memory");

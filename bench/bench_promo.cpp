@@ -29,7 +29,8 @@ std::unique_ptr<ReportRig> gRig;
 
 std::vector<std::string> Digests(int n) {
   std::vector<std::string> digests;
-  for (const auto& code : promo::NewPromoCodes(static_cast<std::size_t>(n))) digests.push_back(promo::PromoCodeDigest(code));
+  for (const auto& code : promo::NewPromoCodes(static_cast<std::size_t>(n)))
+    digests.push_back(promo::PromoCodeDigest(code));
   return digests;
 }
 
@@ -48,8 +49,8 @@ void BM_PromoDurableReports(benchmark::State& state) {
   std::chrono::steady_clock::time_point start;
   for (auto _ : state) {
     if (n == 0) start = std::chrono::steady_clock::now();
-    const auto outcome = gRig->batcher->Record({"Bendshot", player + std::to_string(n / 100),
-                                                static_cast<int32_t>(n % 100), promo::UtcNow()});
+    const auto outcome = gRig->batcher->Record(
+        {"Bendshot", player + std::to_string(n / 100), static_cast<int32_t>(n % 100), promo::UtcNow()});
     if (outcome != promo::RecordOutcome::Recorded) ++gRig->failures;
     ++gRig->written;
     ++n;
@@ -69,7 +70,9 @@ void BM_PromoCodeTableFromCache(benchmark::State& state) {
   engine::TempFolder folder("bendshot-bench");
   auto store = promo::OpenPromoStore({(folder.Path() / "promo.sqlite3").string(), ""});
   store->AddCodes("Bendshot", Digests(100));
-  store->SetCampaign("Bendshot", {"k", "2024-05-01T12:00:00Z", {promo::ParseRewardOption("gold:500"), promo::ParseRewardOption("item:skin3")}});
+  store->SetCampaign(
+      "Bendshot",
+      {"k", "2024-05-01T12:00:00Z", {promo::ParseRewardOption("gold:500"), promo::ParseRewardOption("item:skin3")}});
   promo::PromoService service(*store, {});
   for (auto _ : state) benchmark::DoNotOptimize(service.CodeTable("namegame=Bendshot&NameGame=Bendshot"));
 }

@@ -21,9 +21,10 @@ class Circler : public engine::Component {
     olderTurn_.Kill();
     olderTurn_ = lastTurn_;
     lastTurn_ = turn.Ref();
-    engine::TweenMove(tr, engine::Vector3{std::cos(a), 0, std::sin(a)}, 0.001f).OnComplete([self = engine::Handle<Circler>(this)] {
-      if (self) self->Next();
-    });
+    engine::TweenMove(tr, engine::Vector3{std::cos(a), 0, std::sin(a)}, 0.001f)
+        .OnComplete([self = engine::Handle<Circler>(this)] {
+          if (self) self->Next();
+        });
   }
 
  protected:

@@ -6,8 +6,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::Text(data, size);
-  if (const auto bytes = engine::Base64Decode(text)) fuzz::Check(engine::Base64Encode(*bytes) == text, "one text per byte string");
+  if (const auto bytes = engine::Base64Decode(text))
+    fuzz::Check(engine::Base64Encode(*bytes) == text, "one text per byte string");
   const auto again = engine::Base64Decode(engine::Base64Encode(text));
-  fuzz::Check(again && std::string_view(reinterpret_cast<const char*>(again->data()), again->size()) == text, "round trip");
+  fuzz::Check(again && std::string_view(reinterpret_cast<const char*>(again->data()), again->size()) == text,
+              "round trip");
   return 0;
 }

@@ -18,7 +18,8 @@ void Check(const std::optional<Record>& record, const std::string& why, PromoAns
   fuzz::Check(kind == PromoAnswer::Kind::Data, "only a data answer gives a record");
   fuzz::Check(size <= PromoAnswer::kMaxBytes, "an oversize answer gives nothing");
   const std::string written = VandrelCore::ToJsonText(*record);
-  fuzz::Check(VandrelCore::FromJsonText<Record>(written) == *record, "a record read from an answer reads back the same");
+  fuzz::Check(VandrelCore::FromJsonText<Record>(written) == *record,
+              "a record read from an answer reads back the same");
 }
 
 }  // namespace

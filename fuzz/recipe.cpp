@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const LevelContinarSettings levels = Levels();
   const auto refs = LevelBuilder::ParseRecipe(fuzz::Text(data, size), levels);
   if (!refs) return 0;
-  fuzz::Check(!refs->empty() && refs->size() <= static_cast<std::size_t>(LevelBuilder::kMaxRecipeStages), "stage count");
+  fuzz::Check(!refs->empty() && refs->size() <= static_cast<std::size_t>(LevelBuilder::kMaxRecipeStages),
+              "stage count");
   for (const auto& [a, b] : *refs) {
     fuzz::Check(a >= 0 && a < static_cast<int>(levels.LevelsContainer.size()), "designed level exists");
     fuzz::Check(b >= 0 && b < static_cast<int>(levels.LevelsContainer[a].Level.stages.size()), "stage exists");

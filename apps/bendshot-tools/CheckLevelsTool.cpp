@@ -85,9 +85,11 @@ struct Checker {
     Walk(board.transform(), [&](GameObject& o, int depth) {
       for (std::string_view tag : kContactTags)
         if (o.CompareTag(tag) && !o.GetComponent<engine::Collider>())
-          faults.push_back("\"" + o.name() + "\" is tagged " + std::string(tag) + " but has no collider; the ball passes through it");
+          faults.push_back("\"" + o.name() + "\" is tagged " + std::string(tag) +
+                           " but has no collider; the ball passes through it");
       if (o.CompareTag(Tags::RewardPostionTag) && depth != 1)
-        faults.push_back("\"" + o.name() + "\" is tagged RewardPostion but is not a direct child of the board; no pick-up goes there");
+        faults.push_back("\"" + o.name() +
+                         "\" is tagged RewardPostion but is not a direct child of the board; no pick-up goes there");
     });
     return faults;
   }
@@ -115,7 +117,8 @@ struct Checker {
   SideResult FlySide(const std::string& boardName, std::string_view startTag, const engine::Template* ballTemplate) {
     engine::PhysicsWorld physics;  // made first so every collider of the board finds it
     engine::World world;
-    GameObject* board = world.Instantiate(content.boards.at(boardName), Vector3::Zero(), engine::Quaternion::Identity());
+    GameObject* board =
+        world.Instantiate(content.boards.at(boardName), Vector3::Zero(), engine::Quaternion::Identity());
     Vector3 start, aim;
     for (engine::Transform* m : board->transform().GetChild(0)->children()) {
       if (m->gameObject().CompareTag(startTag)) start = m->position();
@@ -131,7 +134,8 @@ struct Checker {
     ai->Sens = v.aiSens;
     ai->LoopRoadAddition = v.LoopRoadAddition;
     engine::Handle<GameObject>* points[4] = {&ai->point1, &ai->point2, &ai->point3, &ai->point4};
-    for (int k = 0; k < 4; ++k) *points[k] = world.CreateObject("Point" + std::to_string(k + 1), &searcher->transform());
+    for (int k = 0; k < 4; ++k)
+      *points[k] = world.CreateObject("Point" + std::to_string(k + 1), &searcher->transform());
     ai->setStartPostions(start, aim);
     ai->MakeMistakeThisShot = false;
     ai->foundPath = false;
@@ -174,15 +178,18 @@ struct Checker {
     {
       engine::PhysicsWorld physics;
       engine::World world;
-      GameObject* board = world.Instantiate(content.boards.at(boardName), Vector3::Zero(), engine::Quaternion::Identity());
+      GameObject* board =
+          world.Instantiate(content.boards.at(boardName), Vector3::Zero(), engine::Quaternion::Identity());
       r.dataFaults = BoardDataFaults(*board);
       const int children = board->transform().childCount();
-      r.endsWithSpot = children > 0 && board->transform().GetChild(children - 1)->gameObject().CompareTag(Tags::RewardPostionTag);
+      r.endsWithSpot =
+          children > 0 && board->transform().GetChild(children - 1)->gameObject().CompareTag(Tags::RewardPostionTag);
     }
     const auto& balls = content.balls;
     r.player = FlySide(boardName, Tags::BallPostionPlayerTag,
                        balls.PlayersBallsSkins.empty() ? nullptr : &balls.PlayersBallsSkins.front());
-    r.opponent = FlySide(boardName, Tags::BallPostionAiTag, balls.AiBallsSkins.empty() ? nullptr : &balls.AiBallsSkins.front());
+    r.opponent =
+        FlySide(boardName, Tags::BallPostionAiTag, balls.AiBallsSkins.empty() ? nullptr : &balls.AiBallsSkins.front());
     return boardResults.emplace(boardName, std::move(r)).first->second;
   }
 
@@ -197,12 +204,14 @@ struct Checker {
     std::printf("%-6d %-6d %-14s %-8s %-20s %-8s %-20s %s\n", level, stage, boardName.c_str(), player.Bend().c_str(),
                 player.flown.c_str(), opponent.Bend().c_str(), opponent.flown.c_str(),
                 board.dataFaults.empty() && player.ok() && opponent.ok() ? "ok" : "FAIL");
-    const std::pair<const char*, const SideResult*> sides[] = {{"the player's", &player}, {"the opponent's", &opponent}};
+    const std::pair<const char*, const SideResult*> sides[] = {{"the player's", &player},
+                                                               {"the opponent's", &opponent}};
     for (const auto& [who, r] : sides) {
       if (!r->found)
         Fail(file, where + ": the opponent's search finds no curve from " + who + " tee into the goal");
       else if (!r->ok())
-        Fail(file, where + ": the curve found from " + who + " tee (bend " + r->Bend() + ") " + r->flown + " when flown");
+        Fail(file,
+             where + ": the curve found from " + who + " tee (bend " + r->Bend() + ") " + r->flown + " when flown");
     }
     return board.endsWithSpot;
   }
@@ -241,16 +250,17 @@ int Run(const Options& o) {
   const content::GameContent& c = *loaded;
   const int count = static_cast<int>(c.levels.LevelsContainer.size());
   if (o.level >= count) {
-    std::cerr << "bendshot-tools check-levels: --level " << o.level << ": there are " << count << " designed levels (0 to "
-              << count - 1 << ")\n";
+    std::cerr << "bendshot-tools check-levels: --level " << o.level << ": there are " << count
+              << " designed levels (0 to " << count - 1 << ")\n";
     return 2;
   }
 
   // The loader holds every record to the rules (waitTime at least 0.5 s, rates in 0..1); show them.
   for (std::size_t k = 0; k < c.ai.size(); ++k) {
     const auto& d = c.ai[k].Data;
-    std::printf("ai %zu: waitTime %.2f  MistakePercentageRate %.2f  GoodShotPercentageRate %.2f  ShotSensitivity %.2f\n", k,
-                d.waitTime, d.MistakePercentageRate, d.GoodShotPercentageRate, d.ShotSensitivity);
+    std::printf(
+        "ai %zu: waitTime %.2f  MistakePercentageRate %.2f  GoodShotPercentageRate %.2f  ShotSensitivity %.2f\n", k,
+        d.waitTime, d.MistakePercentageRate, d.GoodShotPercentageRate, d.ShotSensitivity);
   }
 
   // The opponent reads the store when it wakes; a throw-away one keeps the checker off any save.
@@ -266,8 +276,9 @@ int Run(const Options& o) {
     for (std::size_t s = 0; s < stages.size(); ++s)
       if (checker.CheckStage(level, static_cast<int>(s), stages[s].Board)) keySpot = true;
     if (!keySpot)
-      checker.Fail(dir / "levels.json", "level " + std::to_string(level) +
-                                            ": no board of it ends with a RewardPostion spot, so the level can never hold its key");
+      checker.Fail(dir / "levels.json",
+                   "level " + std::to_string(level) +
+                       ": no board of it ends with a RewardPostion spot, so the level can never hold its key");
   }
   engine::PrefsStore::SetCurrent(nullptr);
   if (checker.problems) {
@@ -283,7 +294,8 @@ const tools::Registration registration{
     [](CLI::App& cmd) {
       auto o = std::make_shared<Options>();
       cmd.add_option("--level", o->level, "Check only level N (0-based)")->check(CLI::NonNegativeNumber);
-      cmd.add_option("--assets", o->assets, "The designer data folder (default: $BENDSHOT_ASSETS_DIR or the game's own)");
+      cmd.add_option("--assets", o->assets,
+                     "The designer data folder (default: $BENDSHOT_ASSETS_DIR or the game's own)");
       return [o] { return Run(*o); };
     }};
 

@@ -70,8 +70,9 @@ int Run(const Options& o) {
       seconds += r.endedAt - r.startedAt;
     }
     const double rate = finished ? 100.0 * aiWins / finished : 0;
-    std::printf("%-6d %-6d %-10d %-12s %-10.1f %d\n", level, o.runs, aiWins, (std::to_string(static_cast<int>(rate + 0.5)) + " %").c_str(),
-                finished ? seconds / finished : 0.0, o.runs - finished);
+    std::printf("%-6d %-6d %-10d %-12s %-10.1f %d\n", level, o.runs, aiWins,
+                (std::to_string(static_cast<int>(rate + 0.5)) + " %").c_str(), finished ? seconds / finished : 0.0,
+                o.runs - finished);
   }
   engine::Log::SetStderr(true);
   return failures ? 1 : 0;
@@ -82,9 +83,13 @@ const tools::Registration registration{
     [](CLI::App& cmd) {
       auto o = std::make_shared<Options>();
       cmd.add_option("--levels", o->levels, "Levels A-B (0-based), or one level N")->default_val("0-14");
-      cmd.add_option("--runs", o->runs, "Runs a level, with the seeds 1..N")->default_val(20)->check(CLI::Range(1, 10000));
+      cmd.add_option("--runs", o->runs, "Runs a level, with the seeds 1..N")
+          ->default_val(20)
+          ->check(CLI::Range(1, 10000));
       cmd.add_option("--skill", o->skill, "The bot's skill, 0..1")->default_val(0.8f)->check(CLI::Range(0.0f, 1.0f));
-      cmd.add_option("--limit", o->limit, "Game seconds before a run is given up on")->default_val(300)->check(CLI::PositiveNumber);
+      cmd.add_option("--limit", o->limit, "Game seconds before a run is given up on")
+          ->default_val(300)
+          ->check(CLI::PositiveNumber);
       return [o] { return Run(*o); };
     }};
 

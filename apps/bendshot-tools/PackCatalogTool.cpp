@@ -78,13 +78,15 @@ void NameToNumber(Json& object, std::string_view key, const std::string& where) 
   const auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return;
   const auto value = MetaData::FromName<E>(it->get<std::string>());
-  if (!value) throw std::runtime_error(fmt::format("{}: \"{}\" names nothing: \"{}\"", where, key, it->get<std::string>()));
+  if (!value)
+    throw std::runtime_error(fmt::format("{}: \"{}\" names nothing: \"{}\"", where, key, it->get<std::string>()));
   *it = static_cast<int32_t>(*value);
 }
 
 std::string ItemLabel(std::size_t index, const Json& item) {
   const auto id = item.is_object() ? item.find("ItemID") : item.end();
-  if (item.is_object() && id != item.end() && id->is_string()) return fmt::format("item {} ({})", index, id->get<std::string>());
+  if (item.is_object() && id != item.end() && id->is_string())
+    return fmt::format("item {} ({})", index, id->get<std::string>());
   return fmt::format("item {}", index);
 }
 
@@ -144,7 +146,8 @@ std::vector<std::string> CatalogProblems(const VandrelCore::VandrelIAPManagerRun
       problem(item, i, "VC must be Gold or Blueprint");
     }
     for (const auto& piece : item.Blueprint) {
-      if (piece.BlueprintId.empty()) problem(item, i, "a piece has no BlueprintId");
+      if (piece.BlueprintId.empty())
+        problem(item, i, "a piece has no BlueprintId");
       else if (!pieceIds.insert(piece.BlueprintId).second)
         problem(item, i, fmt::format("piece id \"{}\" is used twice", piece.BlueprintId));
     }
@@ -168,8 +171,8 @@ std::string WithCatalogHash(const std::string& settingsText, const std::string& 
   static const std::regex entry(R"#(("catalog_hash"\s*:\s*\{[^{}]*?"value"\s*:\s*")([0-9A-Za-z]*)("))#");
   std::smatch match;
   if (!std::regex_search(settingsText, match, entry))
-    throw std::runtime_error(fmt::format(
-        "{}: no \"catalog_hash\" entry with a hexadecimal \"value\" to update; add one", file.string()));
+    throw std::runtime_error(
+        fmt::format("{}: no \"catalog_hash\" entry with a hexadecimal \"value\" to update; add one", file.string()));
   std::string updated = match.prefix().str() + match[1].str() + digest + match[3].str() + match.suffix().str();
   const auto check = engine::Settings::Parse(updated, file.string());
   for (const auto& e : check.Entries())
@@ -264,7 +267,8 @@ const tools::Registration registration{
       auto check = std::make_shared<bool>(false);
       cmd.add_flag("--check", *check, "Write nothing; exit 1 when the packed asset or the digest is stale");
       auto rewards = std::make_shared<std::string>();
-      cmd.add_option("--rewards", *rewards, "The chests' reward list to check (default assets/resources/VandrelRewardModel.json)");
+      cmd.add_option("--rewards", *rewards,
+                     "The chests' reward list to check (default assets/resources/VandrelRewardModel.json)");
       cmd.footer(std::string(kHelp));
       return [check, rewards] { return Run(*check, *rewards); };
     }};

@@ -32,10 +32,22 @@ using Keys = MetaData::Strings::ScurityKeys;
 
 bool IsEncipheredKey(std::string_view key) {
   static constexpr std::string_view kKeys[] = {
-      Keys::Gold,          Keys::ItemPlayer,      Keys::ItemBlueprint,        Keys::CurrentPlayer,
-      Keys::CurrentShield, Keys::PlayerName,      Keys::PromoCode,            Keys::TotalPoint,
-      Keys::CountAdsAfterMission, Keys::CountAdsAfterEndless, Keys::CountPlayGame, Keys::CounterContinue,
-      Keys::CurrentScore,  Keys::BestScore,       Keys::LegaResult,           Keys::Levels,
+      Keys::Gold,
+      Keys::ItemPlayer,
+      Keys::ItemBlueprint,
+      Keys::CurrentPlayer,
+      Keys::CurrentShield,
+      Keys::PlayerName,
+      Keys::PromoCode,
+      Keys::TotalPoint,
+      Keys::CountAdsAfterMission,
+      Keys::CountAdsAfterEndless,
+      Keys::CountPlayGame,
+      Keys::CounterContinue,
+      Keys::CurrentScore,
+      Keys::BestScore,
+      Keys::LegaResult,
+      Keys::Levels,
       Keys::Installation,
   };
   return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
@@ -89,7 +101,8 @@ std::unique_ptr<engine::PrefsStore> OpenExisting(const std::string& dataDirOptio
     // A private copy: SQLite would otherwise make its side files beside the player's store.
     std::string error;
     auto copy = engine::PrefsStore::ReadCopy(file, error);
-    if (!copy) std::cerr << "bendshot-tools prefs: cannot read the preference store " << file.string() << ": " << error << '\n';
+    if (!copy)
+      std::cerr << "bendshot-tools prefs: cannot read the preference store " << file.string() << ": " << error << '\n';
     return copy;
   }
   auto store = engine::PrefsStore::Open(folder);

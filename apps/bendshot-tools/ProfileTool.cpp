@@ -43,12 +43,15 @@ nlohmann::ordered_json ProfileJson(const MinePlayer& p, const GameManager& m) {
 }
 
 const tools::Registration registration{
-    "profile", "Runs the profile load against a store, as start-up does but in memory (the store is only read), and prints the profile as JSON",
+    "profile",
+    "Runs the profile load against a store, as start-up does but in memory (the store is only read), and prints the "
+    "profile as JSON",
     [](CLI::App& cmd) {
       auto dataDir = std::make_shared<std::string>();
       cmd.add_option("--data-dir", *dataDir, "The game's data folder (default: the player's)");
       return [dataDir]() {
-        const auto folder = engine::DataDir::Resolve(dataDir->empty() ? std::nullopt : std::optional<std::filesystem::path>(*dataDir));
+        const auto folder =
+            engine::DataDir::Resolve(dataDir->empty() ? std::nullopt : std::optional<std::filesystem::path>(*dataDir));
         const std::filesystem::path file = folder / engine::PrefsStore::kFileName;
         std::unique_ptr<engine::PrefsStore> store;
         std::error_code ec;
@@ -64,7 +67,7 @@ const tools::Registration registration{
           store = engine::PrefsStore::OpenInMemory();
         }
         engine::PrefsStore::SetCurrent(store.get());
-        engine::Application::SetDataDir({});  // no device-id file is made for a missing identity
+        engine::Application::SetDataDir({});                // no device-id file is made for a missing identity
         engine::ServiceKits kits{std::filesystem::path()};  // analytics events are not recorded
         engine::ServiceKits::SetCurrent(&kits);
         int code = 0;

@@ -46,7 +46,8 @@ VandrelCore::Promo ParseReward(const std::string& text) {
   if (kind == "item") {
     const auto type = MetaData::FromName<MetaData::TypeItem>(what);
     if (!type || *type == MetaData::TypeItem::none)
-      throw std::invalid_argument("--reward " + text + ": no item named \"" + what + "\" (skin1..skin36, ball1..ball42)");
+      throw std::invalid_argument("--reward " + text + ": no item named \"" + what +
+                                  "\" (skin1..skin36, ball1..ball42)");
     p.category = MetaData::Category::VirtualItem;
     p.vi = *type;
     p.value = 1;
@@ -60,8 +61,9 @@ const tools::Registration registration{
       cmd.require_subcommand(1);
       auto out = std::make_shared<std::string>(".");
       CLI::App* create100 = cmd.add_subcommand(
-          "create100", "Writes 100 new codes (ids 0-99) as DIR/Resources/Promo.json, PromoKeys.json (the plain codes) "
-                       "and PromoHash.json (the digests, for the service); prints the digest table");
+          "create100",
+          "Writes 100 new codes (ids 0-99) as DIR/Resources/Promo.json, PromoKeys.json (the plain codes) "
+          "and PromoHash.json (the digests, for the service); prints the digest table");
       create100->add_option("--out", *out, "Folder to write Resources/ into (default: the current folder)");
 
       auto key = std::make_shared<std::string>();
@@ -75,7 +77,8 @@ const tools::Registration registration{
 
       auto size = std::make_shared<int>(8);
       auto upper = std::make_shared<bool>(false);
-      CLI::App* random = cmd.add_subcommand("random-string", "Prints SIZE random letters, a to z (A to Z with --upper)");
+      CLI::App* random =
+          cmd.add_subcommand("random-string", "Prints SIZE random letters, a to z (A to Z with --upper)");
       random->add_option("SIZE", *size, "How many letters (default 8)")->check(CLI::Range(0, 4096));
       random->add_flag("--upper", *upper, "Capital letters");
 

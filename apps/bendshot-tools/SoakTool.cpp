@@ -72,7 +72,8 @@ std::optional<fs::path> FindBendshot(const std::string& asked) {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return std::nullopt;
-  for (const fs::path& p : {self.parent_path() / "bendshot", self.parent_path().parent_path() / "bendshot" / "bendshot"})
+  for (const fs::path& p :
+       {self.parent_path() / "bendshot", self.parent_path().parent_path() / "bendshot" / "bendshot"})
     if (fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0) return p;
   return std::nullopt;
 }
@@ -93,10 +94,17 @@ std::string FirstLine(const std::string& text) {
 }
 
 bool Spawn(const fs::path& bendshot, const SoakOptions& o, Run& run) {
-  const std::vector<std::string> args = {bendshot.string(), "--headless", "--autoplay",
-                                         "--levels", std::to_string(o.levels), "--seed", std::to_string(run.seed),
-                                         "--watch-rate", fmt::format("{}", o.watchRate),
-                                         "--data-dir", (run.folder / "data").string()};
+  const std::vector<std::string> args = {bendshot.string(),
+                                         "--headless",
+                                         "--autoplay",
+                                         "--levels",
+                                         std::to_string(o.levels),
+                                         "--seed",
+                                         std::to_string(run.seed),
+                                         "--watch-rate",
+                                         fmt::format("{}", o.watchRate),
+                                         "--data-dir",
+                                         (run.folder / "data").string()};
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -201,7 +209,8 @@ int Soak(const SoakOptions& o) {
   std::error_code ec;
   for (const Run& r : runs)
     if (r.problem.empty()) fs::remove_all(r.folder, ec);
-  std::cout << failed << " of " << runs.size() << " runs failed; their data folders and output are in " << root.string() << '\n';
+  std::cout << failed << " of " << runs.size() << " runs failed; their data folders and output are in " << root.string()
+            << '\n';
   return 1;
 }
 
@@ -211,7 +220,8 @@ const tools::Registration soak{
       auto o = std::make_shared<SoakOptions>();
       cmd.add_option("--levels", o->levels, "Levels each run plays (default 100)")->check(CLI::Range(1, 1000000));
       cmd.add_option("--seeds", o->seeds, "Seeds to run, A-B")->required();
-      cmd.add_option("--jobs", o->jobs, "Runs at the same time (default: one per processor)")->check(CLI::Range(1, 256));
+      cmd.add_option("--jobs", o->jobs, "Runs at the same time (default: one per processor)")
+          ->check(CLI::Range(1, 256));
       cmd.add_option("--watch-rate", o->watchRate, "Share of offered advertisements the bots watch (default 0.5)")
           ->check(CLI::Range(0.0, 1.0));
       cmd.add_option("--bendshot", o->bendshot, "The bendshot program (default: $BENDSHOT_BIN, else beside this tool)");

@@ -81,8 +81,8 @@ void RaiseFileLimit(std::size_t connections) {
   }
   getrlimit(RLIMIT_NOFILE, &limit);
   if (limit.rlim_cur < static_cast<rlim_t>(connections) + 64)
-    std::cerr << "bendshot-promo-server: warning: " << limit.rlim_cur << " open files allowed, fewer than --max-connections "
-              << connections << std::endl;
+    std::cerr << "bendshot-promo-server: warning: " << limit.rlim_cur
+              << " open files allowed, fewer than --max-connections " << connections << std::endl;
 }
 
 int Serve(const Where& where, const std::string& listen, const promo::PromoServer::Options& base,
@@ -132,8 +132,8 @@ int Serve(const Where& where, const std::string& listen, const promo::PromoServe
 int Codes(const Where& where, const std::string& game, int count, const std::string& out, int length) {
   CheckGame(game);
   if (count < 1 || count > 100000) throw CLI::ValidationError("--count", "must be 1 to 100000");
-  const std::vector<std::string> codes = promo::NewPromoCodes(static_cast<std::size_t>(count),
-                                                               static_cast<std::size_t>(length));
+  const std::vector<std::string> codes =
+      promo::NewPromoCodes(static_cast<std::size_t>(count), static_cast<std::size_t>(length));
   // The plain codes exist only in this file: never overwrite an earlier one, and make it
   // private before anything is in it.
   const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -246,8 +246,9 @@ int main(int argc, char** argv) {
   serve->add_option("--max-connections", limits.connections, "connections open at once (503 above)")
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 22))
       ->capture_default_str();
-  serve->add_option("--max-connections-per-address", limits.connectionsPerAddress,
-                    "connections open at once from one client address (503 above)")
+  serve
+      ->add_option("--max-connections-per-address", limits.connectionsPerAddress,
+                   "connections open at once from one client address (503 above)")
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 22))
       ->capture_default_str();
   double requestSeconds = 5, idleSeconds = 5;
@@ -260,7 +261,8 @@ int main(int argc, char** argv) {
   serve->add_option("--trusted-proxy", options.trustedProxies,
                     "address of a proxy in front whose X-Forwarded-For names the client (repeatable)");
   serve->add_option("--access-log", accessLog, "FILE, - (standard error) or off")->capture_default_str();
-  serve->add_option("--reports-per-second", options.service.reportsPerSecond, "reports one address may send, on average")
+  serve
+      ->add_option("--reports-per-second", options.service.reportsPerSecond, "reports one address may send, on average")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
   serve->add_option("--report-burst", options.service.reportBurst, "reports one address may send at once")

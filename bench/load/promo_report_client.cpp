@@ -106,7 +106,8 @@ class Connection {
       std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
       std::string_view value = line.substr(colon + 1);
       while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-      if (name == "content-length") haveLength = std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc();
+      if (name == "content-length")
+        haveLength = std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc();
       if (name == "connection" && (value == "close" || value == "Close")) answer.close = true;
     }
     if (!haveLength) return std::nullopt;  // the service always sends one
@@ -139,7 +140,8 @@ struct Reporter {
 };
 
 std::string Request(const std::string& player, int id) {
-  const std::string form = "PlayerName=" + player + "&Promo=" + std::to_string(id) + "&count=0&namegame=Bendshot&NameGame=Bendshot";
+  const std::string form =
+      "PlayerName=" + player + "&Promo=" + std::to_string(id) + "&count=0&namegame=Bendshot&NameGame=Bendshot";
   return "POST /FR/PromoCodeTable/SetPromoPlayer.aspx HTTP/1.1\r\nHost: 127.0.0.1\r\n"
          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
          std::to_string(form.size()) + "\r\n\r\n" + form;
@@ -183,21 +185,30 @@ bool ParseArguments(int argc, char** argv, Settings& s) {
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
     try {
-      if (name == "--host") s.host = value;
-      else if (name == "--port") s.port = std::stoi(value);
-      else if (name == "--reporters") s.reporters = std::stoi(value);
-      else if (name == "--seconds") s.seconds = std::stod(value);
-      else if (name == "--codes") s.codes = std::stoi(value);
-      else if (name == "--tag") s.tag = value;
-      else if (name == "--acks") s.acks = value;
-      else return false;
+      if (name == "--host")
+        s.host = value;
+      else if (name == "--port")
+        s.port = std::stoi(value);
+      else if (name == "--reporters")
+        s.reporters = std::stoi(value);
+      else if (name == "--seconds")
+        s.seconds = std::stod(value);
+      else if (name == "--codes")
+        s.codes = std::stoi(value);
+      else if (name == "--tag")
+        s.tag = value;
+      else if (name == "--acks")
+        s.acks = value;
+      else
+        return false;
     } catch (const std::exception&) {
       return false;
     }
   }
   const bool tagOk = !s.tag.empty() && s.tag.size() <= 16 &&
                      std::all_of(s.tag.begin(), s.tag.end(), [](unsigned char c) { return std::isalnum(c); });
-  return s.port > 0 && s.port < 65536 && s.reporters > 0 && s.reporters <= 4096 && s.seconds > 0 && s.codes > 0 && tagOk;
+  return s.port > 0 && s.port < 65536 && s.reporters > 0 && s.reporters <= 4096 && s.seconds > 0 && s.codes > 0 &&
+         tagOk;
 }
 
 }  // namespace
@@ -243,11 +254,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::sort(latency.begin(), latency.end());
-  const auto at = [&](double q) { return latency.empty() ? 0.0 : latency[static_cast<std::size_t>(q * (latency.size() - 1))]; };
+  const auto at = [&](double q) {
+    return latency.empty() ? 0.0 : latency[static_cast<std::size_t>(q * (latency.size() - 1))];
+  };
   std::string otherText;
   for (const auto& [what, n] : others) otherText += (otherText.empty() ? "" : ", ") + std::to_string(n) + " x " + what;
-  std::printf("acknowledged %zu in %.2f s: %.0f/s, p50 %.2f ms, p99 %.2f ms; other answers: %s%s\n", acknowledged, seconds,
-              static_cast<double>(acknowledged) / seconds, at(0.5), at(0.99), otherText.empty() ? "none" : otherText.c_str(),
-              lost ? "; the service went away" : "");
+  std::printf("acknowledged %zu in %.2f s: %.0f/s, p50 %.2f ms, p99 %.2f ms; other answers: %s%s\n", acknowledged,
+              seconds, static_cast<double>(acknowledged) / seconds, at(0.5), at(0.99),
+              otherText.empty() ? "none" : otherText.c_str(), lost ? "; the service went away" : "");
   return lost ? 1 : 0;
 }

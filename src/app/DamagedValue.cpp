@@ -51,8 +51,9 @@ void KeepDamagedValue(const std::string& key, ValueForm form, std::string_view w
   engine::PrefsStore& store = engine::PrefsStore::Current();
   const std::optional<Stored> value = Held(store, key);
   if (!value) return;
-  const std::string about = fmt::format("The stored value of {} ({}) cannot be read ({})", Quoted(key), Shown(*value, form),
-                                        engine::EscapeUnprintable(why.substr(0, kMostQuotedChars)));
+  const std::string about =
+      fmt::format("The stored value of {} ({}) cannot be read ({})", Quoted(key), Shown(*value, form),
+                  engine::EscapeUnprintable(why.substr(0, kMostQuotedChars)));
   const std::string then = replacement.empty() ? std::string() : fmt::format(", and holds {} now", replacement);
   for (int n = 1; n <= kMostCopies; ++n) {
     const std::string copy = key + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
@@ -66,7 +67,8 @@ void KeepDamagedValue(const std::string& key, ValueForm form, std::string_view w
     engine::Log::Warning(fmt::format("{}; kept it as {}{}", about, Quoted(copy), then));
     return;
   }
-  engine::Log::Warning(fmt::format("{}; {} damaged copies are kept already, so this one is not{}", about, kMostCopies, then));
+  engine::Log::Warning(
+      fmt::format("{}; {} damaged copies are kept already, so this one is not{}", about, kMostCopies, then));
 }
 
 void ReplaceDamagedValue(const std::string& key, std::string_view why, const std::string& sound) {

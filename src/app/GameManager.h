@@ -21,8 +21,8 @@ class GameManager : public engine::Component {
   using Callback = engine::CallbackList<>;
 
   static GameManager* instance;
-  static ScurityCore& Scurity();                // the one secure store object
-  static std::unique_ptr<MinePlayer> Player;    // null until the profile load
+  static ScurityCore& Scurity();              // the one secure store object
+  static std::unique_ptr<MinePlayer> Player;  // null until the profile load
 
   int CountMission = 0;
   int CountPlayGame = 0;

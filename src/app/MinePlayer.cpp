@@ -61,8 +61,12 @@ void Select(MetaData::TypeItem type, std::string_view key, std::optional<Vandrel
 
 }  // namespace
 
-VandrelCore::VirtualItem MinePlayer::GetCurrantPlayer() { return CurrantPlayer ? *CurrantPlayer : GetCurrantPlayerOrDefault(); }
-VandrelCore::VirtualItem MinePlayer::GetCurrantBall() { return CurrantShield ? *CurrantShield : GetCurrantShieldOrDefault(); }
+VandrelCore::VirtualItem MinePlayer::GetCurrantPlayer() {
+  return CurrantPlayer ? *CurrantPlayer : GetCurrantPlayerOrDefault();
+}
+VandrelCore::VirtualItem MinePlayer::GetCurrantBall() {
+  return CurrantShield ? *CurrantShield : GetCurrantShieldOrDefault();
+}
 
 bool MinePlayer::IsOwned(const std::string& Id) const {
   return std::any_of(Items.begin(), Items.end(), [&](const auto& i) { return i.ItemID == Id; });

@@ -11,9 +11,12 @@ std::optional<Record> Parse(std::string_view answer, std::string* why) {
     return std::nullopt;
   };
   switch (PromoAnswer::Classify(answer)) {
-    case PromoAnswer::Kind::Empty: return refuse("empty answer");
-    case PromoAnswer::Kind::Status: return refuse("status answer");
-    case PromoAnswer::Kind::Data: break;
+    case PromoAnswer::Kind::Empty:
+      return refuse("empty answer");
+    case PromoAnswer::Kind::Status:
+      return refuse("status answer");
+    case PromoAnswer::Kind::Data:
+      break;
   }
   if (answer.size() > PromoAnswer::kMaxBytes)
     return refuse("answer of " + std::to_string(answer.size()) + " bytes is over the limit");

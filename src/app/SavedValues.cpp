@@ -31,14 +31,16 @@ std::string EmptyListText() {
 // The value a key the load reads gets in place of a damaged one, and whether it is stored in
 // the secure store's value form; nothing for keys whose absence the game handles by itself.
 std::optional<std::pair<bool, Stored>> SoundValue(std::string_view key) {
-  for (std::string_view counter : {Secure::Gold, Secure::TotalPoint, Secure::CountAdsAfterMission, Secure::CountPlayGame,
-                                   Secure::CounterContinue, Secure::CurrentScore, Secure::BestScore})
+  for (std::string_view counter :
+       {Secure::Gold, Secure::TotalPoint, Secure::CountAdsAfterMission, Secure::CountPlayGame, Secure::CounterContinue,
+        Secure::CurrentScore, Secure::BestScore})
     if (key == counter) return std::pair{true, Stored(std::string("0"))};
   if (key == Secure::ItemPlayer) return std::pair{true, Stored(EmptyListText<VandrelCore::ItemPlayerList>())};
   if (key == Secure::ItemBlueprint) return std::pair{true, Stored(EmptyListText<VandrelCore::ItemBlueprintList>())};
   for (std::string_view index : {Plain::CurrentLevel, Plain::CurrentSkin, Plain::CurrentBall})
     if (key == index) return std::pair{false, Stored(0)};
-  if (key == Plain::OwnedSkins || key == Plain::OwnedBalls) return std::pair{false, Stored(std::string(kFirstRunOwned))};
+  if (key == Plain::OwnedSkins || key == Plain::OwnedBalls)
+    return std::pair{false, Stored(std::string(kFirstRunOwned))};
   return std::nullopt;
 }
 
@@ -56,7 +58,8 @@ List ParseBoundedList(const std::string& key, std::size_t most) {
       key,
       [most](const std::string& text) {
         if (text.size() > most)
-          throw std::length_error(fmt::format("{} bytes, more than the {} a list of the whole catalog may take", text.size(), most));
+          throw std::length_error(
+              fmt::format("{} bytes, more than the {} a list of the whole catalog may take", text.size(), most));
         return VandrelCore::FromJsonText<List>(text);
       },
       EmptyListText<List>());
@@ -149,7 +152,8 @@ VandrelCore::ItemPlayerList OwnedItems() {
 VandrelCore::ItemBlueprintList HeldPieces() {
   const std::string key(Secure::ItemBlueprint);
   VandrelCore::ItemBlueprintList whole;
-  for (const auto& item : Catalog::Items()) whole.list.insert(whole.list.end(), item.Blueprint.begin(), item.Blueprint.end());
+  for (const auto& item : Catalog::Items())
+    whole.list.insert(whole.list.end(), item.Blueprint.begin(), item.Blueprint.end());
   const std::size_t most = 2 * VandrelCore::ToJsonText(whole).size() + kListSpacingBytes;
   return KeepSound(
       key, ParseBoundedList<VandrelCore::ItemBlueprintList>(key, most),

@@ -14,14 +14,22 @@ namespace {
 
 const char* TypeName(const nlohmann::ordered_json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::boolean: return "true or false";
-    case nlohmann::json::value_t::binary: return "binary data";
-    case nlohmann::json::value_t::discarded: return "nothing";
-    default: return "a number";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::array:
+      return "an array";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::boolean:
+      return "true or false";
+    case nlohmann::json::value_t::binary:
+      return "binary data";
+    case nlohmann::json::value_t::discarded:
+      return "nothing";
+    default:
+      return "a number";
   }
 }
 
@@ -35,7 +43,8 @@ int HexDigit(char c) {
 }  // namespace
 
 std::string Range::Describe() const {
-  return aboveMin ? fmt::format("must be above {} and at most {}", min, max) : fmt::format("must be from {} to {}", min, max);
+  return aboveMin ? fmt::format("must be above {} and at most {}", min, max)
+                  : fmt::format("must be from {} to {}", min, max);
 }
 
 AssetReader::AssetReader(const nlohmann::ordered_json& json, std::string file, std::string path)

@@ -84,10 +84,10 @@ class AssetReader {
   int Int() const;
   int Int(int min, int max) const;
   bool Bool() const;
-  std::string String() const;  // non-empty
+  std::string String() const;       // non-empty
   engine::Vector3 Vector3() const;  // [x, y, z]
   engine::Vector3 Vector3(Range each) const;
-  engine::Color Colour() const;     // "#RRGGBB" or "#RRGGBBAA"
+  engine::Color Colour() const;  // "#RRGGBB" or "#RRGGBBAA"
 
   // Optional fields with the value used when they are absent.
   float Float(std::string_view key, float fallback) const;

@@ -62,7 +62,8 @@ float AutoplayBot::PlanDrag(PlayerInput& player, int screenWidth) {
     for (float x : DragSteps(DragPixels(bend, screenWidth), dragFrames))
       PlayerInput::BendPoints(x / unit, player.Sens, player.MidPointsMaxDistance, player.LastPointsMaxDistance, rest,
                               *markers_[0], *markers_[1], *markers_[2]);
-    const std::array<Vector3, 4> points{rest.p1, markers_[0]->position(), markers_[1]->position(), markers_[2]->position()};
+    const std::array<Vector3, 4> points{rest.p1, markers_[0]->position(), markers_[1]->position(),
+                                        markers_[2]->position()};
     return AiManger::PathAccepted(points, false, samples);
   });
   lastBend = found.input;

@@ -57,7 +57,8 @@ std::vector<std::string> ItemIds(bool balls) {
 
 void CheckEveryItemListed(const AssetReader& section, bool balls) {
   for (const std::string& id : ItemIds(balls))
-    if (!section.Has(id)) section.Fail("no entry for " + id + " (every " + (balls ? "ball" : "character") + " item needs one)");
+    if (!section.Has(id))
+      section.Fail("no entry for " + id + " (every " + (balls ? "ball" : "character") + " item needs one)");
 }
 
 // The markers' container and the goal are what the level reads of a board; a board without
@@ -65,7 +66,8 @@ void CheckEveryItemListed(const AssetReader& section, bool balls) {
 void CheckBoardShape(const AssetReader& board) {
   const AssetReader childrenField = board.Field("children");
   const auto children = childrenField.Elements();
-  if (children.size() <= static_cast<std::size_t>(kMarkersChild)) childrenField.Fail("a board needs the markers' container as its first child");
+  if (children.size() <= static_cast<std::size_t>(kMarkersChild))
+    childrenField.Fail("a board needs the markers' container as its first child");
   const AssetReader markersField = children[static_cast<std::size_t>(kMarkersChild)].Field("children");
   const auto markers = markersField.Elements();
   for (std::string_view tag : kMarkerTags) {
@@ -73,7 +75,8 @@ void CheckBoardShape(const AssetReader& board) {
     for (const AssetReader& m : markers)
       if (m.String("tag", std::string(engine::GameObject::UntaggedTag)) == tag) tagged.push_back(&m);
     if (tagged.empty())
-      markersField.Fail("no child tagged \"" + std::string(tag) + "\" (the first child holds one each of BallPostionPlayer, "
+      markersField.Fail("no child tagged \"" + std::string(tag) +
+                        "\" (the first child holds one each of BallPostionPlayer, "
                         "BallPostionAi, GoalPostion and Goal)");
     if (tagged.size() > 1) tagged[1]->Fail("a second child tagged \"" + std::string(tag) + "\"");
     if (tag == MetaData::Strings::Tags::GoalTag) {
@@ -106,8 +109,8 @@ float Sensitivity(const AssetReader& r, std::string_view key, float fallback) {
 LevelSceneValues LoadScene(const fs::path& path) {
   File f(path);
   const AssetReader& r = f.reader;
-  r.ExpectObject({"skinOffset", "FirstPostion", "SecondPostion", "CameraLastPostion", "camera", "player", "opponent", "pickups",
-                  "level"});
+  r.ExpectObject({"skinOffset", "FirstPostion", "SecondPostion", "CameraLastPostion", "camera", "player", "opponent",
+                  "pickups", "level"});
   LevelSceneValues v;
   v.skinOffset = r.Field("skinOffset").Vector3(limits::kCoordinate);
   v.FirstPostion = ReadPose(r.Field("FirstPostion"));
@@ -151,8 +154,8 @@ LevelSceneValues LoadScene(const fs::path& path) {
 
 // A ball template made from the shared ball node: named and coloured after its material, owned
 // by the player or the opponent.
-engine::Template MakeBall(const AssetReader& ballNode, const std::string& material, const std::string& colourText, bool player,
-                          const MaterialNames& names) {
+engine::Template MakeBall(const AssetReader& ballNode, const std::string& material, const std::string& colourText,
+                          bool player, const MaterialNames& names) {
   Json j = ballNode.json();
   j["name"] = material;
   j["mesh"]["material"] = material;
@@ -172,7 +175,8 @@ void LoadTemplates(const fs::path& path, const fs::path& materialsPath, GameCont
   ball.ExpectObject({"name", "tag", "scale", "active", "collider", "mesh", "components", "children"});
   if (!ball.Has("mesh")) ball.Fail("a ball needs a mesh (its material is the ball's item id)");
   const AssetReader manager = ball.Field("components").Field("BallManger");
-  if (manager.Has("isPlayerBall")) manager.Field("isPlayerBall").Fail("set by the ball lists of materials.json, not here");
+  if (manager.Has("isPlayerBall"))
+    manager.Field("isPlayerBall").Fail("set by the ball lists of materials.json, not here");
 
   File materials(materialsPath);
   for (const char* section : {"balls", "opponentBalls"}) {
@@ -191,9 +195,11 @@ void LoadTemplates(const fs::path& path, const fs::path& materialsPath, GameCont
   c.key = NodeLoader::Load(r.Field("key"), &names);
   c.gold = NodeLoader::Load(r.Field("gold"), &names);
   for (const char* name : {"key", "gold"}) {
-    const std::string want(name == std::string_view("key") ? MetaData::Strings::Tags::KeyTag : MetaData::Strings::Tags::GoldTag);
+    const std::string want(name == std::string_view("key") ? MetaData::Strings::Tags::KeyTag
+                                                           : MetaData::Strings::Tags::GoldTag);
     const AssetReader p = r.Field(name);
-    if (p.String("tag", std::string(engine::GameObject::UntaggedTag)) != want) p.Fail("a " + std::string(name) + " pick-up is tagged \"" + want + "\"");
+    if (p.String("tag", std::string(engine::GameObject::UntaggedTag)) != want)
+      p.Fail("a " + std::string(name) + " pick-up is tagged \"" + want + "\"");
     if (!p.Has("collider")) p.Fail("a pick-up needs a collider, or the ball can never touch it");
   }
 }
@@ -255,7 +261,8 @@ std::vector<AiSettings> GameContent::LoadAi(const fs::path& path) {
     s.Data.waitTime = r.Field("waitTime").Float();
     // The opponent's ball stays stopped for 1 s after it is placed; a shorter wait makes its
     // first flight end at once, and it would never shoot again on that stage.
-    if (s.Data.waitTime < 0.5f) r.Field("waitTime").Fail("must be at least 0.5 s, or the opponent can freeze on a stage");
+    if (s.Data.waitTime < 0.5f)
+      r.Field("waitTime").Fail("must be at least 0.5 s, or the opponent can freeze on a stage");
     if (s.Data.waitTime > kMaxWaitTime) r.Field("waitTime").Fail(fmt::format("must be at most {} s", kMaxWaitTime));
     r.Field("MistakePercentageRate");  // required, with no default
     r.Field("GoodShotPercentageRate");
@@ -286,11 +293,13 @@ LevelContinarSettings GameContent::LoadLevels(const fs::path& path,
     LevelSettings s;
     s.Level.LevelId = level.Field("LevelId").Int();
     if (s.Level.LevelId != static_cast<int>(out.LevelsContainer.size()))
-      level.Field("LevelId").Fail("must be " + std::to_string(out.LevelsContainer.size()) + ", the entry's place in the list");
+      level.Field("LevelId").Fail("must be " + std::to_string(out.LevelsContainer.size()) +
+                                  ", the entry's place in the list");
     const AssetReader stages = level.Field("stages");
     if (!stages.json().is_array() || stages.json().size() < kMinStages || stages.json().size() > kMaxStages)
-      stages.Fail(fmt::format("a level has {} to {} stages{}", kMinStages, kMaxStages,
-                              stages.json().is_array() ? fmt::format(", not {}", stages.json().size()) : std::string()));
+      stages.Fail(
+          fmt::format("a level has {} to {} stages{}", kMinStages, kMaxStages,
+                      stages.json().is_array() ? fmt::format(", not {}", stages.json().size()) : std::string()));
     for (const AssetReader& st : stages.Elements()) {
       st.ExpectObject({"Board"});
       const AssetReader board = st.Field("Board");

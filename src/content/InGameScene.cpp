@@ -25,7 +25,8 @@ namespace {
 using engine::GameObject;
 using engine::Vector3;
 
-GameObject* Marker(engine::World& world, const std::string& name, const Pose& pose, engine::Transform* parent = nullptr) {
+GameObject* Marker(engine::World& world, const std::string& name, const Pose& pose,
+                   engine::Transform* parent = nullptr) {
   GameObject* o = world.CreateObject(name, parent);
   o->transform().SetPosition(pose.position);
   o->transform().SetEulerAngles(pose.rotation);
@@ -63,8 +64,9 @@ void BuildLevelScreen(engine::World& world, GameManger& level) {
   balloons->fullBallon = "balloon_full";
   for (int k = 0; k < 3; ++k) {
     const std::string name = "Balloon" + std::to_string(k + 1);
-    balloons->balloonList.emplace_back(
-        Picture(world, name.c_str(), row->transform(), {-110.0f + 110.0f * static_cast<float>(k), 0}, {90, 100}, "balloon_empty"));
+    balloons->balloonList.emplace_back(Picture(world, name.c_str(), row->transform(),
+                                               {-110.0f + 110.0f * static_cast<float>(k), 0}, {90, 100},
+                                               "balloon_empty"));
   }
 
   GameObject* win = HiddenScreenPanel(world, "WinPanel", root, {0, 0, 0, 0.55f});
@@ -101,7 +103,8 @@ void BuildScene(engine::World& world, const GameContent& content) {
   GameObject* second = Marker(world, "SecondPostion", v.SecondPostion);
   GameObject* cameraLast = Marker(world, "CameraLastPostion", v.CameraLastPostion);
   GameObject* podium = world.CreateObject("Podium");
-  podium->transform().SetPosition({v.FirstPostion.position.x, v.FirstPostion.position.y - 0.3f, v.FirstPostion.position.z});
+  podium->transform().SetPosition(
+      {v.FirstPostion.position.x, v.FirstPostion.position.y - 0.3f, v.FirstPostion.position.z});
   podium->transform().SetLocalScale({3, 0.6f, 1.5f});
   auto* podiumMesh = podium->AddComponent<engine::MeshRenderer>();
   podiumMesh->material = "Podium";

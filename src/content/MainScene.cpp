@@ -60,7 +60,8 @@ engine::Text* Title(engine::World& world, const char* name, Transform& parent, V
 // A dialog: a dim overlay over the menu with a box in the middle.
 GameObject* Dialog(engine::World& world, const char* name, Transform& canvas, Vector2 boxSize, Transform*& box) {
   GameObject* panel = ScreenPanel(world, name, canvas, kOverlay);
-  box = &Picture(world, (std::string(name) + "Box").c_str(), panel->transform(), {0, 0}, boxSize, "panel", kBox)->transform();
+  box = &Picture(world, (std::string(name) + "Box").c_str(), panel->transform(), {0, 0}, boxSize, "panel", kBox)
+             ->transform();
   return panel;
 }
 
@@ -104,7 +105,8 @@ void BuildSettingsPanel(engine::World& world, Transform& canvas, Menu& menu) {
     return face;
   };
   menu.SoundButtonImage = row("SOUND", "SoundButtonImage", 130);
-  menu.SoundButtonImage->gameObject().GetComponent<engine::Button>()->onClick.Add<&Menu::ButtonChangeSoundEffect>(&menu);
+  menu.SoundButtonImage->gameObject().GetComponent<engine::Button>()->onClick.Add<&Menu::ButtonChangeSoundEffect>(
+      &menu);
   menu.MusicButtonImage = row("MUSIC", "MusicButtonImage", -70);
   menu.MusicButtonImage->gameObject().GetComponent<engine::Button>()->onClick.Add<&Menu::ButtonChangeMusic>(&menu);
   MenuButton<&Menu::ButtonBackToMain>(world, "ButtonBackToMain", *box, {0, -320}, {420, 140}, "BACK", menu, kBlue);
@@ -125,7 +127,8 @@ void BuildRateUsPanel(engine::World& world, Transform& canvas, Menu& menu) {
 // One shelf: the large picture of the selected item, a 3 x 3 grid of slots and the buy button.
 template <auto Buy>
 GameObject* BuildShelf(engine::World& world, Transform& shop, Menu& menu, bool balls) {
-  GameObject* shelf = Widget(world, balls ? "BallShopPanel" : "SkinShopPanel", shop, {0, 0}, engine::Canvas::kDefaultReferenceResolution);
+  GameObject* shelf = Widget(world, balls ? "BallShopPanel" : "SkinShopPanel", shop, {0, 0},
+                             engine::Canvas::kDefaultReferenceResolution);
   shelf->AddComponent<engine::Panel>();
   Transform& root = shelf->transform();
   const char* kind = balls ? "Ball" : "Skin";
@@ -144,10 +147,12 @@ GameObject* BuildShelf(engine::World& world, Transform& shop, Menu& menu, bool b
     const std::string slotName = std::string(balls ? "BallsButtonsArray" : "SkinButtonsArray") + std::to_string(i);
     engine::Image* slot = Picture(world, slotName.c_str(), root, at, {210, 210}, "slot_unknown");
     // Child 0: the highlight; child 1: the item picture.
-    Picture(world, (std::string(kind) + "Highlight" + std::to_string(i)).c_str(), slot->transform(), {0, 0}, {240, 240}, "ring", kGold)
+    Picture(world, (std::string(kind) + "Highlight" + std::to_string(i)).c_str(), slot->transform(), {0, 0}, {240, 240},
+            "ring", kGold)
         ->gameObject()
         .SetActive(false);
-    Picture(world, (std::string(kind) + "Picture" + std::to_string(i)).c_str(), slot->transform(), {0, 0}, {150, 150}, "item_" + item)
+    Picture(world, (std::string(kind) + "Picture" + std::to_string(i)).c_str(), slot->transform(), {0, 0}, {150, 150},
+            "item_" + item)
         ->gameObject()
         .SetActive(false);
     slots.emplace_back(slot);
@@ -167,8 +172,12 @@ void BuildShopPanel(engine::World& world, Transform& canvas, Menu& menu) {
   menu.SkinShopPanel = BuildShelf<&Menu::ButtonBuySkin>(world, root, menu, false);
   menu.BallShopPanel = BuildShelf<&Menu::ButtonBuyBall>(world, root, menu, true);
   menu.BallShopPanel->SetActive(false);
-  menu.PreviousButton = &MenuButton<&Menu::ButttonPreviousSubPanel>(world, "PreviousButton", root, {-420, 450}, {150, 150}, "<", menu)->gameObject();
-  menu.NextButton = &MenuButton<&Menu::ButttonNextSubPanel>(world, "NextButton", root, {420, 450}, {150, 150}, ">", menu)->gameObject();
+  menu.PreviousButton =
+      &MenuButton<&Menu::ButttonPreviousSubPanel>(world, "PreviousButton", root, {-420, 450}, {150, 150}, "<", menu)
+           ->gameObject();
+  menu.NextButton =
+      &MenuButton<&Menu::ButttonNextSubPanel>(world, "NextButton", root, {420, 450}, {150, 150}, ">", menu)
+           ->gameObject();
   menu.PreviousButton->SetActive(false);
   MenuButton<&Menu::ButtonCloseShop>(world, "ButtonCloseShop", root, {0, -720}, {420, 130}, "BACK", menu, kBlue);
   shop->SetActive(false);

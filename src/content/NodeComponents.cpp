@@ -53,13 +53,17 @@ E EnumValue(const AssetReader& field) {
 
 engine::Ease EaseValue(const AssetReader& field) {
   static const std::map<std::string, engine::Ease, std::less<>> eases = {
-      {"Linear", engine::Ease::Linear},       {"InSine", engine::Ease::InSine},         {"OutSine", engine::Ease::OutSine},
-      {"InOutSine", engine::Ease::InOutSine}, {"InQuad", engine::Ease::InQuad},         {"OutQuad", engine::Ease::OutQuad},
-      {"InOutQuad", engine::Ease::InOutQuad}, {"InCubic", engine::Ease::InCubic},       {"OutCubic", engine::Ease::OutCubic},
-      {"InOutCubic", engine::Ease::InOutCubic}, {"InQuart", engine::Ease::InQuart},     {"OutQuart", engine::Ease::OutQuart},
-      {"InOutQuart", engine::Ease::InOutQuart}, {"InBack", engine::Ease::InBack},       {"OutBack", engine::Ease::OutBack},
-      {"InOutBack", engine::Ease::InOutBack}, {"InBounce", engine::Ease::InBounce},     {"OutBounce", engine::Ease::OutBounce},
-      {"InOutBounce", engine::Ease::InOutBounce}, {"InElastic", engine::Ease::InElastic}, {"OutElastic", engine::Ease::OutElastic},
+      {"Linear", engine::Ease::Linear},           {"InSine", engine::Ease::InSine},
+      {"OutSine", engine::Ease::OutSine},         {"InOutSine", engine::Ease::InOutSine},
+      {"InQuad", engine::Ease::InQuad},           {"OutQuad", engine::Ease::OutQuad},
+      {"InOutQuad", engine::Ease::InOutQuad},     {"InCubic", engine::Ease::InCubic},
+      {"OutCubic", engine::Ease::OutCubic},       {"InOutCubic", engine::Ease::InOutCubic},
+      {"InQuart", engine::Ease::InQuart},         {"OutQuart", engine::Ease::OutQuart},
+      {"InOutQuart", engine::Ease::InOutQuart},   {"InBack", engine::Ease::InBack},
+      {"OutBack", engine::Ease::OutBack},         {"InOutBack", engine::Ease::InOutBack},
+      {"InBounce", engine::Ease::InBounce},       {"OutBounce", engine::Ease::OutBounce},
+      {"InOutBounce", engine::Ease::InOutBounce}, {"InElastic", engine::Ease::InElastic},
+      {"OutElastic", engine::Ease::OutElastic},
   };
   const std::string name = field.String();
   const auto it = eases.find(name);
@@ -71,10 +75,14 @@ engine::RigidbodyConstraints ConstraintValue(const AssetReader& field) {
   using C = engine::RigidbodyConstraints;
   static const std::map<std::string, C, std::less<>> names = {
       {"None", C::None},
-      {"FreezePositionX", C::FreezePositionX}, {"FreezePositionY", C::FreezePositionY},
-      {"FreezePositionZ", C::FreezePositionZ}, {"FreezeRotationX", C::FreezeRotationX},
-      {"FreezeRotationY", C::FreezeRotationY}, {"FreezeRotationZ", C::FreezeRotationZ},
-      {"FreezePosition", C::FreezePosition},   {"FreezeRotation", C::FreezeRotation},
+      {"FreezePositionX", C::FreezePositionX},
+      {"FreezePositionY", C::FreezePositionY},
+      {"FreezePositionZ", C::FreezePositionZ},
+      {"FreezeRotationX", C::FreezeRotationX},
+      {"FreezeRotationY", C::FreezeRotationY},
+      {"FreezeRotationZ", C::FreezeRotationZ},
+      {"FreezePosition", C::FreezePosition},
+      {"FreezeRotation", C::FreezeRotation},
       {"FreezeAll", C::FreezeAll},
   };
   auto one = [&](const AssetReader& f) {
@@ -96,7 +104,8 @@ Apply ParseRigidbody(const AssetReader& v, ParseState&) {
   const float mass = v.Float("mass", 1, kMass);
   const bool gravity = v.Bool("useGravity", true), kinematic = v.Bool("isKinematic", false);
   const float drag = v.Float("drag", 0, kDrag), angularDrag = v.Float("angularDrag", 0.05f, kDrag);
-  const auto constraints = v.Has("constraints") ? ConstraintValue(v.Field("constraints")) : engine::RigidbodyConstraints::None;
+  const auto constraints =
+      v.Has("constraints") ? ConstraintValue(v.Field("constraints")) : engine::RigidbodyConstraints::None;
   return [=](GameObject& o, const Index&) {
     auto* b = o.AddComponent<engine::Rigidbody>();
     b->SetMass(mass);
@@ -226,7 +235,8 @@ Apply ParseRotateObject(const AssetReader& v, ParseState&) {
   v.ExpectObject({"MinSpeed", "MaxSpeed", "animationTime", "TargetSize"});
   const float minSpeed = v.Float("MinSpeed", 200, limits::kSpeed), maxSpeed = v.Float("MaxSpeed", 250, limits::kSpeed);
   if (maxSpeed < minSpeed) v.Field("MaxSpeed").Fail("must not be below MinSpeed");
-  const float time = v.Float("animationTime", 3, limits::kDuration), size = v.Float("TargetSize", 1, limits::kScaleFactor);
+  const float time = v.Float("animationTime", 3, limits::kDuration),
+              size = v.Float("TargetSize", 1, limits::kScaleFactor);
   return [=](GameObject& o, const Index&) {
     auto* r = o.AddComponent<RotateObject>();
     r->MinSpeed = minSpeed;

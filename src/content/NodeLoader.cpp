@@ -60,7 +60,8 @@ Apply ParseCollider(const AssetReader& c, Placement at) {
     const AssetReader sizeField = c.Field("size");
     const engine::Vector3 size = sizeField.Vector3(limits::kSize);
     if (MaxAbs(size) * at.scale > limits::kMaxSize)
-      sizeField.Fail(fmt::format("a side is {} units once scaled, more than {}", MaxAbs(size) * at.scale, limits::kMaxSize));
+      sizeField.Fail(
+          fmt::format("a side is {} units once scaled, more than {}", MaxAbs(size) * at.scale, limits::kMaxSize));
     return [=](GameObject& o, const Index&) {
       auto* b = o.AddComponent<engine::BoxCollider>();
       b->SetSize(size);
@@ -109,8 +110,9 @@ Apply ParseCollider(const AssetReader& c, Placement at) {
 Apply ParseMesh(const AssetReader& m, const ParseState& state) {
   m.ExpectObject({"kind", "material", "meshName", "visible", "castShadow"});
   static const std::map<std::string, engine::MeshKind, std::less<>> kinds = {
-      {"box", engine::MeshKind::Box},         {"sphere", engine::MeshKind::Sphere}, {"cylinder", engine::MeshKind::Cylinder},
-      {"capsule", engine::MeshKind::Capsule}, {"plane", engine::MeshKind::Plane},   {"custom", engine::MeshKind::Custom},
+      {"box", engine::MeshKind::Box},           {"sphere", engine::MeshKind::Sphere},
+      {"cylinder", engine::MeshKind::Cylinder}, {"capsule", engine::MeshKind::Capsule},
+      {"plane", engine::MeshKind::Plane},       {"custom", engine::MeshKind::Custom},
   };
   const AssetReader kindField = m.Field("kind");
   const auto kind = kinds.find(kindField.String());
@@ -140,15 +142,18 @@ Node ParseNode(const AssetReader& r, ParseState& state, int depth, Placement par
   const bool root = depth == 0;
   if (depth >= NodeLoader::kMaxDepth)
     r.Fail("nodes nested deeper than " + std::to_string(NodeLoader::kMaxDepth) + " levels");
-  if (++state.nodes > NodeLoader::kMaxNodes) r.Fail("more than " + std::to_string(NodeLoader::kMaxNodes) + " nodes in one template");
-  r.ExpectObject({"name", "tag", "position", "rotation", "scale", "active", "collider", "mesh", "components", "children"});
+  if (++state.nodes > NodeLoader::kMaxNodes)
+    r.Fail("more than " + std::to_string(NodeLoader::kMaxNodes) + " nodes in one template");
+  r.ExpectObject(
+      {"name", "tag", "position", "rotation", "scale", "active", "collider", "mesh", "components", "children"});
   Node n;
   n.name = r.Field("name").String();
   ++state.nameCount[n.name];
   auto& has = state.componentsOf[n.name];
   n.tag = r.String("tag", std::string(engine::GameObject::UntaggedTag));
   if (root && (r.Has("position") || r.Has("rotation")))
-    r.Field(r.Has("position") ? "position" : "rotation").Fail("the root is placed by whoever instantiates the template");
+    r.Field(r.Has("position") ? "position" : "rotation")
+        .Fail("the root is placed by whoever instantiates the template");
   n.position = r.Vector3("position", {}, limits::kCoordinate);
   n.rotation = r.Vector3("rotation", {}, limits::kAngle);
   n.scale = r.Vector3("scale", engine::Vector3::One(), limits::kScale);
@@ -156,8 +161,9 @@ Node ParseNode(const AssetReader& r, ParseState& state, int depth, Placement par
   // Placed by the parent's scale, then scaling what it holds by its own.
   const Placement here{parent.reach + parent.scale * n.position.Magnitude(), parent.scale * MaxAbs(n.scale)};
   if (here.reach > limits::kWorldExtent)
-    r.Field("position").Fail(fmt::format("puts the object {} units from the template's origin, more than {}", here.reach,
-                                         limits::kWorldExtent));
+    r.Field("position")
+        .Fail(fmt::format("puts the object {} units from the template's origin, more than {}", here.reach,
+                          limits::kWorldExtent));
   if (here.scale > limits::kMaxScale)
     r.Field("scale").Fail(fmt::format("scales the object {} times with its parents' scales, more than {}", here.scale,
                                       limits::kMaxScale));
@@ -186,7 +192,8 @@ Node ParseNode(const AssetReader& r, ParseState& state, int depth, Placement par
   for (auto& a : others) n.applies.push_back(std::move(a));
 
   if (auto children = r.OptionalField("children"))
-    for (const AssetReader& child : children->Elements()) n.children.push_back(ParseNode(child, state, depth + 1, here));
+    for (const AssetReader& child : children->Elements())
+      n.children.push_back(ParseNode(child, state, depth + 1, here));
   return n;
 }
 
@@ -195,7 +202,8 @@ void CheckReferences(const ParseState& state) {
     const auto count = state.nameCount.find(ref.name);
     if (count == state.nameCount.end()) ref.at.Fail("no node named \"" + ref.name + "\" in this template");
     if (count->second > 1)
-      ref.at.Fail("\"" + ref.name + "\" names " + std::to_string(count->second) + " nodes; a reference needs a unique name");
+      ref.at.Fail("\"" + ref.name + "\" names " + std::to_string(count->second) +
+                  " nodes; a reference needs a unique name");
     if (!ref.component.empty() && !state.componentsOf.at(ref.name).contains(ref.component))
       ref.at.Fail("node \"" + ref.name + "\" has no " + ref.component);
   }

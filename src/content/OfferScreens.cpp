@@ -28,8 +28,9 @@ const Color kCard{0.98f, 0.96f, 0.9f, 1};
 const Color kInk{0.12f, 0.14f, 0.24f, 1};
 
 engine::Text* Caption(engine::Button& button) {
-  return button.gameObject().transform().childCount() > 0 ? button.gameObject().transform().GetChild(0)->gameObject().GetComponent<engine::Text>()
-                                                          : nullptr;
+  return button.gameObject().transform().childCount() > 0
+             ? button.gameObject().transform().GetChild(0)->gameObject().GetComponent<engine::Text>()
+             : nullptr;
 }
 
 // The dialog frame shared by both offers: a card, the message, OK and cancel.
@@ -37,7 +38,8 @@ template <class Dialog>
 Dialog* BuildDialog(engine::World& world, engine::Transform& canvas, const char* name, const std::string& prefix,
                     const char* ok, const char* cancel, const std::string& message) {
   GameObject* root = HiddenScreenPanel(world, name, canvas, kDim);
-  engine::Image* card = Picture(world, (prefix + "Card").c_str(), root->transform(), {0, 0}, {900, 1000}, "panel", kCard);
+  engine::Image* card =
+      Picture(world, (prefix + "Card").c_str(), root->transform(), {0, 0}, {900, 1000}, "panel", kCard);
   engine::Transform& t = card->transform();
   auto* dialog = root->AddComponent<Dialog>();
   dialog->TextMessge = Label(world, (prefix + "TextMessge").c_str(), t, {0, 60}, 54, message);
@@ -109,19 +111,22 @@ void BuildChest(engine::World& world, engine::Transform& canvas, GameManger& lev
   chest->defualtBallon = "balloon_empty";
   for (int k = 0; k < 3; ++k)
     chest->balloonList.emplace_back(Picture(world, ("ChestBalloon" + std::to_string(k + 1)).c_str(), t,
-                                            {-120.0f + 120.0f * static_cast<float>(k), 230}, {90, 100}, "balloon_empty"));
+                                            {-120.0f + 120.0f * static_cast<float>(k), 230}, {90, 100},
+                                            "balloon_empty"));
 
   for (int k = 0; k < kChestSlots; ++k) {
     const float x = -300.0f + 300.0f * static_cast<float>(k % 3);
     const float y = 20.0f - 300.0f * static_cast<float>(k / 3);
-    engine::Image* face = Picture(world, ("RewardSlot" + std::to_string(k + 1)).c_str(), t, {x, y}, {260, 260}, "slot", kCard);
+    engine::Image* face =
+        Picture(world, ("RewardSlot" + std::to_string(k + 1)).c_str(), t, {x, y}, {260, 260}, "slot", kCard);
     engine::Transform& s = face->transform();
     auto* slot = face->gameObject().AddComponent<BestRewardItemScript>();
     // A tap on a slot is a press of the unlock while that can be pressed.
     face->gameObject().AddComponent<engine::Button>();
     face->gameObject().AddComponent<StoreSkinAndShieldReward>();
     slot->background = face;
-    slot->lockObject = &Picture(world, "LockObject", s, {0, 0}, {150, 150}, "lock", {0.45f, 0.47f, 0.55f, 1})->gameObject();
+    slot->lockObject =
+        &Picture(world, "LockObject", s, {0, 0}, {150, 150}, "lock", {0.45f, 0.47f, 0.55f, 1})->gameObject();
     GameObject* reward = Widget(world, "RewardObject", s, {0, 0}, {260, 260});
     slot->rewardObject = reward;
     GameObject* vc = Widget(world, "VcObject", reward->transform(), {0, 0}, {260, 260});
@@ -159,14 +164,17 @@ void BuildChest(engine::World& world, engine::Transform& canvas, GameManger& lev
 
 }  // namespace
 
-void BuildOfferScreens(engine::World& world, engine::Transform& canvas, GameManger& level, BalloonInGameManager& balloons) {
+void BuildOfferScreens(engine::World& world, engine::Transform& canvas, GameManger& level,
+                       BalloonInGameManager& balloons) {
   auto* controller = world.CreateObject("RewardController")->AddComponent<VandrelRewardController>();
   controller->slotCount = kChestSlots;
 
   if (level.LosePanel) {
-    engine::Button* skip = TextButton(world, "ButtonSkipLevel", level.LosePanel->transform(), {0, -460}, {560, 150}, "SKIP LEVEL (VIDEO)");
+    engine::Button* skip =
+        TextButton(world, "ButtonSkipLevel", level.LosePanel->transform(), {0, -460}, {560, 150}, "SKIP LEVEL (VIDEO)");
     skip->onClick.Add<&GameManger::ButtonSkipLevel>(&level);
-    engine::Button* menu = TextButton(world, "ButtonGoMainMenu", level.LosePanel->transform(), {0, -640}, {560, 130}, "MENU");
+    engine::Button* menu =
+        TextButton(world, "ButtonGoMainMenu", level.LosePanel->transform(), {0, -640}, {560, 130}, "MENU");
     menu->onClick.Add<&GameManger::ButtonGoMainMenu>(&level);
   }
   BuildSurpriseBox(world, canvas, level);

@@ -16,6 +16,7 @@ namespace content {
 // Slots of the chest screen; every chest of the reward model must fill exactly this many.
 inline constexpr int kChestSlots = 6;
 
-void BuildOfferScreens(engine::World& world, engine::Transform& canvas, GameManger& level, BalloonInGameManager& balloons);
+void BuildOfferScreens(engine::World& world, engine::Transform& canvas, GameManger& level,
+                       BalloonInGameManager& balloons);
 
 }  // namespace content

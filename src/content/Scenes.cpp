@@ -35,7 +35,8 @@ void BuildEntry(engine::World& world) {
   canvas->AddComponent<engine::RectTransform>();
   canvas->AddComponent<engine::Panel>();
   engine::Transform& root = canvas->transform();
-  Picture(world, "LoadingBackground", root, {0, 0}, engine::Canvas::kDefaultReferenceResolution, "", {0.08f, 0.1f, 0.22f, 1});
+  Picture(world, "LoadingBackground", root, {0, 0}, engine::Canvas::kDefaultReferenceResolution, "",
+          {0.08f, 0.1f, 0.22f, 1});
   engine::Text* title = Label(world, "Title", root, {0, 300}, 120, engine::Application::productName());
   title->color = engine::Color::White();
   title->bold = true;
@@ -46,7 +47,8 @@ void BuildEntry(engine::World& world) {
   engine::Text* version = Label(world, "VersionTxt", root, {0, -860}, 32, "");
   version->color = {0.6f, 0.64f, 0.75f, 1};
 
-  Widget(world, "LoadingBarBack", root, {0, -520}, {800, 40})->AddComponent<engine::Image>()->color = {0.1f, 0.12f, 0.2f, 1};
+  Widget(world, "LoadingBarBack", root, {0, -520}, {800, 40})->AddComponent<engine::Image>()->color = {0.1f, 0.12f,
+                                                                                                       0.2f, 1};
   auto* bar = Widget(world, "InitializerLoading", root, {0, -520}, {800, 40})->AddComponent<engine::Image>();
   bar->color = {0.98f, 0.76f, 0.18f, 1};
   bar->fillMethod = engine::Image::FillMethod::Horizontal;
@@ -73,14 +75,15 @@ void BuildEntry(engine::World& world) {
   engine::GameObject* splash = world.CreateObject("SplashCanvas");
   splash->AddComponent<engine::Canvas>()->sortingOrder = 10;
   splash->AddComponent<engine::RectTransform>();
-  engine::Image* logoPanel = Picture(world, "LogoPanel", splash->transform(), {0, 0}, engine::Canvas::kDefaultReferenceResolution, "",
-                                     {0.02f, 0.03f, 0.08f, 1});
+  engine::Image* logoPanel = Picture(world, "LogoPanel", splash->transform(), {0, 0},
+                                     engine::Canvas::kDefaultReferenceResolution, "", {0.02f, 0.03f, 0.08f, 1});
   logoPanel->gameObject().AddComponent<engine::Panel>();
   engine::Image* logo = Picture(world, "Logo", logoPanel->transform(), {0, 120}, {520, 520}, "star", {1, 1, 1, 0});
   engine::Text* name = Label(world, "LogoText", logo->transform(), {0, -380}, 110, engine::Application::productName());
   name->color = engine::Color::White();
   name->bold = true;
-  engine::Image* fullbar = Picture(world, "Fullbar", splash->transform(), {0, -940}, {1080, 16}, "", {0.98f, 0.76f, 0.18f, 1});
+  engine::Image* fullbar =
+      Picture(world, "Fullbar", splash->transform(), {0, -940}, {1080, 16}, "", {0.98f, 0.76f, 0.18f, 1});
   fullbar->fillMethod = engine::Image::FillMethod::Horizontal;
   fullbar->SetFillAmount(0);
   auto* entry = splash->AddComponent<Entry>();

@@ -52,7 +52,8 @@ CardCounts CountCards() {
   CardCounts n;
   try {
     for (const VandrelCore::VirtualItem& item : Catalog::Items()) {
-      if (item.VC == MetaData::VirtualCurrency::Gold) ++(item.Item == MetaData::VirtualItem::Skin ? n.characters : n.shields);
+      if (item.VC == MetaData::VirtualCurrency::Gold)
+        ++(item.Item == MetaData::VirtualItem::Skin ? n.characters : n.shields);
       if (item.VC == MetaData::VirtualCurrency::Blueprint) ++n.gifts;
     }
   } catch (const std::exception& e) {
@@ -60,7 +61,8 @@ CardCounts CountCards() {
   }
   try {
     if (const auto model = VandrelRewardModel::Load(kChestSlots))
-      n.balloons = static_cast<int>(std::count_if(model->reward.begin(), model->reward.end(), [](const auto& e) { return e && e->IsItem(); }));
+      n.balloons = static_cast<int>(
+          std::count_if(model->reward.begin(), model->reward.end(), [](const auto& e) { return e && e->IsItem(); }));
   } catch (const RewardModelError& e) {
     engine::Log::Error(std::string("store: reward list refused, its page stays empty: ") + e.what());
   }
@@ -71,7 +73,8 @@ CardCounts CountCards() {
 // One card: its face, the item picture or the amount, a veil with a lock while locked, and a
 // tick once revealed. `placeholder` is the picture a card shows before it is drawn.
 template <class Click>
-BestRewardItemScript* Card(engine::World& world, const std::string& name, Transform& page, Vector2 at, const std::string& placeholder) {
+BestRewardItemScript* Card(engine::World& world, const std::string& name, Transform& page, Vector2 at,
+                           const std::string& placeholder) {
   engine::Image* face = Picture(world, name.c_str(), page, at, {kCardSize, kCardSize}, "slot", kCard);
   Transform& t = face->transform();
   face->gameObject().AddComponent<engine::Button>();
@@ -97,7 +100,8 @@ BestRewardItemScript* Card(engine::World& world, const std::string& name, Transf
 }
 
 template <class Click>
-Cards Grid(engine::World& world, const char* field, Transform& page, int count, float top, const std::string& placeholder = {}) {
+Cards Grid(engine::World& world, const char* field, Transform& page, int count, float top,
+           const std::string& placeholder = {}) {
   Cards cards;
   for (int k = 0; k < count; ++k) {
     const float x = (static_cast<float>(k % kColumns) - (kColumns - 1) / 2.0f) * kCardStep;
@@ -107,8 +111,8 @@ Cards Grid(engine::World& world, const char* field, Transform& page, int count, 
   return cards;
 }
 
-engine::Button* Button(engine::World& world, const char* name, Transform& parent, Vector2 at, Vector2 size, std::string caption,
-                       Color colour) {
+engine::Button* Button(engine::World& world, const char* name, Transform& parent, Vector2 at, Vector2 size,
+                       std::string caption, Color colour) {
   engine::Button* b = TextButton(world, name, parent, at, size, std::move(caption));
   b->gameObject().GetComponent<engine::Image>()->color = colour;
   return b;
@@ -163,20 +167,22 @@ void BuildStoreScreen(engine::World& world, Transform& canvas, MainMenuManger& m
   // Characters for gold.
   GameObject* characters = Page(world, *store, t, "CHARACTERS");
   store->CurrentCharacter1 = CurrentPicture(world, "CurrentCharacter1", characters->transform(), {0, 600});
-  store->characterList = Grid<StoreSkinAndShieldItem>(world, "CharacterList", characters->transform(), counts.characters, kGridTop);
+  store->characterList =
+      Grid<StoreSkinAndShieldItem>(world, "CharacterList", characters->transform(), counts.characters, kGridTop);
   Sell(world, *characters, store->characterList);
 
   // Balls for gold.
   GameObject* shields = Page(world, *store, t, "BALLS");
-  store->shieldList = Grid<StoreSkinAndShieldItem>(world, "ShieldList", shields->transform(), counts.shields, kGridTop + 120);
+  store->shieldList =
+      Grid<StoreSkinAndShieldItem>(world, "ShieldList", shields->transform(), counts.shields, kGridTop + 120);
   Sell(world, *shields, store->shieldList);
 
   // Gifts: won with blueprint pieces after a level, put on here.
   GameObject* gifts = Page(world, *store, t, "GIFTS");
   store->CurrentCharacter3 = CurrentPicture(world, "CurrentCharacter3", gifts->transform(), {0, 600});
   store->giftList = Grid<StoreSkinAndShieldItem>(world, "GiftList", gifts->transform(), counts.gifts, kGridTop);
-  Label(world, "GiftHint", gifts->transform(), {0, -470}, 40, "Collect blueprint pieces after a level to unlock these")->color =
-      Color::White();
+  Label(world, "GiftHint", gifts->transform(), {0, -470}, 40, "Collect blueprint pieces after a level to unlock these")
+      ->color = Color::White();
   auto* gift = gifts->AddComponent<GiftScript>();
   gift->rewardList = store->giftList;
   gift->selectReward = "slot_selected";
@@ -186,7 +192,8 @@ void BuildStoreScreen(engine::World& world, Transform& canvas, MainMenuManger& m
   GameObject* balloons = Page(world, *store, t, "CHEST PRIZES");
   store->CurrentCharacter4 = CurrentPicture(world, "CurrentCharacter4", balloons->transform(), {-300, 600});
   store->CurrentShield4 = CurrentPicture(world, "CurrentShield4", balloons->transform(), {300, 600});
-  store->balloonList = Grid<StoreSkinAndShieldReward>(world, "BalloonList", balloons->transform(), counts.balloons, kGridTop - 140, "gift");
+  store->balloonList = Grid<StoreSkinAndShieldReward>(world, "BalloonList", balloons->transform(), counts.balloons,
+                                                      kGridTop - 140, "gift");
 
   // Buttons on top of the pages.
   store->leftButton = Button(world, "LeftButton", t, {-440, 740}, {130, 130}, "<", Color::White());
@@ -200,8 +207,9 @@ void BuildStoreScreen(engine::World& world, Transform& canvas, MainMenuManger& m
   chest->selectBallon = "balloon_full";
   chest->defualtBallon = "balloon_empty";
   for (int k = 0; k < 3; ++k)
-    chest->balloonList.emplace_back(Picture(world, ("ChestBalloon" + std::to_string(k + 1)).c_str(), balloons->transform(),
-                                            {-90.0f + 90.0f * static_cast<float>(k), 500}, {70, 80}, "balloon_empty"));
+    chest->balloonList.emplace_back(Picture(world, ("ChestBalloon" + std::to_string(k + 1)).c_str(),
+                                            balloons->transform(), {-90.0f + 90.0f * static_cast<float>(k), 500},
+                                            {70, 80}, "balloon_empty"));
   chest->rewardList = store->balloonList;
   chest->closeButton = store->closeButton;
   engine::Handle<Store2UIScript> screen = store;

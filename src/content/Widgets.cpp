@@ -18,7 +18,8 @@ engine::GameObject* Widget(engine::World& world, const char* name, engine::Trans
 
 engine::Text* Label(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
                     int fontSize, std::string text) {
-  auto* label = Widget(world, name, parent, position, {900, static_cast<float>(fontSize) * 1.5f})->AddComponent<engine::Text>();
+  auto* label =
+      Widget(world, name, parent, position, {900, static_cast<float>(fontSize) * 1.5f})->AddComponent<engine::Text>();
   label->fontSize = fontSize;
   label->text = std::move(text);
   return label;
@@ -32,14 +33,16 @@ engine::Image* Picture(engine::World& world, const char* name, engine::Transform
   return image;
 }
 
-engine::GameObject* ScreenPanel(engine::World& world, const char* name, engine::Transform& parent, engine::Color colour) {
+engine::GameObject* ScreenPanel(engine::World& world, const char* name, engine::Transform& parent,
+                                engine::Color colour) {
   engine::GameObject* panel = Widget(world, name, parent, {0, 0}, engine::Canvas::kDefaultReferenceResolution);
   panel->AddComponent<engine::Image>()->color = colour;
   panel->AddComponent<engine::Panel>();
   return panel;
 }
 
-engine::GameObject* HiddenScreenPanel(engine::World& world, const char* name, engine::Transform& parent, engine::Color colour) {
+engine::GameObject* HiddenScreenPanel(engine::World& world, const char* name, engine::Transform& parent,
+                                      engine::Color colour) {
   engine::GameObject* panel = ScreenPanel(world, name, parent, colour);
   panel->SetActive(false);
   return panel;

@@ -18,9 +18,11 @@ engine::Text* Label(engine::World& world, const char* name, engine::Transform& p
 engine::Image* Picture(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
                        engine::Vector2 size, std::string sprite, engine::Color colour = engine::Color::White());
 // A full-screen panel in `colour` (clear for a see-through one), reported when shown or hidden.
-engine::GameObject* ScreenPanel(engine::World& world, const char* name, engine::Transform& parent, engine::Color colour);
+engine::GameObject* ScreenPanel(engine::World& world, const char* name, engine::Transform& parent,
+                                engine::Color colour);
 // The same, built hidden, so that nothing reports it shown before a player can see it.
-engine::GameObject* HiddenScreenPanel(engine::World& world, const char* name, engine::Transform& parent, engine::Color colour);
+engine::GameObject* HiddenScreenPanel(engine::World& world, const char* name, engine::Transform& parent,
+                                      engine::Color colour);
 // A button with its face image and a caption child.
 engine::Button* TextButton(engine::World& world, const char* name, engine::Transform& parent, engine::Vector2 position,
                            engine::Vector2 size, std::string caption);

@@ -20,10 +20,10 @@ struct CipherSettings {
   // "pin_des3_variant" / "pin_des3_variant_iv"; the Triple DES pair when not configured.
   std::string VariantKey;
   std::string VariantIV;
-  std::string ServerPassPhrase;    // "server_pass_phrase", 16
-  std::string RsaPublicKey;        // "rsa_public_key", XML key-value text
-  std::string RsaPrivateKey;       // "rsa_private_key", XML key-value text
-  std::string CatalogHash;         // "catalog_hash", digest of the packaged catalog asset
+  std::string ServerPassPhrase;  // "server_pass_phrase", 16
+  std::string RsaPublicKey;      // "rsa_public_key", XML key-value text
+  std::string RsaPrivateKey;     // "rsa_private_key", XML key-value text
+  std::string CatalogHash;       // "catalog_hash", digest of the packaged catalog asset
   // "scurity_type": "None", "DES" or "DES3"; unset or empty means None. Any other text keeps
   // DES3, the mode that ships, so a mistyped setting cannot silently store the profile in
   // another form.

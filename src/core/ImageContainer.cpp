@@ -12,7 +12,8 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   // std::equal with both ends: the web build's libc++ has no std::ranges::equal.
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 // `wanted` is nothing when the caller's value has no name: it matches no entry.
@@ -46,7 +47,8 @@ void ImageContainer::FillWithItemPictures(ImageContainer& container) {
   container.skinListSprite.clear();
   container.shieldListSprite.clear();
   // Item ids are the type names, so one name serves as material, picture and id.
-  for (auto value = static_cast<int32_t>(MetaData::TypeItem::skin1); value <= static_cast<int32_t>(MetaData::TypeItem::ball42); ++value) {
+  for (auto value = static_cast<int32_t>(MetaData::TypeItem::skin1);
+       value <= static_cast<int32_t>(MetaData::TypeItem::ball42); ++value) {
     const std::string name(*MetaData::ToName(static_cast<MetaData::TypeItem>(value)));
     if (value <= static_cast<int32_t>(MetaData::TypeItem::skin36)) {
       container.skinList.push_back(name);

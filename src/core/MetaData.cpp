@@ -43,12 +43,9 @@ constexpr NamedValue<MetaData::ScurityType> kScurityType[] = {
 };
 
 constexpr NamedValue<MetaData::VirtualCurrency> kVirtualCurrency[] = {
-    {MetaData::VirtualCurrency::None, "None"},
-    {MetaData::VirtualCurrency::AD, "AD"},
-    {MetaData::VirtualCurrency::Blueprint, "Blueprint"},
-    {MetaData::VirtualCurrency::PlayTimes, "PlayTimes"},
-    {MetaData::VirtualCurrency::Score, "Score"},
-    {MetaData::VirtualCurrency::Gold, "Gold"},
+    {MetaData::VirtualCurrency::None, "None"},           {MetaData::VirtualCurrency::AD, "AD"},
+    {MetaData::VirtualCurrency::Blueprint, "Blueprint"}, {MetaData::VirtualCurrency::PlayTimes, "PlayTimes"},
+    {MetaData::VirtualCurrency::Score, "Score"},         {MetaData::VirtualCurrency::Gold, "Gold"},
     {MetaData::VirtualCurrency::Balloon, "Balloon"},
 };
 
@@ -133,8 +130,7 @@ constexpr std::span<const NamedValue<MetaData::InitEnum>> kNames<MetaData::InitE
 template <>
 constexpr std::span<const NamedValue<MetaData::ScurityType>> kNames<MetaData::ScurityType> = kScurityType;
 template <>
-constexpr std::span<const NamedValue<MetaData::VirtualCurrency>> kNames<MetaData::VirtualCurrency> =
-    kVirtualCurrency;
+constexpr std::span<const NamedValue<MetaData::VirtualCurrency>> kNames<MetaData::VirtualCurrency> = kVirtualCurrency;
 template <>
 constexpr std::span<const NamedValue<MetaData::Category>> kNames<MetaData::Category> = kCategory;
 template <>
@@ -142,14 +138,14 @@ constexpr std::span<const NamedValue<MetaData::VirtualItem>> kNames<MetaData::Vi
 template <>
 constexpr std::span<const NamedValue<MetaData::TypeItem>> kNames<MetaData::TypeItem> = kTypeItem;
 template <>
-constexpr std::span<const NamedValue<MetaData::Enumrations::IteamsType>>
-    kNames<MetaData::Enumrations::IteamsType> = kIteamsType;
+constexpr std::span<const NamedValue<MetaData::Enumrations::IteamsType>> kNames<MetaData::Enumrations::IteamsType> =
+    kIteamsType;
 template <>
-constexpr std::span<const NamedValue<MetaData::Enumrations::ObstacleType>>
-    kNames<MetaData::Enumrations::ObstacleType> = kObstacleType;
+constexpr std::span<const NamedValue<MetaData::Enumrations::ObstacleType>> kNames<MetaData::Enumrations::ObstacleType> =
+    kObstacleType;
 template <>
-constexpr std::span<const NamedValue<MetaData::Enumrations::SoundsEnum>>
-    kNames<MetaData::Enumrations::SoundsEnum> = kSoundsEnum;
+constexpr std::span<const NamedValue<MetaData::Enumrations::SoundsEnum>> kNames<MetaData::Enumrations::SoundsEnum> =
+    kSoundsEnum;
 
 // ---- Record reading -----------------------------------------------------------------------
 
@@ -218,7 +214,7 @@ std::optional<E> MetaData::FromName(std::string_view name) {
   return std::nullopt;
 }
 
-#define BENDSHOT_NAMED_ENUM(E)                                          \
+#define BENDSHOT_NAMED_ENUM(E)                                           \
   template std::optional<std::string_view> MetaData::ToName<E>(E value); \
   template std::optional<E> MetaData::FromName<E>(std::string_view name);
 BENDSHOT_NAMED_ENUM(MetaData::InitEnum)

@@ -370,7 +370,9 @@ void to_json(Json& json, const VandrelCore::PromoPlayer& data) {
   json["Player"] = data.Player;
   json["PromoCode"] = data.PromoCode;
 }
-void from_json(const Json& json, VandrelCore::PromoPlayer& data) { data = ReadPromoPlayer(json, Context{"PromoPlayer", ""}); }
+void from_json(const Json& json, VandrelCore::PromoPlayer& data) {
+  data = ReadPromoPlayer(json, Context{"PromoPlayer", ""});
+}
 
 void to_json(Json& json, const VandrelCore::PromoUser& data) {
   json = Json::object();
@@ -431,7 +433,7 @@ Record VandrelCore::FromJsonText(std::string_view text) {
   return json.get<Record>();
 }
 
-#define BENDSHOT_RECORD_TEXT(R)                                 \
+#define BENDSHOT_RECORD_TEXT(R)                              \
   template std::string VandrelCore::ToJsonText<R>(const R&); \
   template R VandrelCore::FromJsonText<R>(std::string_view);
 BENDSHOT_RECORD_TEXT(VandrelCore::Blueprint)

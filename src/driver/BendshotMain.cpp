@@ -35,7 +35,8 @@ CLI::Validator FiniteRange(double low, double high) {
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
         if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(v))
           return fmt::format("\"{}\" is not a number", engine::EscapeUnprintable(text));
-        if (v < low || v > high) return fmt::format("{} is not from {} to {}", engine::EscapeUnprintable(text), low, high);
+        if (v < low || v > high)
+          return fmt::format("{} is not from {} to {}", engine::EscapeUnprintable(text), low, high);
         return {};
       },
       fmt::format("NUMBER from {} to {}", low, high));
@@ -70,7 +71,8 @@ int LockDataFolder(const std::string& dataDir, std::unique_ptr<engine::DataFolde
     return driver::kExitDataFolderInUse;
   }
   if (!lock->Held())
-    engine::Log::Warning("cannot lock the data folder (" + lock->Error() + "); another game could use it at the same time");
+    engine::Log::Warning("cannot lock the data folder (" + lock->Error() +
+                         "); another game could use it at the same time");
   return driver::kExitOk;
 }
 
@@ -94,7 +96,9 @@ struct CommandLine {
 void DeclareOptions(CLI::App& app, CommandLine& c) {
   app.set_version_flag("--version", engine::Application::productName() + " " + engine::Application::version());
   app.add_flag("--headless", c.headless, "Run without a window: fixed clock, scripted input, a trace");
-  app.add_option("--seed", c.options.seed, "Seed of the game's random source")->default_val(1)->check(WholeNumber(driver::kMaxSeed));
+  app.add_option("--seed", c.options.seed, "Seed of the game's random source")
+      ->default_val(1)
+      ->check(WholeNumber(driver::kMaxSeed));
   app.add_option("--data-dir", c.dataDir, "Folder of the saves and the log (default: $XDG_DATA_HOME/bendshot)");
   app.add_option("--script", c.script, "Script of player actions, one command a line ('-' reads standard input)");
   app.add_option("--trace", c.trace, "Write the trace as JSON lines to FILE ('-' is standard output)");
@@ -105,9 +109,12 @@ void DeclareOptions(CLI::App& app, CommandLine& c) {
   app.add_option("--fps", c.options.fps, "Frames per game second of the headless clock")
       ->default_val(60)
       ->check(CLI::Range(1, 1000));
-  app.add_flag("--autoplay", c.autoplay, "The bot plays the player's side through the touch input; the run ends with the level");
-  app.add_option("--skill", c.skill, "How well the bot aims, 0 (wild) to 1 (exact); default 0.8")->check(FiniteRange(0, 1));
-  app.add_option("--levels", c.whole.levels, "With --autoplay and no --level: levels to play from the splash (default 1)")
+  app.add_flag("--autoplay", c.autoplay,
+               "The bot plays the player's side through the touch input; the run ends with the level");
+  app.add_option("--skill", c.skill, "How well the bot aims, 0 (wild) to 1 (exact); default 0.8")
+      ->check(FiniteRange(0, 1));
+  app.add_option("--levels", c.whole.levels,
+                 "With --autoplay and no --level: levels to play from the splash (default 1)")
       ->check(CLI::Range(1, 1000000));
   app.add_option("--watch-rate", c.whole.watchRate,
                  "With --autoplay and no --level: the share of offered advertisements the bot watches (default 0.5)")
@@ -115,7 +122,8 @@ void DeclareOptions(CLI::App& app, CommandLine& c) {
   app.add_option("--window", c.windowSize, "Window size in pixels, WxH (default 540x960)");
   app.add_option("--screenshot", c.window.screenshotPath, "Write a PNG of the window after --seconds, then stop");
   app.add_flag("--stats", c.window.stats, "Print the median and 95th percentile frame time on standard output at exit");
-  app.add_flag("--verbose", c.verbose, "Print the log's info lines on standard error too (they always go to the log file and the trace)");
+  app.add_flag("--verbose", c.verbose,
+               "Print the log's info lines on standard error too (they always go to the log file and the trace)");
   app.add_option("--record", c.record, "Write the window session to FILE as a script that replays it headless");
 }
 
@@ -135,7 +143,8 @@ bool ChooseWindow(bool headless, const WindowedProgram* windowed) {
 // The options that only a window can honour. kExitOk, or kExitUsage.
 int CheckWindowOptions(CommandLine& c, const WindowedProgram* windowed) {
   if (!c.windowSize.empty() && !(windowed && windowed->parseSize(c.windowSize, c.window.width, c.window.height))) {
-    std::cerr << "bendshot: --window " << engine::EscapeUnprintable(c.windowSize) << ": expected WxH, such as 540x960\n";
+    std::cerr << "bendshot: --window " << engine::EscapeUnprintable(c.windowSize)
+              << ": expected WxH, such as 540x960\n";
     return driver::kExitUsage;
   }
   if (!c.window.screenshotPath.empty() && !c.useWindow) {

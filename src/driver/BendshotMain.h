@@ -14,9 +14,9 @@ class World;
 struct WindowRequest {
   int width = 540;
   int height = 960;
-  std::string screenshotPath;  // written after `seconds`, then the run ends
-  double seconds = 0;          // 0: until the window is closed
-  bool stats = false;          // frame-time figures at exit
+  std::string screenshotPath;                                 // written after `seconds`, then the run ends
+  double seconds = 0;                                         // 0: until the window is closed
+  bool stats = false;                                         // frame-time figures at exit
   std::function<void(const engine::PlayerAction&)> onAction;  // a recording of the session
 };
 

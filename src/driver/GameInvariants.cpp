@@ -21,14 +21,17 @@ std::string Key(std::string_view k) { return std::string(k); }
 std::string CheckShelf(const engine::PrefsStore& store, std::string_view ownedKey, std::string_view selectedKey) {
   if (!store.HasKey(Key(ownedKey))) return {};
   const std::string owned = store.GetString(Key(ownedKey));
-  if (owned.find_first_not_of("01") != std::string::npos) return Key(ownedKey) + " holds \"" + owned + "\", not only 0 and 1";
+  if (owned.find_first_not_of("01") != std::string::npos)
+    return Key(ownedKey) + " holds \"" + owned + "\", not only 0 and 1";
   const int selected = store.GetInt(Key(selectedKey), 0);
   if (selected < 0 || selected >= static_cast<int>(owned.size()) || owned[static_cast<std::size_t>(selected)] != '1')
-    return Key(selectedKey) + " " + std::to_string(selected) + " is not owned in " + Key(ownedKey) + " \"" + owned + "\"";
+    return Key(selectedKey) + " " + std::to_string(selected) + " is not owned in " + Key(ownedKey) + " \"" + owned +
+           "\"";
   return {};
 }
 
-std::string CheckSelected(MinePlayer& player, const char* what, const std::optional<VandrelCore::VirtualItem>& selected) {
+std::string CheckSelected(MinePlayer& player, const char* what,
+                          const std::optional<VandrelCore::VirtualItem>& selected) {
   if (selected && !player.IsOwned(selected->ItemID))
     return std::string("the selected ") + what + " " + selected->ItemID + " is not owned";
   return {};

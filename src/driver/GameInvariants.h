@@ -10,7 +10,7 @@ namespace driver {
 
 // What the last level did to the level counter.
 struct LevelFacts {
-  int levelBefore = 0;  // "CurrentLevel" when the level started
+  int levelBefore = 0;    // "CurrentLevel" when the level started
   bool advanced = false;  // won, or skipped for an advertisement: the counter moves on by one
 };
 

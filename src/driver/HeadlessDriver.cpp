@@ -98,7 +98,8 @@ void HeadlessDriver::OpenTraceStream() {
   }
   std::error_code ec;
   if (std::filesystem::is_directory(*options_.tracePath, ec))
-    throw UsageError("--trace " + engine::EscapeUnprintable(options_.tracePath->string()) + ": is a folder, not a file");
+    throw UsageError("--trace " + engine::EscapeUnprintable(options_.tracePath->string()) +
+                     ": is a folder, not a file");
   traceFile_.open(*options_.tracePath, std::ios::binary | std::ios::trunc);
   if (!traceFile_) {
     const int err = errno;
@@ -159,8 +160,8 @@ void HeadlessDriver::FollowLevel() {
     outcome_.level = e.level;
     outcome_.startedAt = world_->time().time;
     stages_ = e.stages;
-    Report("level " + std::to_string(e.level + 1) + " (--level " + std::to_string(e.level) + "): " +
-           std::to_string(e.stages) + " stages" + (e.level == 0 ? ", no opponent" : ", against the opponent"));
+    Report("level " + std::to_string(e.level + 1) + " (--level " + std::to_string(e.level) +
+           "): " + std::to_string(e.stages) + " stages" + (e.level == 0 ? ", no opponent" : ", against the opponent"));
   });
   goalToken_ = LevelEvents::OnGoal().Add([this](const LevelEvents::Goal& e) {
     ++(e.side == LevelEvents::Side::Player ? outcome_.playerGoals : outcome_.aiGoals);
@@ -180,7 +181,8 @@ void HeadlessDriver::FollowLevel() {
 
 HeadlessDriver::~HeadlessDriver() {
   // The application quits: the analytics bridge says so before anything is taken down.
-  if (VandrelAnalyticsHelper::instance) world_->Guarded("quit", [] { VandrelAnalyticsHelper::instance->OnApplicationQuit(); });
+  if (VandrelAnalyticsHelper::instance)
+    world_->Guarded("quit", [] { VandrelAnalyticsHelper::instance->OnApplicationQuit(); });
   TearDown();
 }
 
@@ -226,7 +228,8 @@ HeadlessDriver::Step HeadlessDriver::RunFrames(long long n) {
   return Step::Continue;
 }
 
-HeadlessDriver::Step HeadlessDriver::RunUntil(const std::function<bool()>& done, double limitSeconds, const Command& c) {
+HeadlessDriver::Step HeadlessDriver::RunUntil(const std::function<bool()>& done, double limitSeconds,
+                                              const Command& c) {
   const long long limit = FramesFor(limitSeconds);
   for (long long i = 0; !done(); ++i) {
     if (i >= limit) return Fail(c, "condition not met within " + std::to_string(limitSeconds) + " s of game time");
@@ -236,7 +239,8 @@ HeadlessDriver::Step HeadlessDriver::RunUntil(const std::function<bool()>& done,
 }
 
 HeadlessDriver::Step HeadlessDriver::RunUntilSeen(std::vector<std::string>& recent,
-                                                  const std::function<bool(const std::string&)>& matches, const Command& c) {
+                                                  const std::function<bool(const std::string&)>& matches,
+                                                  const Command& c) {
   // What came since the last wait of this kind counts, so a line that came during an earlier
   // command is not waited for in vain. The match and everything before it is used up; what came
   // after it (a second line of the same frame) is left for the next wait.
@@ -262,21 +266,34 @@ HeadlessDriver::Step HeadlessDriver::Fail(const Command& c, const std::string& r
 
 HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
   engine::Input& input = world_->input();
-  const auto at = [](const Command& cmd) { return engine::Vector2{static_cast<float>(cmd.x), static_cast<float>(cmd.y)}; };
+  const auto at = [](const Command& cmd) {
+    return engine::Vector2{static_cast<float>(cmd.x), static_cast<float>(cmd.y)};
+  };
   switch (c.kind) {
-    case CommandKind::Wait: return RunFrames(FramesFor(c.number));
-    case CommandKind::Frames: return RunFrames(c.count);
-    case CommandKind::TouchDown: input.QueueTouchDown(at(c)); return Step::Continue;
-    case CommandKind::TouchMove: input.QueueTouchMove(at(c)); return Step::Continue;
-    case CommandKind::TouchUp: input.QueueTouchUp(); return Step::Continue;
-    case CommandKind::TouchCancel: input.QueueTouchCancel(); return Step::Continue;
+    case CommandKind::Wait:
+      return RunFrames(FramesFor(c.number));
+    case CommandKind::Frames:
+      return RunFrames(c.count);
+    case CommandKind::TouchDown:
+      input.QueueTouchDown(at(c));
+      return Step::Continue;
+    case CommandKind::TouchMove:
+      input.QueueTouchMove(at(c));
+      return Step::Continue;
+    case CommandKind::TouchUp:
+      input.QueueTouchUp();
+      return Step::Continue;
+    case CommandKind::TouchCancel:
+      input.QueueTouchCancel();
+      return Step::Continue;
     case CommandKind::Drag: {
       const engine::Vector2 centre{input.Width() / 2.0f, input.Height() / 2.0f};
       const long long moves = std::max<long long>(1, FramesFor(c.number));
       input.QueueTouchDown(centre);
       if (Step s = RunFrames(1); s != Step::Continue) return s;
       for (long long i = 1; i <= moves; ++i) {
-        input.QueueTouchMove({centre.x + static_cast<float>(c.x * static_cast<double>(i) / static_cast<double>(moves)), centre.y});
+        input.QueueTouchMove(
+            {centre.x + static_cast<float>(c.x * static_cast<double>(i) / static_cast<double>(moves)), centre.y});
         if (Step s = RunFrames(1); s != Step::Continue) return s;
       }
       input.QueueTouchUp();
@@ -296,8 +313,12 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       input.QueueKeyDown(c.text);
       input.QueueKeyUp(c.text);
       return Step::Continue;
-    case CommandKind::KeyDown: input.QueueKeyDown(c.text); return Step::Continue;
-    case CommandKind::KeyUp: input.QueueKeyUp(c.text); return Step::Continue;
+    case CommandKind::KeyDown:
+      input.QueueKeyDown(c.text);
+      return Step::Continue;
+    case CommandKind::KeyUp:
+      input.QueueKeyUp(c.text);
+      return Step::Continue;
     case CommandKind::Step: {
       if (!fixedClock_) return Fail(c, "dt steps the headless clock, and this run has the real one");
       const double normal = fixedClock_->step();
@@ -310,26 +331,42 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
     case CommandKind::StartLevel:
     case CommandKind::SaveInt:
     case CommandKind::SaveString:
-    case CommandKind::SavePush: return Step::Continue;  // applied before the start
-    case CommandKind::PrefInt: store_->SetInt(c.key, static_cast<int>(c.count)); return Step::Continue;
-    case CommandKind::PrefString: store_->SetString(c.key, c.text); return Step::Continue;
-    case CommandKind::PrefDelete: store_->DeleteKey(c.key); return Step::Continue;
-    case CommandKind::PrefClear: store_->DeleteAll(); return Step::Continue;
+    case CommandKind::SavePush:
+      return Step::Continue;  // applied before the start
+    case CommandKind::PrefInt:
+      store_->SetInt(c.key, static_cast<int>(c.count));
+      return Step::Continue;
+    case CommandKind::PrefString:
+      store_->SetString(c.key, c.text);
+      return Step::Continue;
+    case CommandKind::PrefDelete:
+      store_->DeleteKey(c.key);
+      return Step::Continue;
+    case CommandKind::PrefClear:
+      store_->DeleteAll();
+      return Step::Continue;
     case CommandKind::UntilScene:
       return RunUntil([&] { return world_->activeSceneName() == c.text; }, c.number, c);
     case CommandKind::UntilShown:
       return RunUntil([&] { return world_->Find(c.text) != nullptr; }, c.number, c);
     case CommandKind::UntilLog:
-      return RunUntilSeen(recentLog_, [&](const std::string& t) { return t.find(c.text) != std::string::npos; }, c);
+      return RunUntilSeen(
+          recentLog_, [&](const std::string& t) { return t.find(c.text) != std::string::npos; }, c);
     case CommandKind::UntilEvent:
-      return RunUntilSeen(recentEvents_, [&](const std::string& name) { return name == c.text; }, c);
-    case CommandKind::Screen: input.SetScreenSize(static_cast<int>(c.x), static_cast<int>(c.y)); return Step::Continue;
-    case CommandKind::AdFill: kits_->adKit().SetFillProbability(c.count ? 1.0 : 0.0); return Step::Continue;
+      return RunUntilSeen(
+          recentEvents_, [&](const std::string& name) { return name == c.text; }, c);
+    case CommandKind::Screen:
+      input.SetScreenSize(static_cast<int>(c.x), static_cast<int>(c.y));
+      return Step::Continue;
+    case CommandKind::AdFill:
+      kits_->adKit().SetFillProbability(c.count ? 1.0 : 0.0);
+      return Step::Continue;
     case CommandKind::AdClose: {
       engine::AdKit& kit = kits_->adKit();
       if (!kit.IsShowing()) return Fail(c, "ad close: no advertisement is showing");
       // A player waits for the close button: an interstitial cannot be closed in its first second.
-      if (Step s = RunUntil([&] { return !kit.IsShowing() || kit.CurrentShowing()->Closable(); }, kDefaultUntilSeconds, c);
+      if (Step s =
+              RunUntil([&] { return !kit.IsShowing() || kit.CurrentShowing()->Closable(); }, kDefaultUntilSeconds, c);
           s != Step::Continue)
         return s;
       if (kit.IsShowing()) kit.Close();
@@ -342,11 +379,13 @@ HeadlessDriver::Step HeadlessDriver::Execute(const Command& c) {
       engine::PushKit& kit = kits_->pushKit();
       if (!kit.PromptPending() && kit.RememberedAnswer())
         return Fail(c, "push: the permission was already answered (it is asked once per installation)");
-      if (Step s = RunUntil([&] { return kit.PromptPending(); }, kDefaultUntilSeconds, c); s != Step::Continue) return s;
+      if (Step s = RunUntil([&] { return kit.PromptPending(); }, kDefaultUntilSeconds, c); s != Step::Continue)
+        return s;
       kit.Answer(c.count != 0);
       return Step::Continue;
     }
-    case CommandKind::Quit: return Step::Stop;
+    case CommandKind::Quit:
+      return Step::Stop;
   }
   return Step::Continue;
 }
@@ -371,8 +410,8 @@ std::string HeadlessDriver::Press(const std::string& name) {
 int HeadlessDriver::Prepare() {
   if (options_.createApplication) options_.createApplication(*world_);
   if (options_.level) {
-    const std::string problem =
-        options_.startLevel ? options_.startLevel(*world_, *options_.level) : std::string("this program cannot start a level");
+    const std::string problem = options_.startLevel ? options_.startLevel(*world_, *options_.level)
+                                                    : std::string("this program cannot start a level");
     if (!problem.empty()) {
       trace_->Write("error", {{"text", problem}});
       std::cerr << "bendshot: --level " << *options_.level << ": " << problem << '\n';
@@ -418,7 +457,9 @@ int HeadlessDriver::Run() {
   if (options_.autoplaySkill && options_.script.empty()) {
     // The bot plays until the level is decided; a level that never ends is given up on.
     const long long limit = FramesFor(options_.seconds ? *options_.seconds : kAutoplayLimitSeconds);
-    const auto playing = [this] { return !outcome_.ended && !world_->quitRequested() && world_->dataDamaged().empty(); };
+    const auto playing = [this] {
+      return !outcome_.ended && !world_->quitRequested() && world_->dataDamaged().empty();
+    };
     while (playing() && world_->time().frameCount < limit && RunFrame()) {
     }
     if (playing()) {

@@ -119,7 +119,9 @@ class HeadlessDriver {
   engine::World& world() { return *world_; }
   Trace& trace() { return *trace_; }
   // The recording of this session, when one is written.
-  class Recorder* recorder() { return recorder_.get(); }
+  class Recorder* recorder() {
+    return recorder_.get();
+  }
   const LevelOutcome& outcome() const { return outcome_; }
 
  private:
@@ -128,7 +130,8 @@ class HeadlessDriver {
   Step RunFrames(long long n);
   Step RunUntil(const std::function<bool()>& done, double limitSeconds, const Command& c);
   // Runs until an entry of `recent` matches, then drops the entries up to and including it.
-  Step RunUntilSeen(std::vector<std::string>& recent, const std::function<bool(const std::string&)>& matches, const Command& c);
+  Step RunUntilSeen(std::vector<std::string>& recent, const std::function<bool(const std::string&)>& matches,
+                    const Command& c);
   Step Fail(const Command& c, const std::string& message);
   bool RunOver() const;
   long long FramesFor(double seconds) const;

@@ -24,17 +24,19 @@ std::string OneWord(const std::string& text) {
   const std::string json = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string out;
   for (const char c : json) {
-    if (c == ' ') out += "\\u0020";
-    else if (c == '#') out += "\\u0023";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == ' ')
+      out += "\\u0020";
+    else if (c == '#')
+      out += "\\u0023";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out;
 }
 
-bool IsOneWord(const std::string& s) {
-  return !s.empty() && s.find_first_of(" \t\r\n#") == std::string::npos;
-}
+bool IsOneWord(const std::string& s) { return !s.empty() && s.find_first_of(" \t\r\n#") == std::string::npos; }
 
 }  // namespace
 
@@ -72,22 +74,36 @@ void Recorder::Start(std::uint64_t seed, std::optional<int> level, const engine:
 void Recorder::Action(const engine::PlayerAction& a) {
   using Kind = engine::PlayerAction::Kind;
   switch (a.kind) {
-    case Kind::TouchDown: Line("touch down " + Pixels(a.position)); break;
-    case Kind::TouchMove: Line("touch move " + Pixels(a.position)); break;
-    case Kind::TouchUp: Line("touch up"); break;
+    case Kind::TouchDown:
+      Line("touch down " + Pixels(a.position));
+      break;
+    case Kind::TouchMove:
+      Line("touch move " + Pixels(a.position));
+      break;
+    case Kind::TouchUp:
+      Line("touch up");
+      break;
     case Kind::KeyDown:
       if (IsOneWord(a.name)) Line("key down " + a.name);
       break;
     case Kind::KeyUp:
       if (IsOneWord(a.name)) Line("key up " + a.name);
       break;
-    case Kind::Press: Line("press " + a.name); break;
+    case Kind::Press:
+      Line("press " + a.name);
+      break;
     case Kind::Screen:
       Line("screen " + std::to_string(std::lround(a.position.x)) + " " + std::to_string(std::lround(a.position.y)));
       break;
-    case Kind::CloseAd: Line("ad close"); break;
-    case Kind::AllowPush: Line("push allow"); break;
-    case Kind::DenyPush: Line("push deny"); break;
+    case Kind::CloseAd:
+      Line("ad close");
+      break;
+    case Kind::AllowPush:
+      Line("push allow");
+      break;
+    case Kind::DenyPush:
+      Line("push deny");
+      break;
   }
 }
 

@@ -56,7 +56,8 @@ class Recorder {
 // The window's clock, rounded and written down frame by frame.
 class RecordingClock final : public engine::Clock {
  public:
-  RecordingClock(std::unique_ptr<engine::Clock> inner, Recorder& recorder) : inner_(std::move(inner)), recorder_(recorder) {}
+  RecordingClock(std::unique_ptr<engine::Clock> inner, Recorder& recorder)
+      : inner_(std::move(inner)), recorder_(recorder) {}
   double NextFrameSeconds() override { return recorder_.Frame(inner_->NextFrameSeconds()); }
 
  private:

@@ -51,7 +51,9 @@ class LineParser {
   LineParser(int line, std::string_view text) : line_(line), text_(text), words_(Words(text)) {}
 
   // Messages quote the script's words, which may hold any byte.
-  [[noreturn]] void Fail(const std::string& message) const { throw ScriptError(line_, engine::EscapeUnprintable(message)); }
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw ScriptError(line_, engine::EscapeUnprintable(message));
+  }
 
   void Count(std::size_t min, std::size_t max, const char* usage) const {
     const std::size_t args = words_.size() - 1;
@@ -69,7 +71,9 @@ class LineParser {
   }
 
   double Seconds(std::size_t i) const { return InRange(Number(i, "SECONDS"), kMaxScriptSeconds, "SECONDS", " s"); }
-  double Pixels(std::size_t i, const char* what) const { return InRange(Number(i, what, true), kMaxScriptPixels, what, " pixels"); }
+  double Pixels(std::size_t i, const char* what) const {
+    return InRange(Number(i, what, true), kMaxScriptPixels, what, " pixels");
+  }
 
   double InRange(double v, double limit, const char* what, const char* unit) const {
     if (std::fabs(v) > limit) {
@@ -107,7 +111,8 @@ class LineParser {
   long long Either(std::size_t i, const char* command, std::string_view yes, std::string_view no) const {
     const std::string_view v = words_.at(i);
     if (v != yes && v != no)
-      Fail(std::string(command) + " takes " + std::string(yes) + " or " + std::string(no) + ", not \"" + std::string(v) + "\"");
+      Fail(std::string(command) + " takes " + std::string(yes) + " or " + std::string(no) + ", not \"" +
+           std::string(v) + "\"");
     return v == yes ? 1 : 0;
   }
 
@@ -245,7 +250,10 @@ void ParseUntilLog(const LineParser& p, Command& c) {
 }
 
 void ParseUntil(const LineParser& p, Command& c) {
-  if (p.Size() < 3) p.Fail("usage: until scene NAME [SECONDS] | until shown NAME [SECONDS] | until log TEXT [SECONDS] | until event NAME [SECONDS]");
+  if (p.Size() < 3)
+    p.Fail(
+        "usage: until scene NAME [SECONDS] | until shown NAME [SECONDS] | until log TEXT [SECONDS] | until event NAME "
+        "[SECONDS]");
   const std::string_view what = p.Word(1);
   if (what == "scene")
     ParseUntilName(p, c, CommandKind::UntilScene, "until scene NAME [SECONDS]");
@@ -345,11 +353,10 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"wait", ParseWait},   {"frames", ParseFrames}, {"touch", ParseTouch}, {"drag", ParseDrag},
-    {"press", ParsePress}, {"type", ParseType},     {"key", ParseKey},     {"pref", ParsePref},
-    {"until", ParseUntil}, {"screen", ParseScreen}, {"ad", ParseAd},       {"push", ParsePush},
-    {"dt", ParseStep},     {"seed", ParseSeed},     {"level", ParseLevel}, {"save", ParseSave},
-    {"quit", ParseQuit},
+    {"wait", ParseWait}, {"frames", ParseFrames}, {"touch", ParseTouch}, {"drag", ParseDrag},   {"press", ParsePress},
+    {"type", ParseType}, {"key", ParseKey},       {"pref", ParsePref},   {"until", ParseUntil}, {"screen", ParseScreen},
+    {"ad", ParseAd},     {"push", ParsePush},     {"dt", ParseStep},     {"seed", ParseSeed},   {"level", ParseLevel},
+    {"save", ParseSave}, {"quit", ParseQuit},
 };
 
 Command ParseLine(int lineNo, std::string_view line) {

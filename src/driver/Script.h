@@ -14,40 +14,40 @@
 namespace driver {
 
 enum class CommandKind {
-  Wait,         // number: seconds
-  Frames,       // count
-  TouchDown,    // x, y
-  TouchMove,    // x, y
+  Wait,       // number: seconds
+  Frames,     // count
+  TouchDown,  // x, y
+  TouchMove,  // x, y
   TouchUp,
   TouchCancel,
-  Drag,         // x: sideways pixels, number: seconds
-  Press,        // text: button or text field object name
-  Type,         // text: typed into the focused text field
-  Key,          // text: key name
-  PrefInt,      // key, count: value
-  PrefString,   // key, text: value
-  PrefDelete,   // key
+  Drag,        // x: sideways pixels, number: seconds
+  Press,       // text: button or text field object name
+  Type,        // text: typed into the focused text field
+  Key,         // text: key name
+  PrefInt,     // key, count: value
+  PrefString,  // key, text: value
+  PrefDelete,  // key
   PrefClear,
-  UntilScene,   // text: scene name, number: limit seconds
-  UntilLog,     // text: log text, number: limit seconds
-  UntilShown,   // text: object name (a panel, a dialog, a button), number: limit seconds
-  Screen,       // x, y: width, height
-  AdFill,       // count: 1 (later loads fill) or 0 (they fail)
-  AdClose,      // close the advertisement on screen before its end
-  AdFinish,     // end it now as watched
-  PushAnswer,   // count: 1 (allow) or 0 (deny)
+  UntilScene,  // text: scene name, number: limit seconds
+  UntilLog,    // text: log text, number: limit seconds
+  UntilShown,  // text: object name (a panel, a dialog, a button), number: limit seconds
+  Screen,      // x, y: width, height
+  AdFill,      // count: 1 (later loads fill) or 0 (they fail)
+  AdClose,     // close the advertisement on screen before its end
+  AdFinish,    // end it now as watched
+  PushAnswer,  // count: 1 (allow) or 0 (deny)
   Quit,
-  UntilEvent,   // text: analytics event name, number: limit seconds
-  Step,         // number: seconds one frame lasts, count: frames (a recording's frame times)
-  KeyDown,      // text: key name (held until KeyUp)
-  KeyUp,        // text: key name
+  UntilEvent,  // text: analytics event name, number: limit seconds
+  Step,        // number: seconds one frame lasts, count: frames (a recording's frame times)
+  KeyDown,     // text: key name (held until KeyUp)
+  KeyUp,       // text: key name
   // The set-up a recording starts from, only at the top of a script, before any other command:
   // the driver applies them before the game starts.
-  Seed,         // count: seed of the game's random source
-  StartLevel,   // count: the level played at once (0-based), as --level
-  SaveInt,      // key, count: value, in the saves the game starts with
-  SaveString,   // key, text: value
-  SavePush,     // count: 1 (allowed) or 0: the notification permission was answered before
+  Seed,        // count: seed of the game's random source
+  StartLevel,  // count: the level played at once (0-based), as --level
+  SaveInt,     // key, count: value, in the saves the game starts with
+  SaveString,  // key, text: value
+  SavePush,    // count: 1 (allowed) or 0: the notification permission was answered before
 };
 
 // Whether `kind` is one of the set-up commands above.

@@ -39,9 +39,12 @@ ordered_json Escaped(const ordered_json& value) {
 
 const char* LevelName(engine::LogLevel level) {
   switch (level) {
-    case engine::LogLevel::Info: return "info";
-    case engine::LogLevel::Warning: return "warning";
-    case engine::LogLevel::Error: return "error";
+    case engine::LogLevel::Info:
+      return "info";
+    case engine::LogLevel::Warning:
+      return "warning";
+    case engine::LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -114,7 +117,8 @@ void Trace::FollowKits(engine::ServiceKits& kits) {
   };
   appEventToken_ = kits.appAnalytics().Events().Add(traceEvent);
   eventToken_ = kits.eventAnalytics().Events().Add(traceEvent);
-  kitToken_ = kits.publisherKit().Calls().Add([this](const engine::PublisherKitCall& c) { Write("kit", c.TraceFields()); });
+  kitToken_ =
+      kits.publisherKit().Calls().Add([this](const engine::PublisherKitCall& c) { Write("kit", c.TraceFields()); });
   pushToken_ = kits.pushKit().Notices().Add([this](const engine::PushNotice& n) {
     ordered_json fields{{"what", n.what}};
     if (n.allowed) fields["allowed"] = *n.allowed;

@@ -31,10 +31,10 @@ class Trace {
   // Each writes a line for everything of its source from now on, so a run follows the log first
   // (opening the store logs why it cannot keep progress), then the store (the kits write to it),
   // then the kits, then the game.
-  void FollowLog();                            // "log"
+  void FollowLog();                             // "log"
   void FollowStore(engine::PrefsStore& store);  // "pref"
   void FollowKits(engine::ServiceKits& kits);   // "event", "kit", "push"
-  void FollowGame();                           // "ui", "ad", "scene", "sound", "level", "shot"
+  void FollowGame();                            // "ui", "ad", "scene", "sound", "level", "shot"
 
  private:
   std::ostream* out_;

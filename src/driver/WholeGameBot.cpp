@@ -37,9 +37,9 @@ constexpr double kLookSeconds = 0.1;
 constexpr double kSkipAdWaitSeconds = 2;
 
 // The screens and panels named in a message about a run that stopped moving.
-constexpr const char* kScreens[] = {"StartPanel",  "ShopPanel",    "SettingsPanel",   "RateUsPanel", "GamePlayPanel",
-                                    "WinPanel",    "LosePanel",    "CollectMissedUI", "SurpiseBoxUI", "UnLuckUI",
-                                    "BestRewardUI", "SkipButton",   "StoreUI2"};
+constexpr const char* kScreens[] = {"StartPanel",   "ShopPanel",  "SettingsPanel",   "RateUsPanel",  "GamePlayPanel",
+                                    "WinPanel",     "LosePanel",  "CollectMissedUI", "SurpiseBoxUI", "UnLuckUI",
+                                    "BestRewardUI", "SkipButton", "StoreUI2"};
 
 int Gold() { return GameManager::Player ? GameManager::Player->Gold : 0; }
 
@@ -50,7 +50,8 @@ std::string PageName(int page) { return "StoreUIList" + std::to_string(page); }
 // The item a store card puts on when tapped: its catalog item, or the chest prize it shows.
 std::string CardItem(const BestRewardItemScript& card) {
   if (!card.VI.ItemID.empty()) return card.VI.ItemID;
-  if (card.balloonReward && card.balloonReward->IsItem()) return std::string(MetaData::ToName(card.balloonReward->VI).value_or(""));
+  if (card.balloonReward && card.balloonReward->IsItem())
+    return std::string(MetaData::ToName(card.balloonReward->VI).value_or(""));
   return {};
 }
 
@@ -148,7 +149,7 @@ bool WholeGameBot::Looked(const std::string& what) {
 
 bool WholeGameBot::Tap(const char* name, const std::string& choice) {
   if (!Shown(name) || !game_->Press(name).empty()) return false;  // not there, or not interactable yet
-  looking_.clear();  // the next screen gets its own look
+  looking_.clear();                                               // the next screen gets its own look
   if (!choice.empty()) Choose(choice);
   return true;
 }
@@ -398,7 +399,8 @@ void WholeGameBot::PlanStoreVisit() {
     for (int page = 0; page < pages; ++page) {
       if (!store.storeUIList[static_cast<std::size_t>(page)]->GetComponent<CharacterUIScript>()) continue;
       const auto cards = PageCards(store, page);
-      if (std::any_of(cards.begin(), cards.end(), [](const BestRewardItemScript* c) { return !c->VI.ItemID.empty() && !c->isOpen; }))
+      if (std::any_of(cards.begin(), cards.end(),
+                      [](const BestRewardItemScript* c) { return !c->VI.ItemID.empty() && !c->isOpen; }))
         sale.push_back(page);
     }
     if (sale.empty()) return;
@@ -434,14 +436,16 @@ void WholeGameBot::InStore() {
     return;
   }
   const CharacterUIScript* seller =
-      storePage_ >= 0 ? store->storeUIList[static_cast<std::size_t>(storePage_)]->GetComponent<CharacterUIScript>() : nullptr;
+      storePage_ >= 0 ? store->storeUIList[static_cast<std::size_t>(storePage_)]->GetComponent<CharacterUIScript>()
+                      : nullptr;
   switch (storeStep_) {
     case StoreStep::Plan:
       return;
     case StoreStep::Buy:
       storeBefore_.clear();
       for (const BestRewardItemScript* card : PageCards(*store, storePage_))
-        if (GameManager::Player && GameManager::Player->IsOwned(card->VI.ItemID)) storeBefore_.push_back(card->VI.ItemID);
+        if (GameManager::Player && GameManager::Player->IsOwned(card->VI.ItemID))
+          storeBefore_.push_back(card->VI.ItemID);
       storeStep_ = seller && Tap("BuyButton") ? StoreStep::Reveal : StoreStep::Close;
       return;
     case StoreStep::Reveal: {

@@ -4,9 +4,9 @@
 // press as a script's `press`. In the menu it buys in the store (and puts on the card it won) or
 // in the menu shop when the gold allows, now and then puts on in the store something it already
 // owns, and presses PLAY; after a level it answers the offers (watch or decline by its policy),
-// uses every chest unlock, equips what it unlocks and goes back to the menu; it lets advertisements play out on the game
-// clock (closing an interstitial once it may, and now and then a rewarded one early). The shots
-// themselves are the level bot's (content::AutoplayBot) through the touch input.
+// uses every chest unlock, equips what it unlocks and goes back to the menu; it lets advertisements play out on the
+// game clock (closing an interstitial once it may, and now and then a rewarded one early). The shots themselves are the
+// level bot's (content::AutoplayBot) through the touch input.
 
 #include <string>
 #include <vector>
@@ -104,10 +104,10 @@ class WholeGameBot {
   // The store visit: buy on a sale page and put the card won on, or put an owned card on.
   enum class StoreStep { Plan, Buy, Reveal, PutOn, Close };
   StoreStep storeStep_ = StoreStep::Close;
-  int storePage_ = -1;                   // the page it goes to
-  std::string storeCard_, storeItem_;    // the card to tap and the item it holds
-  std::vector<std::string> storeBefore_; // the items the page's cards held owned before a buy
-  bool storeBuy_ = false;               // the visit is for a buy, else for putting on
+  int storePage_ = -1;                    // the page it goes to
+  std::string storeCard_, storeItem_;     // the card to tap and the item it holds
+  std::vector<std::string> storeBefore_;  // the items the page's cards held owned before a buy
+  bool storeBuy_ = false;                 // the visit is for a buy, else for putting on
   std::vector<std::string> got_;
   std::string fault_;
 };

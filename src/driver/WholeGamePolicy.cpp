@@ -27,7 +27,9 @@ bool WholeGamePolicy::SkipForAd() { return Chance(watchRate_ / 4); }
 bool WholeGamePolicy::CloseEarly() { return Chance(kCloseEarlyRate); }
 bool WholeGamePolicy::PutOnOwned() { return Chance(kPutOnOwnedRate); }
 bool WholeGamePolicy::AllowPush() { return Chance(0.5); }
-double WholeGamePolicy::Pause() { return random_.Range(static_cast<float>(kShortestPause), static_cast<float>(kLongestPause)); }
+double WholeGamePolicy::Pause() {
+  return random_.Range(static_cast<float>(kShortestPause), static_cast<float>(kLongestPause));
+}
 int WholeGamePolicy::Pick(int n) { return random_.Range(0, n); }
 
 }  // namespace driver

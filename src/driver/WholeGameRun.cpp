@@ -75,10 +75,12 @@ std::string CompareStores(const StoreContents& left, const StoreContents& reopen
   for (const auto& [key, value] : left) {
     const auto it = reopened.find(key);
     if (it == reopened.end()) return "the store reopened without " + key + " (it was " + Show(value) + ")";
-    if (it->second != value) return "the store reopened with " + key + " = " + Show(it->second) + ", left as " + Show(value);
+    if (it->second != value)
+      return "the store reopened with " + key + " = " + Show(it->second) + ", left as " + Show(value);
   }
   for (const auto& [key, value] : reopened)
-    if (!left.contains(key)) return "the store reopened with " + key + " = " + Show(value) + ", which was not left there";
+    if (!left.contains(key))
+      return "the store reopened with " + key + " = " + Show(value) + ", which was not left there";
   return {};
 }
 
@@ -96,8 +98,8 @@ std::string Join(const std::vector<std::string>& parts) {
 }  // namespace
 
 std::string SummaryLine(const WholeGameSummary& s) {
-  return fmt::format("summary: levels {} wins {} losses {} skips {} gold {} items {} starts {} seconds {:.1f}", s.levels,
-                     s.wins, s.losses, s.skips, s.gold, s.items, s.starts, s.gameSeconds);
+  return fmt::format("summary: levels {} wins {} losses {} skips {} gold {} items {} starts {} seconds {:.1f}",
+                     s.levels, s.wins, s.losses, s.skips, s.gold, s.items, s.starts, s.gameSeconds);
 }
 
 std::optional<WholeGameSummary> ParseSummaryLine(const std::string& line) {
@@ -177,8 +179,8 @@ std::string WholeGameRun::PlayLevel(LevelRecord& r) {
       return "the game's data is damaged: " + damaged;
     }
     if (now() - st.lastProgress > kStuckSeconds)
-      return fmt::format("no progress for {:.0f} s of game time at run level {} ({})", kStuckSeconds, summary_.levels + 1,
-                         bot.DescribeScreen());
+      return fmt::format("no progress for {:.0f} s of game time at run level {} ({})", kStuckSeconds,
+                         summary_.levels + 1, bot.DescribeScreen());
     const MainMenuManger* menu = MainMenuManger::instance;
     if (st.phase == State::Phase::Ended && menu && menu->started()) break;
   }
@@ -241,9 +243,9 @@ std::string WholeGameRun::Restart() {
 
 std::string LevelLine(int number, const LevelRecord& r) {
   return fmt::format(
-      "{:4}  level {:4}{}  {:<4}  {:6.1f} s  gold {:6}  items {:2} ({} + shop {})  balloons {}  got: {}  chose: {}", number,
-      r.level + 1, r.generated ? " (generated)" : "            ", r.result, r.seconds, r.gold, r.profileItems + r.shopItems,
-      r.profileItems, r.shopItems, r.balloons, Join(r.got), Join(r.choices));
+      "{:4}  level {:4}{}  {:<4}  {:6.1f} s  gold {:6}  items {:2} ({} + shop {})  balloons {}  got: {}  chose: {}",
+      number, r.level + 1, r.generated ? " (generated)" : "            ", r.result, r.seconds, r.gold,
+      r.profileItems + r.shopItems, r.profileItems, r.shopItems, r.balloons, Join(r.got), Join(r.choices));
 }
 
 int RunWholeGame(const WholeGameOptions& o, WholeGameSummary* out) {

@@ -25,7 +25,7 @@ struct WholeGameOptions {
   double watchRate = 0.5;
   float skill = 0.8f;
   int fps = 60;
-  int restartEvery = 10;  // levels between two starts of the game; 0 never restarts
+  int restartEvery = 10;           // levels between two starts of the game; 0 never restarts
   std::ostream* lines = nullptr;   // one plain line per level and the summary
   std::ostream* errors = nullptr;  // what failed
 };
@@ -35,7 +35,7 @@ struct WholeGameSummary {
   int gold = 0, items = 0;
   int starts = 0;
   double gameSeconds = 0;
-  std::string failure;  // empty when every invariant held
+  std::string failure;       // empty when every invariant held
   bool dataDamaged = false;  // the failure: the game found its own data damaged
 };
 

@@ -115,19 +115,26 @@ void CapsuleCollider::SetDirection(int axis) {
 }
 
 std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(Vector3 scale) const {
-  const float lengthScale = direction_ == 0 ? std::fabs(scale.x) : direction_ == 1 ? std::fabs(scale.y) : std::fabs(scale.z);
+  const float lengthScale = direction_ == 0   ? std::fabs(scale.x)
+                            : direction_ == 1 ? std::fabs(scale.y)
+                                              : std::fabs(scale.z);
   const float r = SweepRadius(scale);
   // Our height counts both caps; Bullet's counts only the straight part between them.
   const float straight = std::max(0.0f, std::fabs(height_) * lengthScale - 2 * r);
   switch (direction_) {
-    case 0: return std::make_unique<btCapsuleShapeX>(r, straight);
-    case 2: return std::make_unique<btCapsuleShapeZ>(r, straight);
-    default: return std::make_unique<btCapsuleShape>(r, straight);
+    case 0:
+      return std::make_unique<btCapsuleShapeX>(r, straight);
+    case 2:
+      return std::make_unique<btCapsuleShapeZ>(r, straight);
+    default:
+      return std::make_unique<btCapsuleShape>(r, straight);
   }
 }
 
 float CapsuleCollider::SweepRadius(Vector3 scale) const {
-  const float across = direction_ == 0 ? MaxAbs(scale.y, scale.z) : direction_ == 1 ? MaxAbs(scale.x, scale.z) : MaxAbs(scale.x, scale.y);
+  const float across = direction_ == 0   ? MaxAbs(scale.y, scale.z)
+                       : direction_ == 1 ? MaxAbs(scale.x, scale.z)
+                                         : MaxAbs(scale.x, scale.y);
   return Extent(radius_ * across);
 }
 

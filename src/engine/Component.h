@@ -68,14 +68,14 @@ class Component : public std::enable_shared_from_this<Component> {
   friend class World;
 
   GameObject* owner_ = nullptr;
-  std::uint64_t order_ = 0;       // creation order, for the update pass
+  std::uint64_t order_ = 0;  // creation order, for the update pass
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool live_ = false;             // OnEnable has run without a matching OnDisable
+  bool live_ = false;  // OnEnable has run without a matching OnDisable
   bool destroyed_ = false;
-  bool held_ = false;             // added during a Build: wakes when the build completes
-  bool wantsUpdate_ = true;       // false once the base Update ran: nothing to do per frame
+  bool held_ = false;        // added during a Build: wakes when the build completes
+  bool wantsUpdate_ = true;  // false once the base Update ran: nothing to do per frame
 };
 
 }  // namespace engine

@@ -47,8 +47,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   bool persistent() const { return persistent_; }  // survives scene loads
 
   template <class T, class... Args>
-    requires std::is_base_of_v<Component, T>
-  T* AddComponent(Args&&... args) {
+  requires std::is_base_of_v<Component, T> T* AddComponent(Args&&... args) {
     auto component = std::make_shared<T>(std::forward<Args>(args)...);
     T* raw = component.get();
     Attach(std::move(component));
@@ -102,8 +101,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
     if (!includeInactive && !activeInHierarchy_) return;
     for (T* t : GetComponents<T>()) out.push_back(t);
-    for (Transform* child : transform_.children())
-      child->gameObject().CollectInChildren<T>(out, includeInactive);
+    for (Transform* child : transform_.children()) child->gameObject().CollectInChildren<T>(out, includeInactive);
   }
   // Recomputes activeInHierarchy below this object and runs the hooks of what changed.
   void RefreshActive(bool parentActive);

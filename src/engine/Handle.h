@@ -21,8 +21,7 @@ class Handle {
     raw_ = owned.get();
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const Handle<U>& o) : ptr_(o.ptr_), raw_(o.raw_) {}
+  requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& o) : ptr_(o.ptr_), raw_(o.raw_) {}
 
   // The weak pointer only says whether the target still lives; objects are made, used and
   // destroyed on the game's thread alone, so the pointer kept beside it is good while it does.

@@ -39,7 +39,8 @@ void InvokeScheduler::Fire() {
 }
 
 std::size_t InvokeScheduler::Pending() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.cancelled; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.cancelled; }));
 }
 
 }  // namespace engine

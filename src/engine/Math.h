@@ -70,7 +70,9 @@ struct Vector3 {
     return (m <= maxDelta || m < 1e-9f) ? target : current + d / m * maxDelta;
   }
   // Mirror of `direction` about the plane with normal `normal`.
-  static Vector3 Reflect(Vector3 direction, Vector3 normal) { return direction - normal * (2 * Dot(direction, normal)); }
+  static Vector3 Reflect(Vector3 direction, Vector3 normal) {
+    return direction - normal * (2 * Dot(direction, normal));
+  }
 };
 inline constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
 
@@ -89,7 +91,7 @@ struct Quaternion {
   static float Angle(Quaternion a, Quaternion b);
   static constexpr float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
-  Vector3 EulerAngles() const;  // degrees, each in [0, 360)
+  Vector3 EulerAngles() const;                                      // degrees, each in [0, 360)
   constexpr Quaternion Inverse() const { return {-x, -y, -z, w}; }  // unit quaternions only
   Quaternion Normalized() const;
 
@@ -111,7 +113,8 @@ struct Quaternion {
 class EulerMemo {
  public:
   Quaternion operator()(Vector3 deg) {
-    const Bits bits{std::bit_cast<std::uint32_t>(deg.x), std::bit_cast<std::uint32_t>(deg.y), std::bit_cast<std::uint32_t>(deg.z)};
+    const Bits bits{std::bit_cast<std::uint32_t>(deg.x), std::bit_cast<std::uint32_t>(deg.y),
+                    std::bit_cast<std::uint32_t>(deg.z)};
     if (!has_ || bits.x != lastDeg_.x || bits.y != lastDeg_.y || bits.z != lastDeg_.z) {
       lastDeg_ = bits;
       last_ = Quaternion::Euler(deg);

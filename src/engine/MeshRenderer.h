@@ -15,9 +15,9 @@ enum class MeshKind { Box, Sphere, Cylinder, Capsule, Plane, Custom };
 class MeshRenderer : public Component {
  public:
   MeshKind mesh = MeshKind::Box;
-  std::string meshName;            // only for MeshKind::Custom
-  std::string material;            // empty: the frontend's default material
-  std::optional<Color> color;      // multiplies the material colour when set
+  std::string meshName;        // only for MeshKind::Custom
+  std::string material;        // empty: the frontend's default material
+  std::optional<Color> color;  // multiplies the material colour when set
   bool visible = true;
   bool castShadow = true;
 };

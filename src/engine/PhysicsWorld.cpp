@@ -66,14 +66,16 @@ class GameDynamicsWorld : public btDiscreteDynamicsWorld {
   void saveKinematicState(btScalar timeStep) override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
     }
   }
   // Predictive contacts are for bodies that sweep continuously; ours never do, and the stock pass
   // would integrate every body once more each step only to measure a motion nobody asks about.
   void createPredictiveContacts(btScalar timeStep) override {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-      if (m_nonStaticRigidBodies[i]->getCcdMotionThreshold() > 0) return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+      if (m_nonStaticRigidBodies[i]->getCcdMotionThreshold() > 0)
+        return btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
     releasePredictiveContacts();
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1.f);
   }
@@ -539,7 +541,8 @@ void PhysicsWorld::SweepPlaced() {
       std::swap(first, second);
       normal = -normal;
     }
-    touches_.push_back({first, second, ToVector(hit.m_hitPointWorld), normal, static_cast<std::uint32_t>(touches_.size())});
+    touches_.push_back(
+        {first, second, ToVector(hit.m_hitPointWorld), normal, static_cast<std::uint32_t>(touches_.size())});
   }
 }
 
@@ -606,7 +609,8 @@ void PhysicsWorld::DeliverBegins() {
   std::swap(touching_, wasTouching_);
   // Handlers may switch bodies, disable colliders or deactivate objects: nothing above is used
   // past this point, and objects stay allocated until the end of the frame.
-  for (std::size_t i = 0; i < begins_.size(); ++i) begins_[i].receiver->world().SendCollisionEnter(*begins_[i].receiver, begins_[i].collision);
+  for (std::size_t i = 0; i < begins_.size(); ++i)
+    begins_[i].receiver->world().SendCollisionEnter(*begins_[i].receiver, begins_[i].collision);
   begins_.clear();
 }
 

@@ -102,8 +102,8 @@ class PhysicsWorld : public FixedStepper {
 
   // Reused from step to step so the steady state allocates nothing.
   std::vector<Touch> touches_;
-  std::vector<PairKey> touching_;      // sorted, this step
-  std::vector<PairKey> wasTouching_;   // sorted, previous step
+  std::vector<PairKey> touching_;     // sorted, this step
+  std::vector<PairKey> wasTouching_;  // sorted, previous step
   struct Begin {
     GameObject* receiver;
     Collision collision;

@@ -23,10 +23,10 @@ struct Rect {
 
 class RectTransform : public Component {
  public:
-  Vector2 anchor{0.5f, 0.5f};      // point of the parent rect, 0..1 on each axis
-  Vector2 pivot{0.5f, 0.5f};       // point of this rect that sits on the anchor, 0..1
-  Vector2 anchoredPosition;        // offset of the pivot from the anchor, reference pixels
-  Vector2 sizeDelta{100, 100};     // width and height, reference pixels
+  Vector2 anchor{0.5f, 0.5f};   // point of the parent rect, 0..1 on each axis
+  Vector2 pivot{0.5f, 0.5f};    // point of this rect that sits on the anchor, 0..1
+  Vector2 anchoredPosition;     // offset of the pivot from the anchor, reference pixels
+  Vector2 sizeDelta{100, 100};  // width and height, reference pixels
 
   // This object's rect in canvas reference pixels. The parent rect is that of the nearest
   // ancestor with a Canvas (its reference resolution) or a RectTransform (computed the same

@@ -23,10 +23,10 @@ enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, SecondsRealtime, 
 
 struct WaitState {
   WaitKind kind = WaitKind::None;
-  double deadline = 0;             // Seconds: scaled time; SecondsRealtime: unscaled time
-  std::int64_t suspendFrame = 0;   // frame in which the wait began
-  std::uint64_t suspendTick = 0;   // scheduler step in which the wait began
-  std::function<bool()> until;     // Until: resume once it returns true
+  double deadline = 0;            // Seconds: scaled time; SecondsRealtime: unscaled time
+  std::int64_t suspendFrame = 0;  // frame in which the wait began
+  std::uint64_t suspendTick = 0;  // scheduler step in which the wait began
+  std::function<bool()> until;    // Until: resume once it returns true
 };
 
 class Sequence {

@@ -32,7 +32,9 @@ void detail::BeginWait(Sequence::promise_type& promise, WaitKind kind, double se
   w.suspendFrame = t.frameCount;
   w.suspendTick = world.sequences().tick();
   w.until = std::move(until);
-  w.deadline = kind == WaitKind::Seconds ? t.time + seconds : kind == WaitKind::SecondsRealtime ? t.unscaledTime + seconds : 0;
+  w.deadline = kind == WaitKind::Seconds           ? t.time + seconds
+               : kind == WaitKind::SecondsRealtime ? t.unscaledTime + seconds
+                                                   : 0;
 }
 
 SequenceScheduler::~SequenceScheduler() { StopAll(); }
@@ -103,9 +105,15 @@ void SequenceScheduler::ResumeTimed() {
     if (w.suspendFrame >= frame) continue;  // waits always last into a later frame
     bool ready = false;
     switch (w.kind) {
-      case WaitKind::NextFrame: ready = true; break;
-      case WaitKind::Seconds: ready = time_.time + kTimeSlack >= w.deadline; break;
-      case WaitKind::SecondsRealtime: ready = time_.unscaledTime + kTimeSlack >= w.deadline; break;
+      case WaitKind::NextFrame:
+        ready = true;
+        break;
+      case WaitKind::Seconds:
+        ready = time_.time + kTimeSlack >= w.deadline;
+        break;
+      case WaitKind::SecondsRealtime:
+        ready = time_.unscaledTime + kTimeSlack >= w.deadline;
+        break;
       case WaitKind::Until:
         try {
           ready = !w.until || w.until();
@@ -115,7 +123,8 @@ void SequenceScheduler::ResumeTimed() {
         }
         break;
       case WaitKind::None:
-      case WaitKind::EndOfFrame: break;
+      case WaitKind::EndOfFrame:
+        break;
     }
     if (ready && e.handle) Resume(e);
   }
@@ -135,7 +144,8 @@ void SequenceScheduler::ResumeEndOfFrame() {
 }
 
 std::size_t SequenceScheduler::Running() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->handle && !e->cancelled; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->handle && !e->cancelled; }));
 }
 
 void SequenceScheduler::Compact() {

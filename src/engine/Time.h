@@ -8,8 +8,8 @@
 namespace engine {
 
 struct TimeState {
-  float deltaTime = 0;           // scaled duration of this frame
-  float unscaledDeltaTime = 0;   // real duration of this frame
+  float deltaTime = 0;          // scaled duration of this frame
+  float unscaledDeltaTime = 0;  // real duration of this frame
   float timeScale = 1;
   float fixedDeltaTime = 0.02f;  // physics step
   double time = 0;               // scaled seconds since start, at the start of this frame

@@ -13,7 +13,7 @@ namespace engine {
 class TrailRenderer : public Component {
  public:
   bool emitting = true;
-  float time = 0.5f;   // seconds a point lives
+  float time = 0.5f;  // seconds a point lives
   float width = 0.2f;
   Color color = Color::White();
   std::string material;

@@ -16,7 +16,8 @@ void Transform::MarkDirty() {
 void Transform::Recompute() const {
   if (parent_) {
     parent_->Refresh();
-    worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * Vector3::Scale(parent_->worldScale_, localPosition_);
+    worldPosition_ =
+        parent_->worldPosition_ + parent_->worldRotation_ * Vector3::Scale(parent_->worldScale_, localPosition_);
     worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = Vector3::Scale(parent_->worldScale_, localScale_);
   } else {
@@ -45,7 +46,8 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   const Vector3 unrotated = localRotation_.Inverse() * (inParent - localPosition_);
   // Dividing by a scale of exactly 1 changes no bit, and most objects are unscaled.
   auto safeDiv = [](float v, float s) { return s == 1.0f ? v : std::fabs(s) > 1e-9f ? v / s : 0.0f; };
-  return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y), safeDiv(unrotated.z, localScale_.z)};
+  return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
+          safeDiv(unrotated.z, localScale_.z)};
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float deg) {

@@ -35,27 +35,45 @@ float Evaluate(Ease ease, float t) {
   if (t >= 1) return 1;
   constexpr float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-    case Ease::OutSine: return std::sin(t * kPi / 2);
-    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
-    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-    case Ease::InQuart: return t * t * t * t;
-    case Ease::OutQuart: return 1 - std::pow(1 - t, 4.0f);
-    case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
-    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+    case Ease::Linear:
+      return t;
+    case Ease::InSine:
+      return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2);
+    case Ease::InOutSine:
+      return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::InCubic:
+      return t * t * t;
+    case Ease::OutCubic:
+      return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutCubic:
+      return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+    case Ease::InQuart:
+      return t * t * t * t;
+    case Ease::OutQuart:
+      return 1 - std::pow(1 - t, 4.0f);
+    case Ease::InOutQuart:
+      return t < 0.5f ? 8 * t * t * t * t : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
+    case Ease::InBack:
+      return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack:
+      return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
     case Ease::InOutBack:
       return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
                       : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
-    case Ease::InBounce: return 1 - OutBounce(1 - t);
-    case Ease::OutBounce: return OutBounce(t);
-    case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+    case Ease::InBounce:
+      return 1 - OutBounce(1 - t);
+    case Ease::OutBounce:
+      return OutBounce(t);
+    case Ease::InOutBounce:
+      return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
     case Ease::InElastic: {
       constexpr float c4 = (2 * kPi) / 3;
       return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * c4);
@@ -95,11 +113,21 @@ void Tween::Begin() {
     case Property::None:
       if (begin_) begin_();
       return;
-    case Property::Position: fromVector_ = transform_->position(); return;
-    case Property::LocalPosition: fromVector_ = transform_->localPosition(); return;
-    case Property::LocalScale: fromVector_ = transform_->localScale(); return;
-    case Property::Rotation: fromRotation_ = transform_->rotation(); return;
-    case Property::LocalRotation: fromRotation_ = transform_->localRotation(); return;
+    case Property::Position:
+      fromVector_ = transform_->position();
+      return;
+    case Property::LocalPosition:
+      fromVector_ = transform_->localPosition();
+      return;
+    case Property::LocalScale:
+      fromVector_ = transform_->localScale();
+      return;
+    case Property::Rotation:
+      fromRotation_ = transform_->rotation();
+      return;
+    case Property::LocalRotation:
+      fromRotation_ = transform_->localRotation();
+      return;
   }
 }
 
@@ -108,11 +136,21 @@ void Tween::Apply(float k) {
     case Property::None:
       if (apply_) apply_(k);
       return;
-    case Property::Position: transform_->SetPosition(Vector3::LerpUnclamped(fromVector_, toVector_, k)); return;
-    case Property::LocalPosition: transform_->SetLocalPosition(Vector3::LerpUnclamped(fromVector_, toVector_, k)); return;
-    case Property::LocalScale: transform_->SetLocalScale(Vector3::LerpUnclamped(fromVector_, toVector_, k)); return;
-    case Property::Rotation: transform_->SetRotation(Quaternion::Slerp(fromRotation_, toRotation_, k)); return;
-    case Property::LocalRotation: transform_->SetLocalRotation(Quaternion::Slerp(fromRotation_, toRotation_, k)); return;
+    case Property::Position:
+      transform_->SetPosition(Vector3::LerpUnclamped(fromVector_, toVector_, k));
+      return;
+    case Property::LocalPosition:
+      transform_->SetLocalPosition(Vector3::LerpUnclamped(fromVector_, toVector_, k));
+      return;
+    case Property::LocalScale:
+      transform_->SetLocalScale(Vector3::LerpUnclamped(fromVector_, toVector_, k));
+      return;
+    case Property::Rotation:
+      transform_->SetRotation(Quaternion::Slerp(fromRotation_, toRotation_, k));
+      return;
+    case Property::LocalRotation:
+      transform_->SetLocalRotation(Quaternion::Slerp(fromRotation_, toRotation_, k));
+      return;
   }
 }
 
@@ -164,7 +202,8 @@ void TweenManager::Free(Tween* t) {
   freeSlots_.push_back(t);
 }
 
-Tween& TweenManager::Add(GameObject* target, float duration, std::function<void()> begin, std::function<void(float)> apply) {
+Tween& TweenManager::Add(GameObject* target, float duration, std::function<void()> begin,
+                         std::function<void(float)> apply) {
   Tween& t = Make(target, duration);
   t.begin_ = std::move(begin);
   t.apply_ = std::move(apply);
@@ -259,11 +298,15 @@ TweenManager& Tweens() { return World::Current().tweens(); }
 
 }  // namespace
 
-Tween& TweenMove(Transform& t, Vector3 to, float duration) { return Tweens().Add(t, Tween::Property::Position, to, duration); }
+Tween& TweenMove(Transform& t, Vector3 to, float duration) {
+  return Tweens().Add(t, Tween::Property::Position, to, duration);
+}
 Tween& TweenLocalMove(Transform& t, Vector3 to, float duration) {
   return Tweens().Add(t, Tween::Property::LocalPosition, to, duration);
 }
-Tween& TweenScale(Transform& t, Vector3 to, float duration) { return Tweens().Add(t, Tween::Property::LocalScale, to, duration); }
+Tween& TweenScale(Transform& t, Vector3 to, float duration) {
+  return Tweens().Add(t, Tween::Property::LocalScale, to, duration);
+}
 Tween& TweenScale(Transform& t, float to, float duration) { return TweenScale(t, Vector3{to, to, to}, duration); }
 Tween& TweenRotate(Transform& t, Vector3 eulerTo, float duration) {
   return Tweens().Add(t, Tween::Property::Rotation, eulerTo, duration);
@@ -275,11 +318,12 @@ Tween& TweenLocalRotate(Transform& t, Vector3 eulerTo, float duration) {
 Tween& TweenFill(Image& image, float to, float duration) {
   Image* target = &image;
   return TweenFloat(
-      image.gameObject(), [target] { return target->fillAmount(); }, [target](float v) { target->SetFillAmount(v); }, to,
-      duration);
+      image.gameObject(), [target] { return target->fillAmount(); }, [target](float v) { target->SetFillAmount(v); },
+      to, duration);
 }
 
-Tween& TweenFloat(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to, float duration) {
+Tween& TweenFloat(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to,
+                  float duration) {
   auto from = std::make_shared<float>();
   return Tweens().Add(
       &owner, duration, [from, get] { *from = get(); }, [from, set, to](float k) { set(*from + (to - *from) * k); });

@@ -29,13 +29,26 @@ struct TimeState;
 
 enum class Ease {
   Linear,
-  InSine, OutSine, InOutSine,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InQuart, OutQuart, InOutQuart,
-  InBack, OutBack, InOutBack,
-  InBounce, OutBounce, InOutBounce,
-  InElastic, OutElastic,
+  InSine,
+  OutSine,
+  InOutSine,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InBack,
+  OutBack,
+  InOutBack,
+  InBounce,
+  OutBounce,
+  InOutBounce,
+  InElastic,
+  OutElastic,
 };
 
 // Eased progress for t in [0, 1]; 0 and 1 map to 0 and 1 for every ease.
@@ -164,8 +177,8 @@ class Tween {
   Transform* transform_ = nullptr;
   Vector3 fromVector_, toVector_;
   Quaternion fromRotation_, toRotation_;
-  std::function<void()> begin_;           // captures the start value
-  std::function<void(float)> apply_;      // applies eased progress (may lie outside 0..1)
+  std::function<void()> begin_;       // captures the start value
+  std::function<void(float)> apply_;  // applies eased progress (may lie outside 0..1)
   TweenCallback onComplete_, onUpdate_;
   float duration_ = 0;
   float delay_ = 0;
@@ -220,7 +233,8 @@ Tween& TweenScale(Transform& t, Vector3 to, float duration);
 Tween& TweenScale(Transform& t, float to, float duration);
 Tween& TweenFill(Image& image, float to, float duration);
 // Float and integer values reached through a getter and a setter; `owner` bounds the lifetime.
-Tween& TweenFloat(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to, float duration);
+Tween& TweenFloat(GameObject& owner, std::function<float()> get, std::function<void(float)> set, float to,
+                  float duration);
 Tween& TweenInt(GameObject& owner, std::function<int()> get, std::function<void(int)> set, int to, float duration);
 
 }  // namespace engine

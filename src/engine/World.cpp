@@ -39,7 +39,6 @@ World::~World() {
   current = previous_;
 }
 
-
 World& World::Current() {
   if (!current) throw std::logic_error("no World exists");
   return *current;
@@ -366,8 +365,8 @@ void World::Frame() {
   time_.time += real * time_.timeScale;
 
   Guarded("between frames", [this] { betweenFrames_.Invoke(); });  // 0
-  input_.Sample();                                   // 1
-  if (stepper_) {                                    // 2
+  input_.Sample();                                                 // 1
+  if (stepper_) {                                                  // 2
     fixedAccumulator_ += time_.deltaTime;
     int steps = 0;
     while (fixedAccumulator_ + 1e-9 >= time_.fixedDeltaTime && steps < kMaxFixedStepsPerFrame) {
@@ -377,15 +376,15 @@ void World::Frame() {
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
   }
-  StartPending();                                    // 3
-  UpdateAll();                                       // 4
+  StartPending();                                                                                       // 3
+  UpdateAll();                                                                                          // 4
   for (const auto& service : services_) Guarded("network poll", [&] { service->Poll(networkWait_); });  // 5
   sequences_->ResumeTimed();
   invokes_->Fire();
-  tweens_->Advance();                                // 6
-  if (draw_) Guarded("draw", draw_);                 // 7
-  sequences_->ResumeEndOfFrame();                    // 8
-  DestroyPending();                                  // 9
+  tweens_->Advance();                 // 6
+  if (draw_) Guarded("draw", draw_);  // 7
+  sequences_->ResumeEndOfFrame();     // 8
+  DestroyPending();                   // 9
   AdvanceAsyncLoads();
   if (pendingLoad_) {
     const std::string name = *pendingLoad_;

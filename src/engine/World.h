@@ -217,7 +217,7 @@ class World {
   double networkWait_ = 0;
 
   std::vector<std::shared_ptr<GameObject>> objects_;
-  std::vector<Component*> components_;     // creation order; null where destroyed
+  std::vector<Component*> components_;  // creation order; null where destroyed
   std::vector<Component*> pendingStart_;
   // Whether a pending component may have become startable since the last pass (one was added,
   // or one went live); most frames none has, and the pass is skipped.
@@ -226,7 +226,7 @@ class World {
   // never start (their objects stay hidden) or never override Update, and the frame need not
   // visit them.
   std::vector<Component*> updating_;
-  std::vector<Component*> pendingWake_;    // held back while a Build is running
+  std::vector<Component*> pendingWake_;  // held back while a Build is running
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::uint64_t nextOrder_ = 1;

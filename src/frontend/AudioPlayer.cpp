@@ -21,7 +21,8 @@ constexpr float kTau = 6.2831853f;
 
 bool Has(std::string_view name, std::string_view word) {
   std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower.find(word) != std::string::npos;
 }
 
@@ -135,7 +136,8 @@ AudioPlayer::AudioPlayer() {
     Mix_AllocateChannels(24);
     for (const char* name : {"kick", "bounce", "goal", "coin", "click", "lose", "music"}) ChunkFor(name);
   }
-  token_ = engine::AudioSource::Events().Add([this](const engine::AudioSource& s, bool started) { OnEvent(s, started); });
+  token_ =
+      engine::AudioSource::Events().Add([this](const engine::AudioSource& s, bool started) { OnEvent(s, started); });
 }
 
 AudioPlayer::~AudioPlayer() {
@@ -164,7 +166,8 @@ Mix_Chunk* AudioPlayer::ChunkFor(const std::string& name) {
 void AudioPlayer::OnEvent(const engine::AudioSource& source, bool started) {
   if (!open_) return;
   if (auto it = playing_.find(&source); it != playing_.end()) {
-    if (Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk) Mix_HaltChannel(it->second.channel);
+    if (Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk)
+      Mix_HaltChannel(it->second.channel);
     playing_.erase(it);
   }
   if (!started || source.clip.empty()) return;

@@ -15,11 +15,16 @@ struct Build {
 
 Build BuildOf(BodyShape shape) {
   switch (shape) {
-    case BodyShape::Slim: return {0.82f, 1.06f, 0.85f, 1.02f};
-    case BodyShape::Stocky: return {1.22f, 0.88f, 1.1f, 0.94f};
-    case BodyShape::Tall: return {0.95f, 1.14f, 0.95f, 1.1f};
-    case BodyShape::Round: return {1.12f, 0.9f, 1.4f, 0.96f};
-    case BodyShape::Regular: break;
+    case BodyShape::Slim:
+      return {0.82f, 1.06f, 0.85f, 1.02f};
+    case BodyShape::Stocky:
+      return {1.22f, 0.88f, 1.1f, 0.94f};
+    case BodyShape::Tall:
+      return {0.95f, 1.14f, 0.95f, 1.1f};
+    case BodyShape::Round:
+      return {1.12f, 0.9f, 1.4f, 0.96f};
+    case BodyShape::Regular:
+      break;
   }
   return {};
 }
@@ -78,7 +83,8 @@ void Face(Builder& b, const glm::mat4& head, Expression face) {
       brow = glm::rotate(brow, glm::radians(side * -18.0f), {0, 0, 1});
       b.Add(MeshKind::Box, glm::scale(brow, {0.09f, 0.018f, 0.02f}), pupil);
     }
-    if (face == Expression::Happy) b.Bead(Scaled(head, OnFace(side * 0.15f, -0.06f), {0.07f, 0.045f, 0.02f}), Plain(kCheek));
+    if (face == Expression::Happy)
+      b.Bead(Scaled(head, OnFace(side * 0.15f, -0.06f), {0.07f, 0.045f, 0.02f}), Plain(kCheek));
   }
   // The mouth: three short strokes, curved up for a smile and down for a frown.
   const float curve = face == Expression::Happy ? 1.0f : face == Expression::Sad ? -1.0f : 0.0f;
@@ -94,10 +100,15 @@ void Face(Builder& b, const glm::mat4& head, Expression face) {
 void HairOrHat(Builder& b, const glm::mat4& head, const CharacterLook& look) {
   const Material hair = Plain(look.hair);
   const float r = FigureLayout::kHeadRadius;
-  auto shortHair = [&] { b.Add(MeshKind::Sphere, Scaled(head, {0, 0.075f, -0.06f}, glm::vec3(2.15f * r, 1.85f * r, 2.1f * r)), hair); };
+  auto shortHair = [&] {
+    b.Add(MeshKind::Sphere, Scaled(head, {0, 0.075f, -0.06f}, glm::vec3(2.15f * r, 1.85f * r, 2.1f * r)), hair);
+  };
   switch (look.headwear) {
-    case Headwear::None: break;
-    case Headwear::Short: shortHair(); break;
+    case Headwear::None:
+      break;
+    case Headwear::Short:
+      shortHair();
+      break;
     case Headwear::Spiky:
       shortHair();
       for (int i = 0; i < 5; ++i) {
@@ -160,7 +171,8 @@ void BuildFigure(const CharacterLook& look, const Rig& rig, std::vector<FigurePa
   const float hipY = legLength + 0.06f;
   for (float side : {-1.0f, 1.0f}) {
     const float pitch = side < 0 ? rig.leftLeg : rig.rightLeg;
-    const glm::mat4 foot = b.Limb(root, {side * 0.11f * shape.width, hipY, 0}, side, pitch, 0, legLength, 0.095f, trousers);
+    const glm::mat4 foot =
+        b.Limb(root, {side * 0.11f * shape.width, hipY, 0}, side, pitch, 0, legLength, 0.095f, trousers);
     b.Add(MeshKind::Box, Scaled(foot, {0, -0.02f, 0.05f}, {0.17f, 0.09f, 0.28f}), shoes);
   }
 

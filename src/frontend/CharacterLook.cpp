@@ -23,13 +23,21 @@ bool ParseName(const Json& j, const std::array<std::pair<const char*, E>, N>& na
   return false;
 }
 
-constexpr std::array<std::pair<const char*, BodyShape>, 5> kBodies = {
-    {{"regular", BodyShape::Regular}, {"slim", BodyShape::Slim}, {"stocky", BodyShape::Stocky},
-     {"tall", BodyShape::Tall}, {"round", BodyShape::Round}}};
-constexpr std::array<std::pair<const char*, Headwear>, 10> kHeadwear = {
-    {{"none", Headwear::None}, {"short", Headwear::Short}, {"spiky", Headwear::Spiky}, {"long", Headwear::Long},
-     {"bun", Headwear::Bun}, {"mohawk", Headwear::Mohawk}, {"cap", Headwear::Cap}, {"beanie", Headwear::Beanie},
-     {"tophat", Headwear::TopHat}, {"crown", Headwear::Crown}}};
+constexpr std::array<std::pair<const char*, BodyShape>, 5> kBodies = {{{"regular", BodyShape::Regular},
+                                                                       {"slim", BodyShape::Slim},
+                                                                       {"stocky", BodyShape::Stocky},
+                                                                       {"tall", BodyShape::Tall},
+                                                                       {"round", BodyShape::Round}}};
+constexpr std::array<std::pair<const char*, Headwear>, 10> kHeadwear = {{{"none", Headwear::None},
+                                                                         {"short", Headwear::Short},
+                                                                         {"spiky", Headwear::Spiky},
+                                                                         {"long", Headwear::Long},
+                                                                         {"bun", Headwear::Bun},
+                                                                         {"mohawk", Headwear::Mohawk},
+                                                                         {"cap", Headwear::Cap},
+                                                                         {"beanie", Headwear::Beanie},
+                                                                         {"tophat", Headwear::TopHat},
+                                                                         {"crown", Headwear::Crown}}};
 
 std::uint32_t Hash(std::string_view s) {
   std::uint32_t h = 2166136261u;  // FNV-1a: the same look on every run and machine

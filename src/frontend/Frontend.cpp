@@ -107,7 +107,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     return false;
   }
   SDL_GL_MakeCurrent(d.window, d.context);
-  if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) engine::Log::Info("frontend: no vsync here, the frame cap paces frames");
+  if (options.vsync && SDL_GL_SetSwapInterval(1) != 0)
+    engine::Log::Info("frontend: no vsync here, the frame cap paces frames");
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   try {
     MaterialTable materials;
@@ -142,8 +143,8 @@ void Frontend::UpdateSizes() {
   const bool changed = world_->input().Width() != pixelWidth_ || world_->input().Height() != pixelHeight_;
   world_->input().SetScreenSize(pixelWidth_, pixelHeight_);
   if (changed && onAction_)
-    onAction_(PlayerAction{PlayerAction::Kind::Screen,
-                           {static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_)}, {}});
+    onAction_(PlayerAction{
+        PlayerAction::Kind::Screen, {static_cast<float>(pixelWidth_), static_cast<float>(pixelHeight_)}, {}});
 }
 
 void Frontend::Draw() {
@@ -237,7 +238,7 @@ bool Frontend::OverlayTap(const SDL_Event& e) {
   if (d.overlayPressed != OverlayAction::None && d.overlay.HitTest(p) == d.overlayPressed) {
     engine::ServiceKits& kits = engine::ServiceKits::Current();
     if (ServiceOverlay::Apply(d.overlayPressed, kits.adKit(), kits.pushKit()) && onAction_) {
-      const PlayerAction::Kind kind = d.overlayPressed == OverlayAction::CloseAd    ? PlayerAction::Kind::CloseAd
+      const PlayerAction::Kind kind = d.overlayPressed == OverlayAction::CloseAd     ? PlayerAction::Kind::CloseAd
                                       : d.overlayPressed == OverlayAction::AllowPush ? PlayerAction::Kind::AllowPush
                                                                                      : PlayerAction::Kind::DenyPush;
       onAction_(PlayerAction{kind, p, {}});

@@ -27,7 +27,7 @@ namespace frontend {
 using engine::PlayerAction;
 
 struct WindowOptions {
-  int width = 540;   // portrait, as on a phone
+  int width = 540;  // portrait, as on a phone
   int height = 960;
   bool fullscreen = false;
   bool vsync = true;

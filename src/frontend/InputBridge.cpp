@@ -23,7 +23,8 @@ engine::Vector2 InputBridge::ToPixels(float x, float y) const {
 std::string InputBridge::KeyName(SDL_Keycode key) {
   if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
   std::string name = SDL_GetKeyName(key);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return name;
 }
 
@@ -79,18 +80,34 @@ bool InputBridge::EditKey(const SDL_KeyboardEvent& key) {
     return true;
   }
   switch (k) {
-    case SDLK_BACKSPACE: field->Backspace(); return true;
-    case SDLK_DELETE: field->Delete(); return true;
-    case SDLK_LEFT: field->MoveCaret(-1); return true;
-    case SDLK_RIGHT: field->MoveCaret(1); return true;
-    case SDLK_HOME: field->Home(); return true;
-    case SDLK_END: field->End(); return true;
+    case SDLK_BACKSPACE:
+      field->Backspace();
+      return true;
+    case SDLK_DELETE:
+      field->Delete();
+      return true;
+    case SDLK_LEFT:
+      field->MoveCaret(-1);
+      return true;
+    case SDLK_RIGHT:
+      field->MoveCaret(1);
+      return true;
+    case SDLK_HOME:
+      field->Home();
+      return true;
+    case SDLK_END:
+      field->End();
+      return true;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: field->Blur(); return true;
+    case SDLK_KP_ENTER:
+      field->Blur();
+      return true;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK:
-    case SDLK_F11: return false;  // still the game's back key and the full-screen switch
-    default: return true;         // the characters arrive as text input
+    case SDLK_F11:
+      return false;  // still the game's back key and the full-screen switch
+    default:
+      return true;  // the characters arrive as text input
   }
 }
 
@@ -101,7 +118,8 @@ void InputBridge::Handle(const SDL_Event& e, engine::World& world, const UiLayou
         Down(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), world, layout);
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which != SDL_TOUCH_MOUSEID) Move(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), world);
+      if (e.motion.which != SDL_TOUCH_MOUSEID)
+        Move(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), world);
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
@@ -111,17 +129,20 @@ void InputBridge::Handle(const SDL_Event& e, engine::World& world, const UiLayou
       if (!fingerActive_ && !down_) {
         fingerActive_ = true;
         finger_ = e.tfinger.fingerId;
-        Down(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)), world, layout);
+        Down(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)),
+             world, layout);
       }
       break;
     case SDL_FINGERMOTION:
       if (fingerActive_ && e.tfinger.fingerId == finger_)
-        Move(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)), world);
+        Move(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)),
+             world);
       break;
     case SDL_FINGERUP:
       if (fingerActive_ && e.tfinger.fingerId == finger_) {
         fingerActive_ = false;
-        Up(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)), world, layout);
+        Up(ToPixels(e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)),
+           world, layout);
       }
       break;
     case SDL_TEXTINPUT:

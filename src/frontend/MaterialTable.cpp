@@ -18,7 +18,9 @@ bool ParseColor(const Json& j, engine::Color& out) {
     if (s.size() != 6 && s.size() != 8) return false;
     for (char c : s)
       if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    auto byte = [&](int i) { return static_cast<float>(std::stoi(s.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16)) / 255.0f; };
+    auto byte = [&](int i) {
+      return static_cast<float>(std::stoi(s.substr(static_cast<std::size_t>(i) * 2, 2), nullptr, 16)) / 255.0f;
+    };
     out = {byte(0), byte(1), byte(2), s.size() == 8 ? byte(3) : 1.0f};
     return true;
   }
@@ -44,10 +46,16 @@ bool ParseColor(const Json& j, engine::Color& out) {
 
 bool ParsePattern(const std::string& name, Pattern& out) {
   // "stars" and "swirl" skins borrow the nearest look we draw: spots and a band.
-  static const std::array<std::pair<const char*, Pattern>, 10> names = {{
-      {"none", Pattern::None}, {"plain", Pattern::None}, {"stripes", Pattern::Stripes}, {"dots", Pattern::Dots},
-      {"stars", Pattern::Dots}, {"checker", Pattern::Checker}, {"checks", Pattern::Checker}, {"band", Pattern::Band},
-      {"swirl", Pattern::Band}, {"", Pattern::None}}};
+  static const std::array<std::pair<const char*, Pattern>, 10> names = {{{"none", Pattern::None},
+                                                                         {"plain", Pattern::None},
+                                                                         {"stripes", Pattern::Stripes},
+                                                                         {"dots", Pattern::Dots},
+                                                                         {"stars", Pattern::Dots},
+                                                                         {"checker", Pattern::Checker},
+                                                                         {"checks", Pattern::Checker},
+                                                                         {"band", Pattern::Band},
+                                                                         {"swirl", Pattern::Band},
+                                                                         {"", Pattern::None}}};
   for (const auto& [n, p] : names)
     if (name == n) {
       out = p;
@@ -80,7 +88,8 @@ void MaterialTable::LoadText(std::string_view text, const std::string& origin) {
   }
   // Either {"name": {...}} or {"materials": [{"name": ..., ...}]} / a bare array of those.
   Json entries = Json::object();
-  const Json* list = root.is_array() ? &root : (root.is_object() && root.contains("materials") ? &root["materials"] : nullptr);
+  const Json* list =
+      root.is_array() ? &root : (root.is_object() && root.contains("materials") ? &root["materials"] : nullptr);
   if (list && list->is_array()) {
     for (const Json& e : *list)
       if (e.is_object() && e.contains("name") && e["name"].is_string()) entries[e["name"].get<std::string>()] = e;
@@ -140,13 +149,18 @@ Material MaterialTable::Get(std::string_view name) const {
 
 Material MaterialTable::Fallback(std::string_view name) {
   // Soft, saturated colours that sit well on a sky-blue background.
-  static constexpr std::array<engine::Color, 10> palette = {{
-      {0.96f, 0.42f, 0.38f, 1}, {1.00f, 0.72f, 0.30f, 1}, {0.99f, 0.87f, 0.36f, 1},
-      {0.47f, 0.80f, 0.45f, 1}, {0.32f, 0.73f, 0.80f, 1}, {0.40f, 0.56f, 0.93f, 1},
-      {0.64f, 0.48f, 0.90f, 1}, {0.94f, 0.52f, 0.74f, 1}, {0.93f, 0.93f, 0.90f, 1},
-      {0.55f, 0.62f, 0.70f, 1}}};
+  static constexpr std::array<engine::Color, 10> palette = {{{0.96f, 0.42f, 0.38f, 1},
+                                                             {1.00f, 0.72f, 0.30f, 1},
+                                                             {0.99f, 0.87f, 0.36f, 1},
+                                                             {0.47f, 0.80f, 0.45f, 1},
+                                                             {0.32f, 0.73f, 0.80f, 1},
+                                                             {0.40f, 0.56f, 0.93f, 1},
+                                                             {0.64f, 0.48f, 0.90f, 1},
+                                                             {0.94f, 0.52f, 0.74f, 1},
+                                                             {0.93f, 0.93f, 0.90f, 1},
+                                                             {0.55f, 0.62f, 0.70f, 1}}};
   Material m;
-  if (name.empty()) return m;  // the default material: light grey
+  if (name.empty()) return m;     // the default material: light grey
   std::uint32_t h = 2166136261u;  // FNV-1a: stable across runs and machines
   for (char c : name) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
   m.color = palette[h % palette.size()];

@@ -41,10 +41,12 @@ void Disc(MeshGeometry& g, int slices, float y, float radius, float ny) {
     const float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(slices);
     g.AddVertex(radius * std::cos(a), y, radius * std::sin(a), 0, ny, 0);
   }
-  for (int s = 0; s < slices; ++s) g.AddTriangle(centre, first + static_cast<std::uint32_t>(s), first + static_cast<std::uint32_t>(s) + 1);
+  for (int s = 0; s < slices; ++s)
+    g.AddTriangle(centre, first + static_cast<std::uint32_t>(s), first + static_cast<std::uint32_t>(s) + 1);
 }
 
-void Quad(MeshGeometry& g, engine::Vector3 a, engine::Vector3 b, engine::Vector3 c, engine::Vector3 d, engine::Vector3 n) {
+void Quad(MeshGeometry& g, engine::Vector3 a, engine::Vector3 b, engine::Vector3 c, engine::Vector3 d,
+          engine::Vector3 n) {
   const std::uint32_t i0 = g.AddVertex(a.x, a.y, a.z, n.x, n.y, n.z);
   const std::uint32_t i1 = g.AddVertex(b.x, b.y, b.z, n.x, n.y, n.z);
   const std::uint32_t i2 = g.AddVertex(c.x, c.y, c.z, n.x, n.y, n.z);
@@ -62,7 +64,8 @@ std::uint32_t MeshGeometry::AddVertex(float px, float py, float pz, float nx, fl
 
 void MeshGeometry::AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   auto at = [&](std::uint32_t i, int k) { return vertices[i * 6 + static_cast<std::uint32_t>(k)]; };
-  const engine::Vector3 pa{at(a, 0), at(a, 1), at(a, 2)}, pb{at(b, 0), at(b, 1), at(b, 2)}, pc{at(c, 0), at(c, 1), at(c, 2)};
+  const engine::Vector3 pa{at(a, 0), at(a, 1), at(a, 2)}, pb{at(b, 0), at(b, 1), at(b, 2)},
+      pc{at(c, 0), at(c, 1), at(c, 2)};
   const engine::Vector3 face = engine::Vector3::Cross(pb - pa, pc - pa);
   if (face.SqrMagnitude() < 1e-14f) return;  // degenerate (a pole of a sphere): nothing to draw
   engine::Vector3 normal;
@@ -126,7 +129,9 @@ MeshGeometry MeshGeometry::Cone(int slices) {
   MeshGeometry g;
   const float slope = 0.5f;  // radius over height: the side normal leans up by this much
   const float len = std::sqrt(1 + slope * slope);
-  Revolve(g, slices, 1, [&](float t) { return ProfilePoint{0.5f * (1 - t) + 1e-4f * t, -0.5f + t, 1 / len, slope / len}; });
+  Revolve(g, slices, 1, [&](float t) {
+    return ProfilePoint{0.5f * (1 - t) + 1e-4f * t, -0.5f + t, 1 / len, slope / len};
+  });
   Disc(g, slices, -0.5f, 0.5f, -1);
   return g;
 }
@@ -158,12 +163,18 @@ MeshGeometry MeshGeometry::Wedge() {
 
 MeshGeometry MeshGeometry::For(engine::MeshKind kind, std::string_view customName) {
   switch (kind) {
-    case engine::MeshKind::Box: return Box();
-    case engine::MeshKind::Sphere: return Sphere();
-    case engine::MeshKind::Cylinder: return Cylinder();
-    case engine::MeshKind::Capsule: return Capsule();
-    case engine::MeshKind::Plane: return Plane();
-    case engine::MeshKind::Custom: break;
+    case engine::MeshKind::Box:
+      return Box();
+    case engine::MeshKind::Sphere:
+      return Sphere();
+    case engine::MeshKind::Cylinder:
+      return Cylinder();
+    case engine::MeshKind::Capsule:
+      return Capsule();
+    case engine::MeshKind::Plane:
+      return Plane();
+    case engine::MeshKind::Custom:
+      break;
   }
   // Low-poly shapes for the small parts of a figure (eyes, hands, limbs, spikes): a fraction of
   // the vertices, which a software renderer notices, and no visible difference at their size.

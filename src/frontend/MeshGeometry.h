@@ -12,7 +12,7 @@
 namespace frontend {
 
 struct MeshGeometry {
-  std::vector<float> vertices;          // position xyz, normal xyz
+  std::vector<float> vertices;  // position xyz, normal xyz
   std::vector<std::uint32_t> indices;
 
   std::uint32_t AddVertex(float px, float py, float pz, float nx, float ny, float nz);

@@ -31,8 +31,8 @@ std::uint8_t Paeth(int a, int b, int c) {
 
 // Filters one row with each of PNG's five filters and keeps the one whose bytes, read as signed
 // values, sum smallest: the usual heuristic, and good enough for screenshots.
-void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t stride,
-               std::vector<std::uint8_t>& out, std::vector<std::uint8_t>& scratch) {
+void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t stride, std::vector<std::uint8_t>& out,
+               std::vector<std::uint8_t>& scratch) {
   constexpr std::size_t kPixel = 4;
   scratch.resize(stride);
   long best = -1;
@@ -46,11 +46,20 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t s
       const int upLeft = above && i >= kPixel ? above[i - kPixel] : 0;
       int predicted = 0;
       switch (filter) {
-        case 1: predicted = left; break;
-        case 2: predicted = up; break;
-        case 3: predicted = (left + up) / 2; break;
-        case 4: predicted = Paeth(left, up, upLeft); break;
-        default: break;
+        case 1:
+          predicted = left;
+          break;
+        case 2:
+          predicted = up;
+          break;
+        case 3:
+          predicted = (left + up) / 2;
+          break;
+        case 4:
+          predicted = Paeth(left, up, upLeft);
+          break;
+        default:
+          break;
       }
       const auto v = static_cast<std::uint8_t>(row[i] - predicted);
       scratch[i] = v;
@@ -91,8 +100,8 @@ std::vector<std::uint8_t> PngWriter::Encode(int width, int height, const std::ve
   return out;
 }
 
-bool PngWriter::Write(const std::filesystem::path& file, int width, int height,
-                      const std::vector<std::uint8_t>& rgba, std::string* error) {
+bool PngWriter::Write(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgba,
+                      std::string* error) {
   if (width <= 0 || height <= 0 ||
       rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     if (error) *error = "image size does not match its pixel data";

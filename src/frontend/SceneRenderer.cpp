@@ -113,16 +113,20 @@ bool SceneRenderer::AddFigure(engine::Transform& body, const glm::mat4& m, doubl
     return true;
   const Rig rig = poses_.Update(*animator, now);
   CharacterLook look = looks_.Get(skin->material);
-  if (!looks_.Has(skin->material)) look.shirt = materials_.Get(skin->material).color;  // dressed in its material at least
+  if (!looks_.Has(skin->material))
+    look.shirt = materials_.Get(skin->material).color;  // dressed in its material at least
   BuildFigure(look, rig, figure_);
-  for (const FigurePart& part : figure_) AddMesh(m * part.local, MeshFor(part.kind, part.customName ? part.customName : ""), part.material);
+  for (const FigurePart& part : figure_)
+    AddMesh(m * part.local, MeshFor(part.kind, part.customName ? part.customName : ""), part.material);
   const glm::mat4 at = m * rig.body;
-  casters_.push_back({glm::vec3(at[3]) + glm::vec3(0, 0.3f, 0), 0.4f * std::max(0.3f, glm::length(glm::vec3(m[0]))), &body});
+  casters_.push_back(
+      {glm::vec3(at[3]) + glm::vec3(0, 0.3f, 0), 0.4f * std::max(0.3f, glm::length(glm::vec3(m[0]))), &body});
   return true;
 }
 
 void SceneRenderer::AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m) {
-  if (emittersNow_.size() == emittersNow_.capacity()) return;  // more than a screen shows: no burst rather than one a frame
+  if (emittersNow_.size() == emittersNow_.capacity())
+    return;  // more than a screen shows: no burst rather than one a frame
   emittersNow_.push_back(&emitter);
   if (std::find(emittersBefore_.begin(), emittersBefore_.end(), &emitter) != emittersBefore_.end()) return;
   // Up and a little toward the camera, so the burst opens in front of the net.
@@ -159,7 +163,8 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
   for (engine::Transform* child : t.children()) character = AddFigure(*child, m, now) || character;
   if (character) {
     for (engine::Transform* child : t.children())
-      if (!child->gameObject().GetComponent<engine::Animator>() && child->gameObject().name() != "Head") Walk(*child, m, now);
+      if (!child->gameObject().GetComponent<engine::Animator>() && child->gameObject().name() != "Head")
+        Walk(*child, m, now);
     return;
   }
   engine::Animator* animator = object.GetComponent<engine::Animator>();
@@ -248,7 +253,8 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   DrawShadows();
-  std::sort(transparent_.begin(), transparent_.end(), [](const MeshItem& a, const MeshItem& b) { return a.distance > b.distance; });
+  std::sort(transparent_.begin(), transparent_.end(),
+            [](const MeshItem& a, const MeshItem& b) { return a.distance > b.distance; });
   lit_.Use();
   glEnable(GL_CULL_FACE);
   for (const MeshItem& item : transparent_) drawItem(item);
@@ -284,11 +290,14 @@ void SceneRenderer::DrawShadows() {
     const float r = c.radius * (1.1f + 0.15f * height);
     const float alpha = 0.38f * std::clamp(1 - height / 4, 0.0f, 1.0f);
     const glm::vec4 col(0.05f, 0.07f, 0.12f, alpha);
-    const glm::vec3 corners[4] = {{c.position.x - r, y, c.position.z - r}, {c.position.x + r, y, c.position.z - r},
-                                  {c.position.x + r, y, c.position.z + r}, {c.position.x - r, y, c.position.z + r}};
+    const glm::vec3 corners[4] = {{c.position.x - r, y, c.position.z - r},
+                                  {c.position.x + r, y, c.position.z - r},
+                                  {c.position.x + r, y, c.position.z + r},
+                                  {c.position.x - r, y, c.position.z + r}};
     const glm::vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i : {0, 1, 2, 0, 2, 3}) {
-      scratch_.insert(scratch_.end(), {corners[i].x, corners[i].y, corners[i].z, col.r, col.g, col.b, col.a, uvs[i].x, uvs[i].y});
+      scratch_.insert(scratch_.end(),
+                      {corners[i].x, corners[i].y, corners[i].z, col.r, col.g, col.b, col.a, uvs[i].x, uvs[i].y});
     }
   }
   if (scratch_.empty()) return;

@@ -14,7 +14,9 @@ namespace {
 // Sizes are given on the game's 1080 x 1920 reference screen and scaled like its canvases.
 float Unit(float w, float h) { return std::min(w / 1080.0f, h / 1920.0f); }
 
-engine::Rect Centred(float cx, float cy, float width, float height) { return {cx - width / 2, cy - height / 2, width, height}; }
+engine::Rect Centred(float cx, float cy, float width, float height) {
+  return {cx - width / 2, cy - height / 2, width, height};
+}
 
 int Px(float referencePx, float unit) { return std::max(8, static_cast<int>(std::lround(referencePx * unit))); }
 
@@ -44,10 +46,16 @@ void ServiceOverlay::Banner(const engine::AdKit& ads, float w, float h) {
     const engine::Rect r{(w - bw) / 2, y, bw, bh};
     banner_ = r;
     items_.push_back({r, b.background, "", "", 0, false, OverlayAction::None});
-    items_.push_back({{r.x, r.yMax() - 2 * u, r.width, 2 * u}, {0.8f, 0.8f, 0.82f, 1}, "", "", 0, false, OverlayAction::None});
+    items_.push_back(
+        {{r.x, r.yMax() - 2 * u, r.width, 2 * u}, {0.8f, 0.8f, 0.82f, 1}, "", "", 0, false, OverlayAction::None});
     items_.push_back({{r.x + 20 * u, r.y, 90 * u, r.height}, kMuted, "", "Ad", Px(34, u), true, OverlayAction::None});
-    items_.push_back({{r.x + 110 * u, r.y, r.width - 130 * u, r.height}, kInk, "", "Your game could be advertised here",
-                      Px(40, u), false, OverlayAction::None});
+    items_.push_back({{r.x + 110 * u, r.y, r.width - 130 * u, r.height},
+                      kInk,
+                      "",
+                      "Your game could be advertised here",
+                      Px(40, u),
+                      false,
+                      OverlayAction::None});
     return;  // one banner at a time, as the game makes one
   }
 }
@@ -62,9 +70,20 @@ void ServiceOverlay::Advertisement(const engine::AdKit& ads, float w, float h) {
   const engine::Rect card = Centred(w / 2, h / 2, std::min(w * 0.9f, 900.0f * u), 900.0f * u);
   items_.push_back({card, {0.97f, 0.97f, 0.99f, 1}, "button", "", 0, false, OverlayAction::None});
   const float top = card.yMax();
-  items_.push_back({{card.x, top - 150 * u, card.width, 110 * u}, kMuted, "", "ADVERTISEMENT", Px(40, u), true, OverlayAction::None});
-  items_.push_back({{card.x, top - 280 * u, card.width, 120 * u}, kInk, "",
-                    rewarded ? "Rewarded video" : "Sponsored break", Px(64, u), true, OverlayAction::None});
+  items_.push_back({{card.x, top - 150 * u, card.width, 110 * u},
+                    kMuted,
+                    "",
+                    "ADVERTISEMENT",
+                    Px(40, u),
+                    true,
+                    OverlayAction::None});
+  items_.push_back({{card.x, top - 280 * u, card.width, 120 * u},
+                    kInk,
+                    "",
+                    rewarded ? "Rewarded video" : "Sponsored break",
+                    Px(64, u),
+                    true,
+                    OverlayAction::None});
 
   const int seconds = static_cast<int>(std::ceil(s.Remaining() - 1e-6));
   const engine::Rect ring = Centred(w / 2, card.y + card.height * 0.42f, 260 * u, 260 * u);
@@ -73,7 +92,8 @@ void ServiceOverlay::Advertisement(const engine::AdKit& ads, float w, float h) {
   const std::string caption =
       rewarded ? (seconds > 0 ? "Reward in " + std::to_string(seconds) + " s" : "Reward earned")
                : (seconds > 0 ? "Back to the game in " + std::to_string(seconds) + " s" : "Back to the game");
-  items_.push_back({{card.x, card.y + 110 * u, card.width, 90 * u}, kMuted, "", caption, Px(44, u), false, OverlayAction::None});
+  items_.push_back(
+      {{card.x, card.y + 110 * u, card.width, 90 * u}, kMuted, "", caption, Px(44, u), false, OverlayAction::None});
 
   // How much has played, along the card's foot.
   const float fraction = s.duration > 0 ? static_cast<float>(std::clamp(s.elapsed / s.duration, 0.0, 1.0)) : 1.0f;
@@ -87,8 +107,13 @@ void ServiceOverlay::Advertisement(const engine::AdKit& ads, float w, float h) {
     items_.push_back({close, {1, 1, 1, 0.9f}, "circle", "", 0, false, OverlayAction::CloseAd});
     items_.push_back({close, kInk, "", "X", Px(56, u), true, OverlayAction::CloseAd});
     if (rewarded && seconds > 0)
-      items_.push_back({{close.x - 420 * u, close.y, 400 * u, close.height}, {1, 1, 1, 0.75f}, "", "Close: no reward",
-                        Px(36, u), false, OverlayAction::None});
+      items_.push_back({{close.x - 420 * u, close.y, 400 * u, close.height},
+                        {1, 1, 1, 0.75f},
+                        "",
+                        "Close: no reward",
+                        Px(36, u),
+                        false,
+                        OverlayAction::None});
   }
 }
 
@@ -98,16 +123,38 @@ void ServiceOverlay::PushDialog(float w, float h) {
   const engine::Rect card = Centred(w / 2, h / 2, std::min(w * 0.86f, 820.0f * u), 520.0f * u);
   items_.push_back({card, {0.96f, 0.96f, 0.97f, 1}, "button", "", 0, false, OverlayAction::None});
   const std::string product = engine::Application::productName();
-  items_.push_back({{card.x + 40 * u, card.yMax() - 230 * u, card.width - 80 * u, 180 * u}, kInk, "",
-                    "\"" + product + "\" would like to send you notifications", Px(50, u), true, OverlayAction::None});
-  items_.push_back({{card.x + 40 * u, card.yMax() - 350 * u, card.width - 80 * u, 110 * u}, kMuted, "",
-                    "Notifications may include alerts, sounds and badges.", Px(38, u), false, OverlayAction::None});
-  const float rowH = 140 * u;
-  items_.push_back({{card.x, card.y + rowH, card.width, 2 * u}, {0.8f, 0.8f, 0.83f, 1}, "", "", 0, false, OverlayAction::None});
-  items_.push_back({{card.x + card.width / 2 - u, card.y, 2 * u, rowH}, {0.8f, 0.8f, 0.83f, 1}, "", "", 0, false,
+  items_.push_back({{card.x + 40 * u, card.yMax() - 230 * u, card.width - 80 * u, 180 * u},
+                    kInk,
+                    "",
+                    "\"" + product + "\" would like to send you notifications",
+                    Px(50, u),
+                    true,
                     OverlayAction::None});
-  items_.push_back({{card.x, card.y, card.width / 2, rowH}, kAccent, "", "Don't Allow", Px(46, u), false, OverlayAction::DenyPush});
-  items_.push_back({{card.x + card.width / 2, card.y, card.width / 2, rowH}, kAccent, "", "Allow", Px(46, u), true,
+  items_.push_back({{card.x + 40 * u, card.yMax() - 350 * u, card.width - 80 * u, 110 * u},
+                    kMuted,
+                    "",
+                    "Notifications may include alerts, sounds and badges.",
+                    Px(38, u),
+                    false,
+                    OverlayAction::None});
+  const float rowH = 140 * u;
+  items_.push_back(
+      {{card.x, card.y + rowH, card.width, 2 * u}, {0.8f, 0.8f, 0.83f, 1}, "", "", 0, false, OverlayAction::None});
+  items_.push_back({{card.x + card.width / 2 - u, card.y, 2 * u, rowH},
+                    {0.8f, 0.8f, 0.83f, 1},
+                    "",
+                    "",
+                    0,
+                    false,
+                    OverlayAction::None});
+  items_.push_back(
+      {{card.x, card.y, card.width / 2, rowH}, kAccent, "", "Don't Allow", Px(46, u), false, OverlayAction::DenyPush});
+  items_.push_back({{card.x + card.width / 2, card.y, card.width / 2, rowH},
+                    kAccent,
+                    "",
+                    "Allow",
+                    Px(46, u),
+                    true,
                     OverlayAction::AllowPush});
 }
 
@@ -120,10 +167,14 @@ OverlayAction ServiceOverlay::HitTest(engine::Vector2 p) const {
 
 bool ServiceOverlay::Apply(OverlayAction action, engine::AdKit& ads, engine::PushKit& push) {
   switch (action) {
-    case OverlayAction::None: return false;
-    case OverlayAction::CloseAd: return ads.Close();
-    case OverlayAction::AllowPush: return push.Answer(true);
-    case OverlayAction::DenyPush: return push.Answer(false);
+    case OverlayAction::None:
+      return false;
+    case OverlayAction::CloseAd:
+      return ads.Close();
+    case OverlayAction::AllowPush:
+      return push.Answer(true);
+    case OverlayAction::DenyPush:
+      return push.Answer(false);
   }
   return false;
 }

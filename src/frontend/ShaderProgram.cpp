@@ -62,7 +62,11 @@ void ShaderProgram::Set(const char* name, float v) { glUniform1f(Location(name),
 void ShaderProgram::Set(const char* name, const glm::vec2& v) { glUniform2fv(Location(name), 1, glm::value_ptr(v)); }
 void ShaderProgram::Set(const char* name, const glm::vec3& v) { glUniform3fv(Location(name), 1, glm::value_ptr(v)); }
 void ShaderProgram::Set(const char* name, const glm::vec4& v) { glUniform4fv(Location(name), 1, glm::value_ptr(v)); }
-void ShaderProgram::Set(const char* name, const glm::mat3& m) { glUniformMatrix3fv(Location(name), 1, GL_FALSE, glm::value_ptr(m)); }
-void ShaderProgram::Set(const char* name, const glm::mat4& m) { glUniformMatrix4fv(Location(name), 1, GL_FALSE, glm::value_ptr(m)); }
+void ShaderProgram::Set(const char* name, const glm::mat3& m) {
+  glUniformMatrix3fv(Location(name), 1, GL_FALSE, glm::value_ptr(m));
+}
+void ShaderProgram::Set(const char* name, const glm::mat4& m) {
+  glUniformMatrix4fv(Location(name), 1, GL_FALSE, glm::value_ptr(m));
+}
 
 }  // namespace frontend

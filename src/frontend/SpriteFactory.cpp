@@ -18,7 +18,8 @@ struct Rgba {
 
 bool Has(std::string_view name, std::string_view word) {
   std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower.find(word) != std::string::npos;
 }
 
@@ -48,7 +49,8 @@ class Canvas {
     SpritePixels s{size_, size_, {}, border};
     s.rgba.reserve(px_.size() * 4);
     for (const Rgba& p : px_)
-      for (float v : {p.r, p.g, p.b, p.a}) s.rgba.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
+      for (float v : {p.r, p.g, p.b, p.a})
+        s.rgba.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
     return s;
   }
 
@@ -65,7 +67,8 @@ float RoundedBox(float x, float y, float cx, float cy, float hw, float hh, float
 float Star(float x, float y, float cx, float cy, float r) {
   // Distance-ish to a five-pointed star: radius modulated by the angle.
   const float a = std::atan2(x - cx, cy - y);
-  const float k = std::cos(std::fmod(std::fabs(a) + engine::math::kPi / 5, 2 * engine::math::kPi / 5) - engine::math::kPi / 5);
+  const float k =
+      std::cos(std::fmod(std::fabs(a) + engine::math::kPi / 5, 2 * engine::math::kPi / 5) - engine::math::kPi / 5);
   const float edge = r * (0.5f + 0.5f * std::pow(k, 12.0f));
   return (std::hypot(x - cx, y - cy) - edge) * 0.8f;
 }
@@ -78,10 +81,22 @@ Rgba Shade(Rgba base, float y, float size) {
 SpritePixels Coin() {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
-  cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 3); }, [&](float, float y) { return Shade({0.86f, 0.6f, 0.1f, 1}, y, s); });
-  cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 13); }, [&](float, float y) { return Shade({1.0f, 0.82f, 0.25f, 1}, y, s); });
-  cv.Paint([&](float x, float y) { return Star(x, y, c, c + 2, c - 32); }, [](float, float) { return Rgba{1, 0.95f, 0.65f, 1}; });
-  cv.Paint([&](float x, float y) { return Circle(x, y, c - 22, c - 24, 7); }, [](float, float) { return Rgba{1, 1, 1, 0.55f}; });
+  cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 3); },
+           [&](float, float y) {
+             return Shade({0.86f, 0.6f, 0.1f, 1}, y, s);
+           });
+  cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 13); },
+           [&](float, float y) {
+             return Shade({1.0f, 0.82f, 0.25f, 1}, y, s);
+           });
+  cv.Paint([&](float x, float y) { return Star(x, y, c, c + 2, c - 32); },
+           [](float, float) {
+             return Rgba{1, 0.95f, 0.65f, 1};
+           });
+  cv.Paint([&](float x, float y) { return Circle(x, y, c - 22, c - 24, 7); },
+           [](float, float) {
+             return Rgba{1, 1, 1, 0.55f};
+           });
   return cv.Finish();
 }
 
@@ -91,12 +106,20 @@ SpritePixels Balloon(bool full) {
   Canvas cv(SpriteFactory::kSize);
   const Rgba body = full ? Rgba{0.92f, 0.22f, 0.28f, 1} : Rgba{0.62f, 0.65f, 0.72f, 0.45f};
   const Rgba knot = full ? Rgba{0.7f, 0.12f, 0.18f, 1} : Rgba{0.55f, 0.58f, 0.65f, 0.45f};
-  cv.Paint([&](float x, float y) { return std::fabs(x - c - 3 * std::sin(y * 0.2f)) - 1.2f + (y < 100 ? 100 - y : 0) * 10; },
-           [](float, float) { return Rgba{0.55f, 0.55f, 0.55f, 1}; });
-  cv.Paint([&](float x, float y) { return std::hypot((x - c) / 0.85f, y - 50) - 44; }, [&](float, float y) { return Shade(body, y, s); });
+  cv.Paint(
+      [&](float x, float y) { return std::fabs(x - c - 3 * std::sin(y * 0.2f)) - 1.2f + (y < 100 ? 100 - y : 0) * 10; },
+      [](float, float) {
+        return Rgba{0.55f, 0.55f, 0.55f, 1};
+      });
+  cv.Paint([&](float x, float y) { return std::hypot((x - c) / 0.85f, y - 50) - 44; },
+           [&](float, float y) { return Shade(body, y, s); });
   cv.Paint([&](float x, float y) { return std::fabs(x - c) - (104 - y) * 0.5f + (y < 92 || y > 104 ? 100 : 0); },
            [&](float, float) { return knot; });
-  if (full) cv.Paint([&](float x, float y) { return Circle(x, y, c - 17, 30, 8); }, [](float, float) { return Rgba{1, 1, 1, 0.7f}; });
+  if (full)
+    cv.Paint([&](float x, float y) { return Circle(x, y, c - 17, 30, 8); },
+             [](float, float) {
+               return Rgba{1, 1, 1, 0.7f};
+             });
   return cv.Finish();
 }
 
@@ -105,11 +128,15 @@ SpritePixels Gift() {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
   const Rgba paper{0.35f, 0.55f, 0.95f, 1}, ribbon{0.98f, 0.76f, 0.18f, 1};
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 22, 50, 38, 6); }, [&](float, float y) { return Shade(paper, y, s); });
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c - 20, 58, 12, 5); }, [&](float, float y) { return Shade(paper, y, s); });
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 8, 10, 66, 2); }, [&](float, float y) { return Shade(ribbon, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 22, 50, 38, 6); },
+           [&](float, float y) { return Shade(paper, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c - 20, 58, 12, 5); },
+           [&](float, float y) { return Shade(paper, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 8, 10, 66, 2); },
+           [&](float, float y) { return Shade(ribbon, y, s); });
   for (float side : {-1.0f, 1.0f})
-    cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c + side * 18, c - 44, 15)) - 5; }, [&](float, float) { return ribbon; });
+    cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c + side * 18, c - 44, 15)) - 5; },
+             [&](float, float) { return ribbon; });
   return cv.Finish();
 }
 
@@ -119,11 +146,15 @@ SpritePixels Cup() {
   Canvas cv(SpriteFactory::kSize);
   const Rgba gold{0.98f, 0.76f, 0.18f, 1};
   for (float side : {-1.0f, 1.0f})
-    cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c + side * 38, c - 26, 15)) - 5; }, [&](float, float) { return gold; });
+    cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c + side * 38, c - 26, 15)) - 5; },
+             [&](float, float) { return gold; });
   // The bowl: the lower half of a disc, flat rim on top.
-  cv.Paint([&](float x, float y) { return std::max(Circle(x, y, c, c - 40, 42), (c - 40) - y); }, [&](float, float y) { return Shade(gold, y, s); });
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 18, 8, 18, 3); }, [&](float, float y) { return Shade(gold, y, s); });
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 44, 34, 9, 4); }, [&](float, float y) { return Shade(gold, y, s); });
+  cv.Paint([&](float x, float y) { return std::max(Circle(x, y, c, c - 40, 42), (c - 40) - y); },
+           [&](float, float y) { return Shade(gold, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 18, 8, 18, 3); },
+           [&](float, float y) { return Shade(gold, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 44, 34, 9, 4); },
+           [&](float, float y) { return Shade(gold, y, s); });
   return cv.Finish();
 }
 
@@ -131,11 +162,22 @@ SpritePixels Cup() {
 SpritePixels Lock() {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
-  cv.Paint([&](float x, float y) { return std::max(std::fabs(Circle(x, y, c, c - 10, 26)) - 8, y > c - 10 ? y - (c - 10) : -100.0f); },
-           [](float, float) { return Rgba{0.85f, 0.87f, 0.92f, 1}; });
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 26, 42, 34, 10); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });
-  cv.Paint([&](float x, float y) { return std::min(Circle(x, y, c, c + 18, 9), RoundedBox(x, y, c, c + 34, 4, 12, 3)); },
-           [](float, float) { return Rgba{0.2f, 0.22f, 0.3f, 1}; });
+  cv.Paint(
+      [&](float x, float y) {
+        return std::max(std::fabs(Circle(x, y, c, c - 10, 26)) - 8, y > c - 10 ? y - (c - 10) : -100.0f);
+      },
+      [](float, float) {
+        return Rgba{0.85f, 0.87f, 0.92f, 1};
+      });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 26, 42, 34, 10); },
+           [&](float, float y) {
+             return Shade({1, 1, 1, 1}, y, s);
+           });
+  cv.Paint(
+      [&](float x, float y) { return std::min(Circle(x, y, c, c + 18, 9), RoundedBox(x, y, c, c + 34, 4, 12, 3)); },
+      [](float, float) {
+        return Rgba{0.2f, 0.22f, 0.3f, 1};
+      });
   return cv.Finish();
 }
 
@@ -148,22 +190,39 @@ SpritePixels Character(const CharacterLook& look) {
   Canvas cv(SpriteFactory::kSize);
   auto inDisc = [&](float d, float x, float y) { return std::max(d, Circle(x, y, c, c, c - 4)); };
   auto paint = [&](auto distance, Rgba colour) {
-    cv.Paint([&](float x, float y) { return inDisc(distance(x, y), x, y); }, [&](float, float y) { return Shade(colour, y, s); });
+    cv.Paint([&](float x, float y) { return inDisc(distance(x, y), x, y); },
+             [&](float, float y) { return Shade(colour, y, s); });
   };
-  cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 4); }, [](float, float) { return Rgba{0.9f, 0.92f, 0.97f, 1}; });
+  cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 4); },
+           [](float, float) {
+             return Rgba{0.9f, 0.92f, 0.97f, 1};
+           });
   const float headY = c - 12, r = 24;
   if (look.headwear == Headwear::Long)
-    paint([&](float x, float y) { return std::min(Circle(x, y, c, headY - 2, r + 4), RoundedBox(x, y, c, headY + 16, r + 2, 18, 8)); }, hair);
+    paint(
+        [&](float x, float y) {
+          return std::min(Circle(x, y, c, headY - 2, r + 4), RoundedBox(x, y, c, headY + 16, r + 2, 18, 8));
+        },
+        hair);
   // Shoulders in the shirt, with its pattern.
   cv.Paint([&](float x, float y) { return inDisc(RoundedBox(x, y, c, s - 12, 44, 38, 28), x, y); },
            [&](float x, float y) {
              bool marked = false;
              switch (look.pattern) {
-               case Pattern::Stripes: marked = std::fmod(y, 14.0f) < 6; break;
-               case Pattern::Dots: marked = std::hypot(std::fmod(x, 16.0f) - 8, std::fmod(y, 16.0f) - 8) < 3.5f; break;
-               case Pattern::Checker: marked = (static_cast<int>(x / 12) + static_cast<int>(y / 12)) % 2 == 0; break;
-               case Pattern::Band: marked = std::fabs(y - (s - 24)) < 6; break;
-               case Pattern::None: break;
+               case Pattern::Stripes:
+                 marked = std::fmod(y, 14.0f) < 6;
+                 break;
+               case Pattern::Dots:
+                 marked = std::hypot(std::fmod(x, 16.0f) - 8, std::fmod(y, 16.0f) - 8) < 3.5f;
+                 break;
+               case Pattern::Checker:
+                 marked = (static_cast<int>(x / 12) + static_cast<int>(y / 12)) % 2 == 0;
+                 break;
+               case Pattern::Band:
+                 marked = std::fabs(y - (s - 24)) < 6;
+                 break;
+               case Pattern::None:
+                 break;
              }
              return Shade(marked ? mark : shirt, y, s);
            });
@@ -172,26 +231,39 @@ SpritePixels Character(const CharacterLook& look) {
   // The face: eyes and a smile.
   for (float side : {-1.0f, 1.0f}) {
     paint([&](float x, float y) { return Circle(x, y, c + side * 9, headY, 5.5f); }, Rgba{1, 1, 1, 1});
-    paint([&](float x, float y) { return Circle(x, y, c + side * 9, headY + 0.8f, 2.8f); }, Rgba{0.08f, 0.08f, 0.12f, 1});
+    paint([&](float x, float y) { return Circle(x, y, c + side * 9, headY + 0.8f, 2.8f); },
+          Rgba{0.08f, 0.08f, 0.12f, 1});
   }
-  paint([&](float x, float y) { return std::max(std::fabs(Circle(x, y, c, headY + 4, 8)) - 1.6f, headY + 8 - y); }, Rgba{0.55f, 0.12f, 0.15f, 1});
+  paint([&](float x, float y) { return std::max(std::fabs(Circle(x, y, c, headY + 4, 8)) - 1.6f, headY + 8 - y); },
+        Rgba{0.55f, 0.12f, 0.15f, 1});
   // What it wears on its head, from the same table as the model.
   auto cap = [&](float lift, float low) {
     paint([&](float x, float y) { return std::max(Circle(x, y, c, headY - lift, r + 2), y - (headY - low)); }, hair);
   };
   switch (look.headwear) {
-    case Headwear::None: break;
-    case Headwear::Short: case Headwear::Long: cap(3, 8); break;
+    case Headwear::None:
+      break;
+    case Headwear::Short:
+    case Headwear::Long:
+      cap(3, 8);
+      break;
     case Headwear::Spiky:
       cap(3, 8);
       for (int i = -2; i <= 2; ++i)
-        paint([&](float x, float y) { return Circle(x, y, c + static_cast<float>(i) * 9, headY - r - 2 + std::fabs(static_cast<float>(i)) * 3, 6); }, hair);
+        paint(
+            [&](float x, float y) {
+              return Circle(x, y, c + static_cast<float>(i) * 9, headY - r - 2 + std::fabs(static_cast<float>(i)) * 3,
+                            6);
+            },
+            hair);
       break;
     case Headwear::Bun:
       cap(3, 8);
       paint([&](float x, float y) { return Circle(x, y, c, headY - r - 6, 9); }, hair);
       break;
-    case Headwear::Mohawk: paint([&](float x, float y) { return RoundedBox(x, y, c, headY - r + 2, 5, 12, 4); }, hair); break;
+    case Headwear::Mohawk:
+      paint([&](float x, float y) { return RoundedBox(x, y, c, headY - r + 2, 5, 12, 4); }, hair);
+      break;
     case Headwear::Cap:
       cap(2, 9);
       paint([&](float x, float y) { return RoundedBox(x, y, c + 12, headY - 10, 22, 4, 3); }, hair);
@@ -209,11 +281,16 @@ SpritePixels Character(const CharacterLook& look) {
     case Headwear::Crown: {
       const Rgba gold{1.0f, 0.78f, 0.15f, 1};
       paint([&](float x, float y) { return RoundedBox(x, y, c, headY - r + 2, 18, 5, 2); }, gold);
-      for (int i = -1; i <= 1; ++i) paint([&](float x, float y) { return Circle(x, y, c + static_cast<float>(i) * 13, headY - r - 7, 4.5f); }, gold);
+      for (int i = -1; i <= 1; ++i)
+        paint([&](float x, float y) { return Circle(x, y, c + static_cast<float>(i) * 13, headY - r - 7, 4.5f); },
+              gold);
       break;
     }
   }
-  cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c, c, c - 4)) - 2.5f; }, [](float, float) { return Rgba{0.1f, 0.12f, 0.2f, 0.5f}; });
+  cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c, c, c - 4)) - 2.5f; },
+           [](float, float) {
+             return Rgba{0.1f, 0.12f, 0.2f, 0.5f};
+           });
   return cv.Finish();
 }
 
@@ -228,8 +305,14 @@ SpritePixels ItemIcon(std::string_view name) {
              const engine::Color k = stripe ? b : a;
              return Shade({k.r, k.g, k.b, 1}, y, s);
            });
-  cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c, c, c - 9)) - 2.5f; }, [](float, float) { return Rgba{0.1f, 0.12f, 0.2f, 0.5f}; });
-  cv.Paint([&](float x, float y) { return Circle(x, y, c - 20, c - 22, 9); }, [](float, float) { return Rgba{1, 1, 1, 0.6f}; });
+  cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c, c, c - 9)) - 2.5f; },
+           [](float, float) {
+             return Rgba{0.1f, 0.12f, 0.2f, 0.5f};
+           });
+  cv.Paint([&](float x, float y) { return Circle(x, y, c - 20, c - 22, 9); },
+           [](float, float) {
+             return Rgba{1, 1, 1, 0.6f};
+           });
   return cv.Finish();
 }
 
@@ -239,9 +322,13 @@ SpritePixels Switch(bool on) {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
   const Rgba track = on ? Rgba{0.3f, 0.8f, 0.35f, 1} : Rgba{0.55f, 0.57f, 0.62f, 1};
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 4, 30, 30); }, [&](float, float y) { return Shade(track, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 4, 30, 30); },
+           [&](float, float y) { return Shade(track, y, s); });
   const float knob = on ? s - 36 : 36;
-  cv.Paint([&](float x, float y) { return Circle(x, y, knob, c, 24); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });
+  cv.Paint([&](float x, float y) { return Circle(x, y, knob, c, 24); },
+           [&](float, float y) {
+             return Shade({1, 1, 1, 1}, y, s);
+           });
   return cv.Finish();
 }
 
@@ -250,13 +337,18 @@ SpritePixels Slot(bool owned) {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
   const Rgba face = owned ? Rgba{1.0f, 0.6f, 0.15f, 1} : Rgba{0.3f, 0.34f, 0.46f, 1};
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 3, c - 3, 22); }, [&](float, float y) { return Shade(face, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 3, c - 3, 22); },
+           [&](float, float y) { return Shade(face, y, s); });
   if (!owned) {
     const Rgba mark{0.75f, 0.78f, 0.88f, 1};
     // The hook of the question mark: the upper part of a ring, then its stem and dot.
-    cv.Paint([&](float x, float y) { return std::max(std::fabs(Circle(x, y, c, c - 14, 18)) - 6, y > c - 8 && x < c ? 100.0f : -100.0f); },
+    cv.Paint(
+        [&](float x, float y) {
+          return std::max(std::fabs(Circle(x, y, c, c - 14, 18)) - 6, y > c - 8 && x < c ? 100.0f : -100.0f);
+        },
+        [&](float, float) { return mark; });
+    cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 12, 6, 10, 5); },
              [&](float, float) { return mark; });
-    cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 12, 6, 10, 5); }, [&](float, float) { return mark; });
     cv.Paint([&](float x, float y) { return Circle(x, y, c, c + 36, 7); }, [&](float, float) { return mark; });
   }
   return cv.Finish();
@@ -266,9 +358,14 @@ SpritePixels Slot(bool owned) {
 SpritePixels LitSlot() {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 1, c - 1, 24); }, [](float, float) { return Rgba{1, 1, 1, 1}; });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 1, c - 1, 24); },
+           [](float, float) {
+             return Rgba{1, 1, 1, 1};
+           });
   cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, c - 9, c - 9, 18); },
-           [&](float, float y) { return Shade({1.0f, 0.84f, 0.2f, 1}, y, s); });
+           [&](float, float y) {
+             return Shade({1.0f, 0.84f, 0.2f, 1}, y, s);
+           });
   return cv.Finish();
 }
 
@@ -311,20 +408,35 @@ SpritePixels SpriteFactory::Make(std::string_view name, const CharacterLooks* lo
     return ItemIcon(name.substr(name.rfind("item_", 0) == 0 ? 5 : 0));
   Canvas cv(kSize);
   if (Has(name, "star")) {
-    cv.Paint([&](float x, float y) { return Star(x, y, c, c + 4, c - 6); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });
+    cv.Paint([&](float x, float y) { return Star(x, y, c, c + 4, c - 6); },
+             [&](float, float y) {
+               return Shade({1, 1, 1, 1}, y, s);
+             });
     return cv.Finish();
   }
   if (Has(name, "ring")) {
-    cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c, c, c - 14)) - 10; }, [](float, float) { return Rgba{1, 1, 1, 1}; });
+    cv.Paint([&](float x, float y) { return std::fabs(Circle(x, y, c, c, c - 14)) - 10; },
+             [](float, float) {
+               return Rgba{1, 1, 1, 1};
+             });
     return cv.Finish();
   }
   if (Has(name, "circle") || Has(name, "dot") || Has(name, "round")) {
-    cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 2); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });
+    cv.Paint([&](float x, float y) { return Circle(x, y, c, c, c - 2); },
+             [&](float, float y) {
+               return Shade({1, 1, 1, 1}, y, s);
+             });
     return cv.Finish();
   }
   // Rounded panel with a soft lower lip, drawn nine-sliced so corners keep their shape.
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 2, c - 2, c - 4, 30); }, [](float, float) { return Rgba{0.72f, 0.72f, 0.75f, 1}; });
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c - 3, c - 2, c - 5, 30); }, [&](float, float y) { return Shade({1, 1, 1, 1}, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 2, c - 2, c - 4, 30); },
+           [](float, float) {
+             return Rgba{0.72f, 0.72f, 0.75f, 1};
+           });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c - 3, c - 2, c - 5, 30); },
+           [&](float, float y) {
+             return Shade({1, 1, 1, 1}, y, s);
+           });
   return cv.Finish(40);
 }
 

@@ -38,7 +38,8 @@ TTF_Font* TextCache::Font(int pixelSize, bool bold) {
   if (inserted) {
     it->second = TTF_OpenFont(FontPath(bold).c_str(), pixelSize);
     if (!it->second && fonts_.size() == 1)
-      engine::Log::Warning("frontend: cannot open font " + FontPath(bold) + ": " + TTF_GetError() + "; labels are not drawn");
+      engine::Log::Warning("frontend: cannot open font " + FontPath(bold) + ": " + TTF_GetError() +
+                           "; labels are not drawn");
   }
   return it->second;
 }

@@ -22,8 +22,7 @@ void UiLayout::Build(engine::World& world, int width, int height) {
     if (c->enabled()) canvases.push_back(c);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const engine::Canvas* a, const engine::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (engine::Canvas* c : canvases)
-    Walk(c->transform(), CanvasMapping::For(*c, width, height), {1, 1}, true);
+  for (engine::Canvas* c : canvases) Walk(c->transform(), CanvasMapping::For(*c, width, height), {1, 1}, true);
 }
 
 void UiLayout::Walk(engine::Transform& t, const CanvasMapping& mapping, engine::Vector2 scale, bool isCanvasRoot) {
@@ -43,7 +42,8 @@ void UiLayout::Walk(engine::Transform& t, const CanvasMapping& mapping, engine::
     if (auto* image = o.GetComponent<engine::Image>(); image && image->enabled()) w.image = image;
     if (auto* text = o.GetComponent<engine::Text>(); text && text->enabled()) w.text = text;
     w.button = o.GetComponent<engine::Button>();
-    if (engine::InputField* focused = engine::InputField::Focused(); focused && w.text && focused->textComponent == w.text)
+    if (engine::InputField* focused = engine::InputField::Focused();
+        focused && w.text && focused->textComponent == w.text)
       w.field = focused;
     const bool takesTaps = o.GetComponent<engine::InputField>() != nullptr;
     if (w.image || w.text || w.button || takesTaps) widgets_.push_back(w);
@@ -53,8 +53,8 @@ void UiLayout::Walk(engine::Transform& t, const CanvasMapping& mapping, engine::
 
 const UiWidget* UiLayout::Topmost(engine::Vector2 screen) const {
   for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
-    const bool takesTaps = (it->image && it->image->raycastTarget) || it->button ||
-                           it->object->GetComponent<engine::InputField>();
+    const bool takesTaps =
+        (it->image && it->image->raycastTarget) || it->button || it->object->GetComponent<engine::InputField>();
     if (takesTaps && it->hitRect.Contains(screen)) return &*it;
   }
   return nullptr;

@@ -32,7 +32,9 @@ engine::Color Greyed(engine::Color c) {
 }  // namespace
 
 UiRenderer::UiRenderer(CharacterLooks looks)
-    : looks_(std::move(looks)), stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})), text_(std::make_unique<TextCache>()) {
+    : looks_(std::move(looks)),
+      stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})),
+      text_(std::make_unique<TextCache>()) {
   shader_.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = {Upload(1, 1, white), 1, 1, 0};
@@ -49,7 +51,8 @@ const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
   if (name.empty()) return white_;
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
   const SpritePixels p = SpriteFactory::Make(name, &looks_);
-  return sprites_.emplace(name, Sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border}).first->second;
+  return sprites_.emplace(name, Sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border})
+      .first->second;
 }
 
 void UiRenderer::Use(GLuint texture) {
@@ -65,9 +68,11 @@ void UiRenderer::Flush() {
   batch_.clear();
 }
 
-void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const engine::Color& c) {
+void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                      const engine::Color& c) {
   // Textures are stored top row first, so the top edge (y1) takes v0.
-  const float verts[6][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0}, {x0, y0, u0, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
+  const float verts[6][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0},
+                             {x0, y0, u0, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
   for (const auto& v : verts) batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
 }
 
@@ -113,7 +118,8 @@ void UiRenderer::DrawImage(const UiWidget& w) {
       point(2 * engine::math::kPi * fill * static_cast<float>(i) / static_cast<float>(segments), x0, y0, u0, v0);
       point(2 * engine::math::kPi * fill * static_cast<float>(i + 1) / static_cast<float>(segments), x1, y1, u1, v1);
       const float fan[3][4] = {{cx, cy, 0.5f, 0.5f}, {x0, y0, u0, v0}, {x1, y1, u1, v1}};
-      for (const auto& v : fan) batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], colour.r, colour.g, colour.b, colour.a});
+      for (const auto& v : fan)
+        batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], colour.r, colour.g, colour.b, colour.a});
     }
     return;
   }
@@ -156,11 +162,13 @@ void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame) {
   Label(r, label.text, px, label.bold, label.alignment, colour, frame, caret ? &beforeCaret : nullptr);
 }
 
-void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, bool bold, engine::Text::Alignment alignment,
-                       const engine::Color& colour, std::int64_t frame, const std::string* beforeCaret) {
+void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, bool bold,
+                       engine::Text::Alignment alignment, const engine::Color& colour, std::int64_t frame,
+                       const std::string* beforeCaret) {
   const TextTexture* t = text_->Get(text, px, bold, alignment, static_cast<int>(std::ceil(r.width)), frame);
   if (!t && !beforeCaret) return;
-  const float tw = t ? static_cast<float>(t->width) : 0.0f, th = t ? static_cast<float>(t->height) : static_cast<float>(px);
+  const float tw = t ? static_cast<float>(t->width) : 0.0f,
+              th = t ? static_cast<float>(t->height) : static_cast<float>(px);
   float x = r.x + (r.width - tw) / 2;
   if (alignment == engine::Text::Alignment::Left) x = r.x;
   if (alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw;

@@ -14,9 +14,12 @@ namespace engine {
 
 const char* AdFormatName(AdFormat format) {
   switch (format) {
-    case AdFormat::Interstitial: return "interstitial";
-    case AdFormat::Rewarded: return "rewarded";
-    case AdFormat::Banner: return "banner";
+    case AdFormat::Interstitial:
+      return "interstitial";
+    case AdFormat::Rewarded:
+      return "rewarded";
+    case AdFormat::Banner:
+      return "banner";
   }
   return "interstitial";
 }
@@ -31,8 +34,8 @@ void ReadNumber(const Settings& settings, const char* name, double min, double m
   const char* end = text->data() + text->size();
   const auto [stop, error] = std::from_chars(text->data(), end, v);
   if (error != std::errc() || stop != end || !std::isfinite(v) || v < min || v > max) {
-    Log::Error(fmt::format("setting {}: \"{}\" is not a number from {:g} to {:g}; the default {:g} is used", name, *text,
-                           min, max, out));
+    Log::Error(fmt::format("setting {}: \"{}\" is not a number from {:g} to {:g}; the default {:g} is used", name,
+                           *text, min, max, out));
     return;
   }
   out = v;
@@ -190,9 +193,8 @@ void AdKit::Pump(double now) {
     due.push_back(e);
     return true;
   });
-  std::sort(due.begin(), due.end(), [](const Event& a, const Event& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
-  });
+  std::sort(due.begin(), due.end(),
+            [](const Event& a, const Event& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
   for (const Event& e : due) {
     try {
       Deliver(e);
@@ -213,7 +215,8 @@ void AdKit::Deliver(const Event& e) {
   }
   AdFormatEvents& events = EventsOf(e.format);
   switch (e.what) {
-    case What::Init: break;
+    case What::Init:
+      break;
     case What::LoadDone: {
       Unit& unit = units_[e.adUnitId];
       if (unit.state != UnitState::Loading) return;  // overtaken (a show cannot overtake a load)
@@ -224,11 +227,21 @@ void AdKit::Deliver(const Event& e) {
         events.OnAdLoadFailedEvent.Invoke(e.adUnitId, e.errorCode);
       break;
     }
-    case What::DisplayFailed: events.OnAdDisplayFailedEvent.Invoke(e.adUnitId, e.errorCode); break;
-    case What::Displayed: events.OnAdDisplayedEvent.Invoke(e.adUnitId); break;
-    case What::Clicked: events.OnAdClickedEvent.Invoke(e.adUnitId); break;
-    case What::Reward: events.OnAdReceivedRewardEvent.Invoke(e.adUnitId, AdReward{}); break;
-    case What::Hidden: events.OnAdHiddenEvent.Invoke(e.adUnitId); break;
+    case What::DisplayFailed:
+      events.OnAdDisplayFailedEvent.Invoke(e.adUnitId, e.errorCode);
+      break;
+    case What::Displayed:
+      events.OnAdDisplayedEvent.Invoke(e.adUnitId);
+      break;
+    case What::Clicked:
+      events.OnAdClickedEvent.Invoke(e.adUnitId);
+      break;
+    case What::Reward:
+      events.OnAdReceivedRewardEvent.Invoke(e.adUnitId, AdReward{});
+      break;
+    case What::Hidden:
+      events.OnAdHiddenEvent.Invoke(e.adUnitId);
+      break;
   }
 }
 

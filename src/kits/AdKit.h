@@ -54,11 +54,11 @@ inline constexpr int kAdErrorNotInitialised = -5601;
 class AdKit {
  public:
   struct Config {
-    double loadDelaySeconds = 1;   // from a load request to its loaded or failed event
-    double fillProbability = 1;    // chance that a load fills
+    double loadDelaySeconds = 1;  // from a load request to its loaded or failed event
+    double fillProbability = 1;   // chance that a load fills
     double interstitialSeconds = 3;
     double interstitialClosableAfter = 1;
-    double rewardedSeconds = 5;    // watched to the end, it grants its reward
+    double rewardedSeconds = 5;  // watched to the end, it grants its reward
     double rewardedClosableAfter = 0;
   };
 
@@ -66,7 +66,7 @@ class AdKit {
   struct Showing {
     AdFormat format = AdFormat::Interstitial;
     std::string adUnitId;
-    double elapsed = 0;        // seconds since it appeared
+    double elapsed = 0;  // seconds since it appeared
     double duration = 0;
     double closableAfter = 0;
     double Remaining() const { return duration > elapsed ? duration - elapsed : 0; }

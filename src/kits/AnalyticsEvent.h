@@ -11,9 +11,9 @@
 namespace engine {
 
 struct AnalyticsEvent {
-  std::string service;                          // "analytics-1" or "analytics-2"
+  std::string service;  // "analytics-1" or "analytics-2"
   std::string name;
-  std::variant<double, std::string> value;      // the number to sum, or the parameter's text
+  std::variant<double, std::string> value;  // the number to sum, or the parameter's text
   std::map<std::string, std::string> parameters;
 
   // {"service": ..., "name": ..., "value": ...}; a whole number to sum is written without ".0".

@@ -90,7 +90,9 @@ void PushKit::StartInit(const std::string& appId) {
   initStarted_ = true;
 }
 
-void PushKit::HandleNotificationOpened(std::function<void(const PushNotification&)> handler) { opened_ = std::move(handler); }
+void PushKit::HandleNotificationOpened(std::function<void(const PushNotification&)> handler) {
+  opened_ = std::move(handler);
+}
 
 void PushKit::Settings(const PushSettings& settings) { settings_ = settings; }
 

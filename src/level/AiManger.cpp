@@ -66,8 +66,8 @@ void AiManger::setStartPostions(Vector3 startPos, Vector3 EndPos) {
   }
   if (BallObject) BallObject->transform().SetPosition(startPos);
   if (SkinObject)
-    SkinObject->transform().SetPosition(startPos + (GameManger::instance ? GameManger::instance->skinOffset
-                                                                          : Vector3::Zero()));
+    SkinObject->transform().SetPosition(startPos +
+                                        (GameManger::instance ? GameManger::instance->skinOffset : Vector3::Zero()));
   StartSequence(ReenableTrail());
 
   const Vector3 ball = BallObject ? BallObject->transform().position() : startPos;
@@ -189,8 +189,8 @@ bool AiManger::PathAccepted(const std::array<Vector3, 4>& points, bool planMiss,
 void AiManger::StartShot() {
   if (!HasMarkers()) return;
   isShooting = true;
-  StartSequence(ShotBall(point1->transform().position(), point2->transform().position(),
-                         point3->transform().position(), point4->transform().position()));
+  StartSequence(ShotBall(point1->transform().position(), point2->transform().position(), point3->transform().position(),
+                         point4->transform().position()));
 }
 
 engine::Sequence AiManger::ShotBall(Vector3 _point1, Vector3 _point2, Vector3 _point3, Vector3 _point4) {

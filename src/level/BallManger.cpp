@@ -19,8 +19,8 @@ constexpr int kGoldPerPiece = 50;
 constexpr int kFailedShotsForSkip = 3;
 
 bool IsBounceTag(const engine::GameObject& other) {
-  return other.CompareTag(Tags::ObstacleTag) || other.CompareTag(Tags::GoalBoardTag) || other.CompareTag(Tags::BallTag) ||
-         other.CompareTag(Tags::MoveObstacle);
+  return other.CompareTag(Tags::ObstacleTag) || other.CompareTag(Tags::GoalBoardTag) ||
+         other.CompareTag(Tags::BallTag) || other.CompareTag(Tags::MoveObstacle);
 }
 
 }  // namespace

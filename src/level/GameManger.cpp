@@ -178,14 +178,15 @@ void GameManger::InitializePlayers() {
     playerMaterial = GameManager::Player->GetCurrantPlayer().ItemID;
   }
   const auto& balls = BallsData.PlayersBallsSkins;
-  if (auto it = std::find_if(balls.begin(), balls.end(), [&](const engine::Template& t) { return t.name == playerBall; });
+  if (auto it =
+          std::find_if(balls.begin(), balls.end(), [&](const engine::Template& t) { return t.name == playerBall; });
       it != balls.end())
     playerInput->BallObject = world.Instantiate(*it, first.BallPostionPlayer, engine::Quaternion::Identity());
 
   const auto& materials = skinsData.SkinsMaterials;
   const bool hasMaterial = std::find(materials.begin(), materials.end(), playerMaterial) != materials.end();
   AdoptCharacter(*playerInput, SpawnCharacter(PlayerSkin, first.BallPostionPlayer + skinOffset,
-                                               hasMaterial ? playerMaterial : std::string()));
+                                              hasMaterial ? playerMaterial : std::string()));
   AdoptBall(*playerInput, playerInput, AiManger);
   SetPlayerPostions();
 
@@ -393,7 +394,8 @@ void GameManger::Update() {
     Pose(aiSkin, FirstPostion);
   }
   if (engine::Transform* camera = CameraTransform(); camera && CameraLastPostion)
-    camera->SetPositionAndRotation(CameraLastPostion->transform().position(), CameraLastPostion->transform().rotation());
+    camera->SetPositionAndRotation(CameraLastPostion->transform().position(),
+                                   CameraLastPostion->transform().rotation());
 }
 
 engine::Transform* GameManger::CameraTransform() const {

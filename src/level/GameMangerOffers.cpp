@@ -50,7 +50,8 @@ bool IsBall(const VandrelCore::VirtualItem& item) { return item.Item == MetaData
 
 std::string UnlockMessage(const VandrelCore::VirtualItem& item, int videosLeft) {
   if (videosLeft <= 0) return IsBall(item) ? "Shield has been unlocked" : "Skin has been unlocked";
-  return "Watch " + std::to_string(videosLeft) + " Video \r\n" + (IsBall(item) ? "to unlock new shield" : "to unlock new skin");
+  return "Watch " + std::to_string(videosLeft) + " Video \r\n" +
+         (IsBall(item) ? "to unlock new shield" : "to unlock new skin");
 }
 
 }  // namespace

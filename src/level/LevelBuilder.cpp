@@ -20,7 +20,7 @@ using Tags = MetaData::Strings::Tags;
 
 // Anything but a whole recipe is refused: half a recipe would give a level other than the one stored.
 std::optional<std::vector<LevelBuilder::BoardRef>> LevelBuilder::ParseRecipe(std::string_view text,
-                                                                            const LevelContinarSettings& levels) {
+                                                                             const LevelContinarSettings& levels) {
   std::vector<int> numbers;
   while (true) {
     // A damaged text may be long; no recipe the game accepts has more numbers than this.
@@ -35,7 +35,8 @@ std::optional<std::vector<LevelBuilder::BoardRef>> LevelBuilder::ParseRecipe(std
     text.remove_prefix(slash + 1);
   }
   const int count = numbers[0];
-  if (count < 1 || count > kMaxRecipeStages || numbers.size() != 1 + 2 * static_cast<std::size_t>(count)) return std::nullopt;
+  if (count < 1 || count > kMaxRecipeStages || numbers.size() != 1 + 2 * static_cast<std::size_t>(count))
+    return std::nullopt;
   std::vector<BoardRef> refs;
   const int c = static_cast<int>(levels.LevelsContainer.size());
   for (int i = 0; i < count; ++i) {
@@ -124,8 +125,8 @@ void LevelBuilder::Build(int n, LevelHolder& holder) const {
       engine::Log::Error("Level " + std::to_string(n) + " names board \"" + name + "\", which is not loaded; skipped");
       continue;
     }
-    engine::GameObject* board = world.Instantiate(found->second, engine::Vector3{0, 0, kBoardSpacing * index},
-                                                  engine::Quaternion::Identity());
+    engine::GameObject* board =
+        world.Instantiate(found->second, engine::Vector3{0, 0, kBoardSpacing * index}, engine::Quaternion::Identity());
     if (index == 0) {
       auto& store = engine::PrefsStore::Current();
       store.SetInt(std::string(Keys::AiCurrentSkin), random.Range(0, skinCount));

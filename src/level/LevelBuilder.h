@@ -25,8 +25,8 @@ struct LevelBuilder {
   engine::Template keyTemplate, goldTemplate;
   float KeyShowImpressionRate = 0.2f;
   float GoldShowImpressionRate = 0.4f;
-  int skinCount = 36;    // SkinsMaterials count, for the opponent's look
-  int aiBallCount = 1;   // AiBallsSkins count
+  int skinCount = 36;   // SkinsMaterials count, for the opponent's look
+  int aiBallCount = 1;  // AiBallsSkins count
 
   static constexpr float kBoardSpacing = 18;
   static constexpr int kRecipeCount = 1000;

@@ -10,9 +10,9 @@ namespace {
 using Type = MetaData::Enumrations::ObstacleType;
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kStep = 0.05f;          // progress of one circle step
-constexpr float kLookAhead = 0.05f;     // degrees ahead on the circle the obstacle faces
-constexpr float kLineTurnTime = 0.5f;   // seconds
+constexpr float kStep = 0.05f;           // progress of one circle step
+constexpr float kLookAhead = 0.05f;      // degrees ahead on the circle the obstacle faces
+constexpr float kLineTurnTime = 0.5f;    // seconds
 constexpr float kCircleTurnTime = 0.2f;  // seconds
 
 }  // namespace
@@ -21,15 +21,21 @@ void MoveObstacle::Start() {
   height_ = transform().position().y;
   self_ = engine::Handle<MoveObstacle>(this);
   switch (ObjectType) {
-    case Type::Static: break;
-    case Type::MoveLine: StartLine(); break;
-    case Type::MoveCircule: StartCircle(); break;
+    case Type::Static:
+      break;
+    case Type::MoveLine:
+      StartLine();
+      break;
+    case Type::MoveCircule:
+      StartCircle();
+      break;
   }
 }
 
 void MoveObstacle::StartLine() {
   if (!Point1 || !Point2) {
-    engine::Log::Warning("MoveObstacle on \"" + gameObject().name() + "\": a line needs Point1 and Point2; it stays put");
+    engine::Log::Warning("MoveObstacle on \"" + gameObject().name() +
+                         "\": a line needs Point1 and Point2; it stays put");
     return;
   }
   // The markers usually sit under the obstacle; free them so they stay where the designer put them.
@@ -47,15 +53,13 @@ void MoveObstacle::StartLine() {
 
 void MoveObstacle::Leg(engine::Vector3 target, bool towardsPoint1Next) {
   if (!isGoalkeeper) TurnTowards(target, kLineTurnTime);
-  engine::TweenMove(transform(), target, MoveTime)
-      .SetEase(AnimationEase)
-      .OnComplete([self = self_, towardsPoint1Next] {
-        if (!self) return;
-        if (towardsPoint1Next)
-          self->Leg(self->_point2, false);
-        else
-          self->Leg(self->_point1, true);
-      });
+  engine::TweenMove(transform(), target, MoveTime).SetEase(AnimationEase).OnComplete([self = self_, towardsPoint1Next] {
+    if (!self) return;
+    if (towardsPoint1Next)
+      self->Leg(self->_point2, false);
+    else
+      self->Leg(self->_point1, true);
+  });
 }
 
 void MoveObstacle::StartCircle() {
@@ -69,7 +73,8 @@ void MoveObstacle::StartCircle() {
   circumference = radious * kTwoPi;
   if (!(radious > 1e-4f) || !(MoveTime > 0) || !std::isfinite(MoveTime)) {
     // A step would last for ever or no time at all.
-    engine::Log::Warning("MoveObstacle on \"" + gameObject().name() + "\": a circle needs a radius and a MoveTime above 0; it stays put");
+    engine::Log::Warning("MoveObstacle on \"" + gameObject().name() +
+                         "\": a circle needs a radius and a MoveTime above 0; it stays put");
     return;
   }
   // The own height is added back in every step.
@@ -99,7 +104,8 @@ void MoveObstacle::TurnTowards(engine::Vector3 target, float duration) {
   const engine::Vector3 direction = target - transform().position();
   // Already there: there is no direction to face, keep the current one.
   if (direction.SqrMagnitude() < 1e-12f) return;
-  engine::Tween& turn = engine::TweenRotate(transform(), engine::Quaternion::LookRotation(direction).EulerAngles(), duration);
+  engine::Tween& turn =
+      engine::TweenRotate(transform(), engine::Quaternion::LookRotation(direction).EulerAngles(), duration);
   // A circle step is far shorter than a turn, so turns pile up on the obstacle and each frame only
   // the newest started one decides its facing. All turns last equally long and every new turn is
   // made after the previous one has applied this frame, so from now on that previous turn

@@ -184,8 +184,8 @@ void PlayerInput::StartShot() {
   isShooting = true;
   if (BallBody) BallBody->SetConstraints(kFlightConstraints);
   // The flight keeps these even though the markers go back to rest this same frame.
-  StartSequence(ShotBall(point1->transform().position(), point2->transform().position(),
-                         point3->transform().position(), point4->transform().position()));
+  StartSequence(ShotBall(point1->transform().position(), point2->transform().position(), point3->transform().position(),
+                         point4->transform().position()));
 }
 
 engine::Sequence PlayerInput::ShotBall(Vector3 _point1, Vector3 _point2, Vector3 _point3, Vector3 _point4) {

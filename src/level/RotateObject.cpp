@@ -18,9 +18,11 @@ void RotateObject::Update() {
 
 void RotateObject::Grow() {
   engine::Handle<RotateObject> self(this);
-  engine::TweenScale(transform(), startSize * TargetSize, animationTime).SetEase(engine::Ease::Linear).OnComplete([self] {
-    if (self) self->Shrink();
-  });
+  engine::TweenScale(transform(), startSize * TargetSize, animationTime)
+      .SetEase(engine::Ease::Linear)
+      .OnComplete([self] {
+        if (self) self->Shrink();
+      });
 }
 
 void RotateObject::Shrink() {

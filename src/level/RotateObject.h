@@ -8,7 +8,7 @@ class RotateObject : public engine::Component {
  public:
   float MinSpeed = 200;
   float MaxSpeed = 250;
-  float currentSpeed = 0;  // degrees per second
+  float currentSpeed = 0;   // degrees per second
   float animationTime = 3;  // seconds per half of a pulse
   float TargetSize = 1;     // scale factor at the peak of a pulse
   engine::Vector3 startSize;

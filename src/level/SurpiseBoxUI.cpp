@@ -45,7 +45,8 @@ void SurpiseBoxUI::OnEnable() {
 }
 
 void SurpiseBoxUI::OnDisable() {
-  if (VandrelAdsManager::instance) VandrelAdsManager::instance->OnUserEarnedReward.Remove<&SurpiseBoxUI::OnEarndReward>(this);
+  if (VandrelAdsManager::instance)
+    VandrelAdsManager::instance->OnUserEarnedReward.Remove<&SurpiseBoxUI::OnEarndReward>(this);
 }
 
 void SurpiseBoxUI::SetPercent(int value) {
@@ -59,7 +60,8 @@ void SurpiseBoxUI::CalclateSlider() {
   if (sliderImage) sliderImage->SetFillAmount(Fraction(L, g));
   SetPercent(Percent(Fraction(L, g)));
   const auto counterTo = [this](int to) {
-    engine::TweenInt(gameObject(), [this] { return percent_; }, [this](int v) { SetPercent(v); }, to, kCounterSeconds)
+    engine::TweenInt(
+        gameObject(), [this] { return percent_; }, [this](int v) { SetPercent(v); }, to, kCounterSeconds)
         .SetUpdate(true);
   };
 
@@ -67,7 +69,8 @@ void SurpiseBoxUI::CalclateSlider() {
   engine::Log::Info("Surprise box: " + std::to_string(Percent(Fraction(L, g))) + " % -> " +
                     std::to_string(gift ? 100 : Percent(Fraction(L + 1, g))) + " %");
   if (!gift) {
-    if (sliderImage) engine::TweenFill(*sliderImage, Fraction(L + 1, g), kFillSeconds).SetEase(engine::Ease::Linear).SetUpdate(true);
+    if (sliderImage)
+      engine::TweenFill(*sliderImage, Fraction(L + 1, g), kFillSeconds).SetEase(engine::Ease::Linear).SetUpdate(true);
     counterTo(Percent(Fraction(L + 1, g)));
     Invoke([this] { EnableWinnerUI(); }, kPauseSeconds);
     return;

@@ -38,7 +38,8 @@ void CharacterUIScript::OnDisable() {
 void CharacterUIScript::OnDestroy() { StopListening(); }
 
 void CharacterUIScript::StopListening() {
-  if (VandrelAdsManager::instance) VandrelAdsManager::instance->OnUserEarnedReward.Remove<&CharacterUIScript::OnEarndReward>(this);
+  if (VandrelAdsManager::instance)
+    VandrelAdsManager::instance->OnUserEarnedReward.Remove<&CharacterUIScript::OnEarndReward>(this);
 }
 
 void CharacterUIScript::WatchOnClick() {
@@ -69,21 +70,26 @@ void CharacterUIScript::OnEarndReward() {
 void CharacterUIScript::RefreshBuyButton() {
   if (!buyButton) return;
   const bool canWin = !Buying() && !LockedCards().empty();
-  if (auto* face = buyButton->gameObject().GetComponent<engine::Image>()) face->color = canWin ? buyColour : buyDisabledColour;
+  if (auto* face = buyButton->gameObject().GetComponent<engine::Image>())
+    face->color = canWin ? buyColour : buyDisabledColour;
 }
 
 void CharacterUIScript::BuyOnClick() {
   Click();
   const auto locked = LockedCards();
-  if (Buying() || locked.empty() || !GameManager::Player || GameManager::Player->Gold < kPrice || !EconomyScript::Instance) return;
+  if (Buying() || locked.empty() || !GameManager::Player || GameManager::Player->Gold < kPrice ||
+      !EconomyScript::Instance)
+    return;
   // The card won is the one the last tick would light: drawn now, among the same locked cards.
-  BestRewardItemScript* won = locked[static_cast<std::size_t>(engine::Random::Global().Range(0, static_cast<int>(locked.size())))].Get();
+  BestRewardItemScript* won =
+      locked[static_cast<std::size_t>(engine::Random::Global().Range(0, static_cast<int>(locked.size())))].Get();
   {
     engine::PrefsStore::Batch batch(engine::PrefsStore::Current());
     if (!EconomyScript::Instance->TakeGold(kPrice, false, false)) return;
     EconomyScript::Instance->GivePlayerItem(won->VI.ItemID, true);
   }
-  engine::Log::Info("Store: bought " + won->VI.ItemID + " for " + std::to_string(kPrice) + " gold (card " + won->gameObject().name() + ")");
+  engine::Log::Info("Store: bought " + won->VI.ItemID + " for " + std::to_string(kPrice) + " gold (card " +
+                    won->gameObject().name() + ")");
   winner_ = won;
   BuyItem();
 }

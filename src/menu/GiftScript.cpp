@@ -14,7 +14,8 @@ BestRewardItemScript* GiftScript::Tick(BestRewardItemScript* lit) {
     if (card) card->SetBackground(defualtReward);
   listButton = LockedCards();
   if (!lit && !listButton.empty())
-    lit = listButton[static_cast<std::size_t>(engine::Random::Global().Range(0, static_cast<int>(listButton.size())))].Get();
+    lit = listButton[static_cast<std::size_t>(engine::Random::Global().Range(0, static_cast<int>(listButton.size())))]
+              .Get();
   if (lit) lit->SetBackground(selectReward);
   ++repateRate;
   return lit;

@@ -14,9 +14,9 @@
 class GiftScript : public engine::Component {
  public:
   std::vector<engine::Handle<BestRewardItemScript>> rewardList;  // the page's cards
-  std::string selectReward, defualtReward;                        // card faces: lit, plain
-  std::vector<engine::Handle<BestRewardItemScript>> listButton;   // the locked cards of the last tick
-  int repateRate = 0;                                             // ticks so far
+  std::string selectReward, defualtReward;                       // card faces: lit, plain
+  std::vector<engine::Handle<BestRewardItemScript>> listButton;  // the locked cards of the last tick
+  int repateRate = 0;                                            // ticks so far
 
   // One tick: every card plain, then one locked card, drawn at random, lit. Returns the card
   // lit, or null when every card is revealed.

@@ -57,7 +57,8 @@ engine::GameObject* Child(const engine::Image& slot, int index) {
 void MainMenuManger::Awake() { instance = this; }
 
 void MainMenuManger::OnDestroy() {
-  if (VandrelAdsManager::instance) VandrelAdsManager::instance->OnUserEarnedReward.Remove<&MainMenuManger::OnGoldBonus>(this);
+  if (VandrelAdsManager::instance)
+    VandrelAdsManager::instance->OnUserEarnedReward.Remove<&MainMenuManger::OnGoldBonus>(this);
   if (instance == this) instance = nullptr;
 }
 
@@ -168,17 +169,18 @@ void MainMenuManger::PlacePreview(engine::GameObject& board) {
   for (engine::Transform* marker : ReadMarkers(board)) {
     const engine::Vector3 at = marker->position();
     if (marker->gameObject().CompareTag(MetaData::Strings::Tags::BallPostionPlayerTag)) {
-      const VandrelCore::VirtualItem shield = GameManager::Player ? (GameManager::Player->CurrantShield
-                                                                          ? *GameManager::Player->CurrantShield
-                                                                          : GameManager::Player->GetCurrantShieldOrDefault())
-                                                                    : VandrelCore::VirtualItem{};
+      const VandrelCore::VirtualItem shield =
+          GameManager::Player ? (GameManager::Player->CurrantShield ? *GameManager::Player->CurrantShield
+                                                                    : GameManager::Player->GetCurrantShieldOrDefault())
+                              : VandrelCore::VirtualItem{};
       for (const engine::Template& ball : BallsData.PlayersBallsSkins)
         if (ball.name == shield.ItemID) {
           CurrentPlayerBall = w.Instantiate(ball, at, engine::Quaternion::Identity());
           break;
         }
       if (PlayerSkin) {
-        engine::GameObject* character = w.Instantiate(PlayerSkin, at + kPreviewCharacterOffset, engine::Quaternion::Identity());
+        engine::GameObject* character =
+            w.Instantiate(PlayerSkin, at + kPreviewCharacterOffset, engine::Quaternion::Identity());
         playerSkinsManger = character->GetComponent<SkinsManger>();
         DressPlayer();
         if (playerSkinsManger && playerSkinsManger->Canves && camera)
@@ -192,9 +194,11 @@ void MainMenuManger::PlacePreview(engine::GameObject& board) {
       if (c >= 0 && c < static_cast<int>(BallsData.AiBallsSkins.size()))
         AiBall = w.Instantiate(BallsData.AiBallsSkins[static_cast<std::size_t>(c)], at, engine::Quaternion::Identity());
       if (AiSkin) {
-        engine::GameObject* character = w.Instantiate(AiSkin, at + kPreviewCharacterOffset, engine::Quaternion::Identity());
+        engine::GameObject* character =
+            w.Instantiate(AiSkin, at + kPreviewCharacterOffset, engine::Quaternion::Identity());
         AiSkinsManger = character->GetComponent<SkinsManger>();
-        if (AiSkinsManger && AiSkinsManger->SkinRenderer && d >= 0 && d < static_cast<int>(skinsData.SkinsMaterials.size()))
+        if (AiSkinsManger && AiSkinsManger->SkinRenderer && d >= 0 &&
+            d < static_cast<int>(skinsData.SkinsMaterials.size()))
           AiSkinsManger->SkinRenderer->material = skinsData.SkinsMaterials[static_cast<std::size_t>(d)];
       }
     }
@@ -347,7 +351,9 @@ void MainMenuManger::ButtonOpenPromoCode() {
 
 // --- the menu shop ----------------------------------------------------------------------------
 
-std::u16string& MainMenuManger::Owned(IteamsType type) { return type == IteamsType::Ball ? OwnedBallsArray : OwnedSkinsArray; }
+std::u16string& MainMenuManger::Owned(IteamsType type) {
+  return type == IteamsType::Ball ? OwnedBallsArray : OwnedSkinsArray;
+}
 
 const std::vector<engine::Handle<engine::Image>>* MainMenuManger::Shelf(IteamsType type) const {
   if (type == IteamsType::Skin) return &SkinButtonsArray;
@@ -383,7 +389,8 @@ void MainMenuManger::Buy(int price, IteamsType type) {
   UpdateMoney(-price);
 }
 
-int MainMenuManger::SellectRandomCar(const std::vector<engine::Handle<engine::Image>>& TargetArray, IteamsType IteamType) {
+int MainMenuManger::SellectRandomCar(const std::vector<engine::Handle<engine::Image>>& TargetArray,
+                                     IteamsType IteamType) {
   (void)TargetArray;  // the shelf is known by its type; kept for the callers' readability
   const std::vector<int> candidates = Candidates(IteamType);
   if (candidates.empty()) return -1;
@@ -394,7 +401,8 @@ int MainMenuManger::SellectRandomCar(const std::vector<engine::Handle<engine::Im
   auto& random = engine::Random::Global();
   RandomCarsList_.clear();
   for (int k = 0; k < kDrawLength; ++k)
-    RandomCarsList_.push_back(candidates[static_cast<std::size_t>(random.Range(0, static_cast<int>(candidates.size())))]);
+    RandomCarsList_.push_back(
+        candidates[static_cast<std::size_t>(random.Range(0, static_cast<int>(candidates.size())))]);
   const int winner = RandomCarsList_.back();
   Owned(IteamType)[static_cast<std::size_t>(winner)] = u'1';
   SaveOwned(IteamType);
@@ -434,7 +442,8 @@ void MainMenuManger::SaveOwned(IteamsType type) {
   Store().SetString(std::string(key), Narrow(Owned(type)));
 }
 
-void MainMenuManger::ShowHighlight(const std::vector<engine::Handle<engine::Image>>& shelf, int index, bool shown) const {
+void MainMenuManger::ShowHighlight(const std::vector<engine::Handle<engine::Image>>& shelf, int index,
+                                   bool shown) const {
   if (index < 0 || index >= static_cast<int>(shelf.size()) || !shelf[static_cast<std::size_t>(index)]) return;
   if (engine::GameObject* highlight = Child(*shelf[static_cast<std::size_t>(index)], 0)) highlight->SetActive(shown);
 }
@@ -489,7 +498,8 @@ void MainMenuManger::CheckSubPanel() {
   }
   ShowHighlight(shelf, selected, true);
   engine::Handle<engine::Image> up = skins ? SkinsUpImage : BallsUpImage;
-  if (up && selected >= 0 && selected < static_cast<int>(large.size())) up->sprite = large[static_cast<std::size_t>(selected)];
+  if (up && selected >= 0 && selected < static_cast<int>(large.size()))
+    up->sprite = large[static_cast<std::size_t>(selected)];
 }
 
 // --- advertisements ---------------------------------------------------------------------------
@@ -508,7 +518,8 @@ void MainMenuManger::ButtonAddReward() {
 }
 
 void MainMenuManger::OnGoldBonus() {
-  if (VandrelAdsManager::instance) VandrelAdsManager::instance->OnUserEarnedReward.Remove<&MainMenuManger::OnGoldBonus>(this);
+  if (VandrelAdsManager::instance)
+    VandrelAdsManager::instance->OnUserEarnedReward.Remove<&MainMenuManger::OnGoldBonus>(this);
   if (EconomyScript::Instance) EconomyScript::Instance->GiveGold(kGoldBonus, true);
   UpdateMoney(kGoldBonus);
 }

@@ -156,7 +156,8 @@ void PromoCodeUI::SetPromoCode(int Id) {
           economy->GivePlayerItem(item, true);
           // A ball is shown by its own picture; the character list would show a stranger.
           const bool skin = item.find("skin") != std::string::npos;
-          show(i, pictures ? (skin ? pictures->RetrunSkinSprite(item) : pictures->RetrunShieldSprite(item)) : item, "1");
+          show(i, pictures ? (skin ? pictures->RetrunSkinSprite(item) : pictures->RetrunShieldSprite(item)) : item,
+               "1");
         }
       } else if (entry.vc == MetaData::VirtualCurrency::Gold) {
         if (entry.value < 0) {

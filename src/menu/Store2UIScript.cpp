@@ -141,7 +141,8 @@ void Store2UIScript::SetReward(BestRewardItemScript& rwd) {
     // The catalog's own amount: the card has no reward entry to read one from.
     if (rwd.vcText) rwd.vcText->text = std::to_string(item.Amount);
   } else if (rwd.iconImage) {
-    rwd.iconImage->sprite = item.Item == MetaData::VirtualItem::Skin ? SkinPicture(item.ItemID) : BallPicture(item.ItemID);
+    rwd.iconImage->sprite =
+        item.Item == MetaData::VirtualItem::Skin ? SkinPicture(item.ItemID) : BallPicture(item.ItemID);
   }
   rwd.DrawOpen(false);
   if (GameManager::Player && GameManager::Player->IsOwned(item.ItemID)) rwd.DrawOpen(true);
@@ -157,7 +158,8 @@ void Store2UIScript::SetRewardBalloon(BestRewardItemScript& rwd) {
   if (entry.OpenedKeyExists()) {
     rwd.DrawOpen(true);
     const std::string name = Name(entry.VI);
-    if (rwd.iconImage) rwd.iconImage->sprite = name.find("skin") != std::string::npos ? SkinPicture(name) : BallPicture(name);
+    if (rwd.iconImage)
+      rwd.iconImage->sprite = name.find("skin") != std::string::npos ? SkinPicture(name) : BallPicture(name);
   }
 }
 
@@ -206,9 +208,12 @@ void Store2UIScript::SetCurrentSkinBallSprite() {
     else
       ShowPicture(image, false);
   };
-  pick(CurrentCharacter3, [](const BestRewardItemScript& c) { return c.VI.Type; }, giftList);
-  pick(CurrentCharacter4, [](const BestRewardItemScript& c) { return c.balloonReward ? c.balloonReward->VI : TypeItem::none; },
-       balloonList);
+  pick(
+      CurrentCharacter3, [](const BestRewardItemScript& c) { return c.VI.Type; }, giftList);
+  pick(
+      CurrentCharacter4,
+      [](const BestRewardItemScript& c) { return c.balloonReward ? c.balloonReward->VI : TypeItem::none; },
+      balloonList);
   ShowPicture(CurrentShield4, true, BallPicture(ball.ItemID));
 }
 
@@ -217,7 +222,8 @@ void Store2UIScript::DisableAllUIStore() {
 }
 
 void Store2UIScript::ShowPage() {
-  if (index >= 0 && index < static_cast<int>(storeUIList.size())) Show(storeUIList[static_cast<std::size_t>(index)], true);
+  if (index >= 0 && index < static_cast<int>(storeUIList.size()))
+    Show(storeUIList[static_cast<std::size_t>(index)], true);
 }
 
 void Store2UIScript::LeftOnClick() {
@@ -248,7 +254,8 @@ void Store2UIScript::PutOn(MetaData::TypeItem type, bool character) {
   std::string wears;
   if (character) {
     menu->ButtonChangeCurrentSkin();
-    if (menu->playerSkinsManger && menu->playerSkinsManger->SkinRenderer) wears = menu->playerSkinsManger->SkinRenderer->material;
+    if (menu->playerSkinsManger && menu->playerSkinsManger->SkinRenderer)
+      wears = menu->playerSkinsManger->SkinRenderer->material;
   } else {
     menu->ButtonChangeCurrentBall();
     if (menu->CurrentPlayerBall) wears = menu->CurrentPlayerBall->name();

@@ -6,7 +6,8 @@
 #include "rewards/BestRewardItemScript.h"
 
 void StoreSkinAndShieldItem::Awake() {
-  if (auto* button = gameObject().GetComponent<engine::Button>()) button->onClick.Add<&StoreSkinAndShieldItem::TakeItemOnClick>(this);
+  if (auto* button = gameObject().GetComponent<engine::Button>())
+    button->onClick.Add<&StoreSkinAndShieldItem::TakeItemOnClick>(this);
 }
 
 void StoreSkinAndShieldItem::TakeItemOnClick() {

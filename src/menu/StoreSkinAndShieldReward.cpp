@@ -12,14 +12,16 @@
 #include "rewards/BestRewardUIScript.h"
 
 void StoreSkinAndShieldReward::Awake() {
-  if (auto* button = gameObject().GetComponent<engine::Button>()) button->onClick.Add<&StoreSkinAndShieldReward::TakeItemOnClick>(this);
+  if (auto* button = gameObject().GetComponent<engine::Button>())
+    button->onClick.Add<&StoreSkinAndShieldReward::TakeItemOnClick>(this);
 }
 
 void StoreSkinAndShieldReward::TakeItemOnClick() {
   if (world().activeSceneName() != MetaData::Strings::Scenes::Main) {
     // The level's chest: a tap on a slot is a press of its unlock, while that can be pressed.
     BestRewardUIScript* chest = GameManger::instance ? GameManger::instance->bestRewardUI.Get() : nullptr;
-    if (chest && chest->unLockButton && chest->unLockButton->gameObject().activeInHierarchy() && chest->unLockButton->interactable)
+    if (chest && chest->unLockButton && chest->unLockButton->gameObject().activeInHierarchy() &&
+        chest->unLockButton->interactable)
       chest->UnLockOnClick();
     return;
   }

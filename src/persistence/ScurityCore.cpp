@@ -101,17 +101,23 @@ std::string ScurityCore::DecriptionStr(const std::string& Str) const {
 
 std::string ScurityCore::EncipherIn(ScurityType mode, const std::string& Str) const {
   switch (mode) {
-    case ScurityType::DES: return DESEncryption(Str);
-    case ScurityType::DES3: return DES3Encryption(Str);
-    default: return Str;  // None, and numbers that name no mode
+    case ScurityType::DES:
+      return DESEncryption(Str);
+    case ScurityType::DES3:
+      return DES3Encryption(Str);
+    default:
+      return Str;  // None, and numbers that name no mode
   }
 }
 
 std::string ScurityCore::DecipherIn(ScurityType mode, const std::string& Str) const {
   switch (mode) {
-    case ScurityType::DES: return DESDecryption(Str);
-    case ScurityType::DES3: return DES3Decryption(Str);
-    default: return Str;
+    case ScurityType::DES:
+      return DESDecryption(Str);
+    case ScurityType::DES3:
+      return DES3Decryption(Str);
+    default:
+      return Str;
   }
 }
 

@@ -56,7 +56,8 @@ void PostgresConnection::Connect() {
     throw PromoStoreError("cannot connect to PostgreSQL: " + message);
   }
   // Our notices (a table that already exists) are not news to anyone.
-  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
 }
 
 void PostgresConnection::EnsureOpen() {
@@ -84,7 +85,8 @@ const std::string& PostgresConnection::PreparedName(std::string_view sql) {
     const std::string name = "s" + std::to_string(prepared_.size());
     const std::string text(sql);
     ResultPtr prepared(PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr));
-    if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) Fail("cannot prepare a statement", prepared.get());
+    if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+      Fail("cannot prepare a statement", prepared.get());
     it = prepared_.emplace(sql.data(), name).first;
   }
   return it->second;

@@ -102,7 +102,8 @@ PromoReward ParseRewardOption(std::string_view option) {
     int32_t amount = 0;
     const auto [end, ec] = std::from_chars(what.data(), what.data() + what.size(), amount);
     if (what.empty() || ec != std::errc() || end != what.data() + what.size() || amount <= 0)
-      throw std::invalid_argument("reward \"" + std::string(option) + "\": gold needs a positive whole amount, gold:500");
+      throw std::invalid_argument("reward \"" + std::string(option) +
+                                  "\": gold needs a positive whole amount, gold:500");
     reward.category = MetaData::Category::VirtualCurrency;
     reward.vc = MetaData::VirtualCurrency::Gold;
     reward.value = amount;

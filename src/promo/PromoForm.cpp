@@ -210,18 +210,21 @@ bool IsValidPlayerName(std::string_view name) {
     // Shortest-form UTF-8 only, no surrogates, nothing above U+10FFFF.
     std::size_t len = 0;
     uint32_t cp = 0;
-    if (b >= 0xC2 && b <= 0xDF) len = 2, cp = b & 0x1F;
-    else if (b >= 0xE0 && b <= 0xEF) len = 3, cp = b & 0x0F;
-    else if (b >= 0xF0 && b <= 0xF4) len = 4, cp = b & 0x07;
-    else return false;
+    if (b >= 0xC2 && b <= 0xDF)
+      len = 2, cp = b & 0x1F;
+    else if (b >= 0xE0 && b <= 0xEF)
+      len = 3, cp = b & 0x0F;
+    else if (b >= 0xF0 && b <= 0xF4)
+      len = 4, cp = b & 0x07;
+    else
+      return false;
     if (i + len > name.size()) return false;
     for (std::size_t k = 1; k < len; ++k) {
       const auto cont = static_cast<unsigned char>(name[i + k]);
       if ((cont & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (cont & 0x3F);
     }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
       return false;
     // C1 control characters.
     if (cp >= 0x80 && cp <= 0x9F) return false;

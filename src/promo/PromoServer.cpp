@@ -104,7 +104,7 @@ class PromoServer::Http {
         limits_(owner.options_.limits),
         storePool_(static_cast<std::size_t>(std::max(owner.options_.storeThreads, 1))) {
     unsigned threads = owner.options_.threads > 0 ? static_cast<unsigned>(owner.options_.threads)
-                                                   : std::max(1u, std::thread::hardware_concurrency());
+                                                  : std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < threads; ++i) {
       contexts_.push_back(std::make_unique<asio::io_context>(1));
       guards_.emplace_back(asio::make_work_guard(*contexts_.back()));
@@ -331,19 +331,22 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
     const std::string_view data(static_cast<const char*>(buffer_.data().data()), buffer_.size());
     if (method_.empty()) NoteRequestLine(data);
     const std::size_t crlf = data.find("\r\n\r\n"), lf = data.find("\n\n");
-    const std::size_t end = std::min(crlf == std::string_view::npos ? crlf : crlf + 4, lf == std::string_view::npos ? lf : lf + 2);
+    const std::size_t end =
+        std::min(crlf == std::string_view::npos ? crlf : crlf + 4, lf == std::string_view::npos ? lf : lf + 2);
     if (end == std::string_view::npos) {
       if (data.size() >= http_.limits_.headerBytes) return Refuse(431, "headers too large");
       const std::size_t room = std::min<std::size_t>(4096, buffer_.max_size() - buffer_.size());
-      return socket_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-        if (ec) return self->Failed(ec);
-        self->buffer_.commit(n);
-        self->ReadHeader();
-      });
+      return socket_.async_read_some(buffer_.prepare(room),
+                                     [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                       if (ec) return self->Failed(ec);
+                                       self->buffer_.commit(n);
+                                       self->ReadHeader();
+                                     });
     }
     if (end > http_.limits_.headerBytes) return Refuse(431, "headers too large");
     const std::string_view header = data.substr(0, end);
-    for (std::size_t at = header.find('\n'); at != std::string_view::npos && at + 1 < header.size(); at = header.find('\n', at + 1))
+    for (std::size_t at = header.find('\n'); at != std::string_view::npos && at + 1 < header.size();
+         at = header.find('\n', at + 1))
       if (header[at + 1] == ' ' || header[at + 1] == '\t') return Refuse(400, "folded header line");
     beast::error_code ec;
     const std::size_t used = parser_->put(asio::buffer(header.data(), header.size()), ec);
@@ -485,9 +488,15 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
       ServiceAnswer answer;
       try {
         switch (*self->endpoint_) {
-          case Endpoint::Table: answer = service.CodeTable(body); break;
-          case Endpoint::Player: answer = service.PlayerRedemptions(body, self->client_); break;
-          case Endpoint::Report: answer = service.ReportRedemption(body, self->client_); break;
+          case Endpoint::Table:
+            answer = service.CodeTable(body);
+            break;
+          case Endpoint::Player:
+            answer = service.PlayerRedemptions(body, self->client_);
+            break;
+          case Endpoint::Report:
+            answer = service.ReportRedemption(body, self->client_);
+            break;
         }
       } catch (const std::exception& e) {
         engine::Log::Error(std::string("promo server: ") + e.what());
@@ -516,8 +525,8 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
     if (answer_.status == 429 && answer_.retryAfterSeconds > 0)
       res.set(http::field::retry_after, std::to_string(answer_.retryAfterSeconds));
     res.body() = http::span_body<const char>::value_type(answer_.body->data(), answer_.body->size());
-    keepAlive_ = !refusal && headerRead_ && wantsKeepAlive_ && requests_ < http_.limits_.keepAliveRequests &&
-                 !http_.stopping_;
+    keepAlive_ =
+        !refusal && headerRead_ && wantsKeepAlive_ && requests_ < http_.limits_.keepAliveRequests && !http_.stopping_;
     res.keep_alive(keepAlive_);
     res.prepare_payload();
     // A large code table takes a while on a slow link: the client must take it at a quarter
@@ -525,9 +534,8 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
     // the answer itself is shared).
     Deadline(std::max<Clock::duration>(http_.limits_.requestDeadline,
                                        std::chrono::milliseconds(answer_.body->size() / 256)));
-    http::async_write(socket_, res, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      self->Written(ec);
-    });
+    http::async_write(socket_, res,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->Written(ec); });
   }
 
   void Written(beast::error_code ec) {

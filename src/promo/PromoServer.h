@@ -44,13 +44,13 @@ class PromoServer {
     std::size_t headerBytes = 8192;  // the request line and every header line together
     std::size_t headerCount = 64;
     std::size_t uriBytes = 2048;
-    std::size_t bodyBytes = kMaxFormBytes;  // decoded bytes, the same with or without chunking
+    std::size_t bodyBytes = kMaxFormBytes;            // decoded bytes, the same with or without chunking
     std::chrono::milliseconds requestDeadline{5000};  // first byte of a request to its last
     std::chrono::milliseconds idleTimeout{5000};      // waiting for a request's first byte
     std::size_t connections = 16384;                  // open at once, in all
     std::size_t connectionsPerAddress = 128;          // open at once from one client address
     std::size_t keepAliveRequests = 1000;             // then the connection is closed
-    std::size_t storeQueue = 2048;  // requests waiting for a store thread; more are answered 503
+    std::size_t storeQueue = 2048;                    // requests waiting for a store thread; more are answered 503
   };
 
   struct Options {

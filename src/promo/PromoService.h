@@ -12,8 +12,8 @@
 //   already reported this code (nothing changes; a retried report is harmless), "FaildServer"
 //   for a code id this game does not have (nothing is recorded).
 // A malformed form gets 400 with the reason; too many reports or lists from one address or
-// network 429 and "FaildServer" with the seconds to wait; a database failure 503 and "FaildServer", which the game reads as a status
-// and ignores.
+// network 429 and "FaildServer" with the seconds to wait; a database failure 503 and "FaildServer", which the game
+// reads as a status and ignores.
 
 #include <chrono>
 #include <functional>

@@ -10,8 +10,8 @@ RedemptionBatcher::RedemptionBatcher(PromoStore& store, std::size_t maxBatch, st
 void RedemptionBatcher::Gather(std::unique_lock<std::mutex>& lock, Pending& writer) {
   const std::size_t target = std::min(expectedBatch_, maxBatch_);
   if (waiting_.size() >= target) return;
-  const auto until = std::chrono::steady_clock::now() +
-                     std::min<std::chrono::steady_clock::duration>(gather_, lastCommit_);
+  const auto until =
+      std::chrono::steady_clock::now() + std::min<std::chrono::steady_clock::duration>(gather_, lastCommit_);
   gathering_ = &writer;
   writer.wake.wait_until(lock, until, [&] { return waiting_.size() >= target; });
   gathering_ = nullptr;

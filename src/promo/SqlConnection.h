@@ -28,7 +28,8 @@ class SqlConnection {
   virtual Result Run(std::string_view sql, std::initializer_list<std::string_view> params = {}) = 0;
   // Runs one statement once for each parameter set, in order, and returns the rows each wrote.
   // PostgreSQL sends them all before reading an answer: one round trip for a whole batch.
-  virtual std::vector<int64_t> RunEach(std::string_view sql, const std::vector<std::vector<std::string>>& paramSets) = 0;
+  virtual std::vector<int64_t> RunEach(std::string_view sql,
+                                       const std::vector<std::vector<std::string>>& paramSets) = 0;
   // A fixed statement without parameters (schema, transaction control).
   virtual void Execute(std::string_view sql) = 0;
 

@@ -202,8 +202,9 @@ std::vector<RecordOutcome> SqlPromoStore::RecordRedemptions(const std::vector<Re
       if (written[i] > 0)
         outcomes.push_back(RecordOutcome::Recorded);
       else
-        outcomes.push_back(db_->Run(sql::kCodeExists, {rows[i][0], rows[i][2]}).rows.empty() ? RecordOutcome::UnknownCode
-                                                                                         : RecordOutcome::Repeated);
+        outcomes.push_back(db_->Run(sql::kCodeExists, {rows[i][0], rows[i][2]}).rows.empty()
+                               ? RecordOutcome::UnknownCode
+                               : RecordOutcome::Repeated);
     }
     return outcomes;
   });

@@ -83,7 +83,8 @@ SqlConnection::Result SqliteConnection::Run(std::string_view sql, std::initializ
   return Step(sql, std::span<const std::string_view>(params.begin(), params.size()));
 }
 
-std::vector<int64_t> SqliteConnection::RunEach(std::string_view sql, const std::vector<std::vector<std::string>>& paramSets) {
+std::vector<int64_t> SqliteConnection::RunEach(std::string_view sql,
+                                               const std::vector<std::vector<std::string>>& paramSets) {
   std::vector<int64_t> changes;
   changes.reserve(paramSets.size());
   std::vector<std::string_view> params;

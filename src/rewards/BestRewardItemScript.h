@@ -13,8 +13,8 @@
 
 class BestRewardItemScript : public engine::Component {
  public:
-  VandrelCore::VirtualItem VI;                    // the store's catalog card; not read by the chest
-  std::shared_ptr<BalloonReward> balloonReward;   // the entry shown; none on an unused slot
+  VandrelCore::VirtualItem VI;                   // the store's catalog card; not read by the chest
+  std::shared_ptr<BalloonReward> balloonReward;  // the entry shown; none on an unused slot
   engine::Handle<engine::GameObject> lockObject, rewardObject, vcObject, viObject;
   engine::Handle<engine::Image> iconImage;
   engine::Handle<engine::Text> vcText;

@@ -28,7 +28,9 @@ std::string ExtraKey() { return std::string(MetaData::Strings::Keys::ChestExtraU
 
 // Unlocks bought with an advertisement and not used yet; a value no visit could leave is read
 // as at most one offer's worth.
-int StoredExtraUnlocks() { return std::clamp(engine::PrefsStore::Current().GetInt(ExtraKey(), 0), 0, kUnlocksPerVisit); }
+int StoredExtraUnlocks() {
+  return std::clamp(engine::PrefsStore::Current().GetInt(ExtraKey(), 0), 0, kUnlocksPerVisit);
+}
 
 void Show(const engine::Handle<engine::GameObject>& o, bool visible) {
   if (o) o->SetActive(visible);
@@ -166,7 +168,8 @@ void BestRewardUIScript::UnLockOnClick() {
     // that follows only shows it. Quitting during the highlight loses nothing.
     {
       engine::PrefsStore::Batch batch(store);
-      opening_ = listButton[static_cast<std::size_t>(engine::Random::Global().Range(0, static_cast<int>(listButton.size())))];
+      opening_ =
+          listButton[static_cast<std::size_t>(engine::Random::Global().Range(0, static_cast<int>(listButton.size())))];
       const BalloonReward& entry = *opening_->balloonReward;
       store.SetString(entry.OpenedKey(), "1");
       PayReward(entry);
@@ -250,7 +253,8 @@ void BestRewardUIScript::RandomSelectReward() {
 }
 
 bool BestRewardUIScript::CheckIfAllOpen() const {
-  return std::all_of(rewardList.begin(), rewardList.end(), [](const auto& s) { return !s || !s->balloonReward || s->isOpen; });
+  return std::all_of(rewardList.begin(), rewardList.end(),
+                     [](const auto& s) { return !s || !s->balloonReward || s->isOpen; });
 }
 
 namespace {
@@ -270,7 +274,8 @@ void FillChest(Slots& slots, int id, BestRewardUIScript& screen) {
     if (slot->balloonReward) screen.SetReward(*slot);
   }
   if (entries.size() > slots.size())
-    engine::Log::Warning(fmt::format("Best reward: chest {} has {} entries for {} slots", id, entries.size(), slots.size()));
+    engine::Log::Warning(
+        fmt::format("Best reward: chest {} has {} entries for {} slots", id, entries.size(), slots.size()));
 }
 
 }  // namespace

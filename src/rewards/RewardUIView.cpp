@@ -94,7 +94,8 @@ void RewardUIView::OnIncreaseFillLevel() {
   if (!c) return;
   gameObject().SetActive(true);
   const int passes = c->GetCurrentFillReward();
-  const float target = c->countLevel > 0 ? std::clamp(static_cast<float>(passes) / static_cast<float>(c->countLevel), 0.0f, 1.0f) : 0.0f;
+  const float target =
+      c->countLevel > 0 ? std::clamp(static_cast<float>(passes) / static_cast<float>(c->countLevel), 0.0f, 1.0f) : 0.0f;
   engine::Log::Info("Reward track: " + std::to_string(target));
   if (fillAmountImage) engine::TweenFill(*fillAmountImage, target, 0.5f);
   if (currentAmountText) currentAmountText->text = std::to_string(passes);

@@ -22,7 +22,9 @@ struct Where {
     throw RewardModelError(path.empty() ? fmt::format("{}: {}", origin, message)
                                         : fmt::format("{}: {}: {}", origin, path, message));
   }
-  Where At(std::string_view field) const { return {origin, path.empty() ? std::string(field) : path + "." + std::string(field)}; }
+  Where At(std::string_view field) const {
+    return {origin, path.empty() ? std::string(field) : path + "." + std::string(field)};
+  }
   Where Index(std::size_t i) const { return {origin, fmt::format("{}[{}]", path, i)}; }
 };
 
@@ -72,13 +74,15 @@ BalloonReward Entry(const ordered_json& json, const Where& where) {
   r.Category = Enum<MetaData::Category>(json, where, "Category", "a category (VirtualCurrency or VirtualItem)");
   if (r.Category == MetaData::Category::None) where.At("Category").Fail("must be VirtualCurrency or VirtualItem");
   r.VI = json.contains("VI") ? Enum<MetaData::TypeItem>(json, where, "VI", "an item type") : MetaData::TypeItem::none;
-  r.VC = json.contains("VC") ? Enum<MetaData::VirtualCurrency>(json, where, "VC", "a currency") : MetaData::VirtualCurrency::Gold;
+  r.VC = json.contains("VC") ? Enum<MetaData::VirtualCurrency>(json, where, "VC", "a currency")
+                             : MetaData::VirtualCurrency::Gold;
   r.isBest = json.contains("isBest") && Bool(json, where, "isBest");
   r.Amount = Int(json, where, "Amount", 0);
   r.Value = Int(json, where, "Value");
   if (r.IsItem() && r.VI == MetaData::TypeItem::none) where.At("VI").Fail("an item entry must name its item");
   if (!r.IsItem() && r.Value <= 0) where.At("Value").Fail("an amount entry must pay more than 0 gold");
-  if (r.isBest && !r.IsItem()) where.At("isBest").Fail("the headline prize must be an item (its picture tops the chest)");
+  if (r.isBest && !r.IsItem())
+    where.At("isBest").Fail("the headline prize must be an item (its picture tops the chest)");
   return r;
 }
 
@@ -173,7 +177,8 @@ std::vector<std::string> VandrelRewardModel::ItemsMissingFrom(const VandrelCore:
   for (std::size_t i = 0; i < reward.size(); ++i) {
     if (!reward[i]->IsItem()) continue;
     const std::string id(MetaData::ToName(reward[i]->VI).value_or(""));
-    if (!sold.contains(id)) missing.push_back(fmt::format("{}: reward[{}].VI: \"{}\" is not in the catalog", origin, i, id));
+    if (!sold.contains(id))
+      missing.push_back(fmt::format("{}: reward[{}].VI: \"{}\" is not in the catalog", origin, i, id));
   }
   return missing;
 }

@@ -43,5 +43,6 @@ struct VandrelRewardModel {
 
   // Item entries whose item the catalog does not sell, one "<origin>: reward[i].VI: ..." each;
   // empty when every item is there. A chest must never pay an item the profile cannot hold.
-  std::vector<std::string> ItemsMissingFrom(const VandrelCore::VandrelIAPManagerRun& catalog, const std::string& origin) const;
+  std::vector<std::string> ItemsMissingFrom(const VandrelCore::VandrelIAPManagerRun& catalog,
+                                            const std::string& origin) const;
 };

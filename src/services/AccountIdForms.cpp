@@ -16,7 +16,9 @@ bool IsKeyChar(char c) {
 
 bool IsAdSdkKey(std::string_view text) { return text.size() == 86 && std::all_of(text.begin(), text.end(), IsKeyChar); }
 
-bool IsAdUnitId(std::string_view text) { return text.size() == 16 && std::all_of(text.begin(), text.end(), IsLowerHex); }
+bool IsAdUnitId(std::string_view text) {
+  return text.size() == 16 && std::all_of(text.begin(), text.end(), IsLowerHex);
+}
 
 bool IsPushAppId(std::string_view text) {
   if (text.size() != 36) return false;

@@ -152,8 +152,6 @@ bool Application::OpenURL(std::string url) {
   return true;
 }
 
-void Application::SetUrlOpener(std::function<void(const std::string&)> opener) {
-  State().opener = std::move(opener);
-}
+void Application::SetUrlOpener(std::function<void(const std::string&)> opener) { State().opener = std::move(opener); }
 
 }  // namespace engine

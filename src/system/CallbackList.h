@@ -33,9 +33,9 @@ class CallbackList {
   using Thunk = void (*)(void*, Args...);
 
   struct Entry {
-    void* owner = nullptr;     // object of a member handler
-    Thunk thunk = nullptr;     // identity of a member or free-function handler
-    std::uint64_t token = 0;   // identity of a plain callable
+    void* owner = nullptr;    // object of a member handler
+    Thunk thunk = nullptr;    // identity of a member or free-function handler
+    std::uint64_t token = 0;  // identity of a plain callable
     std::function<void(Args...)> callable;
   };
   using Entries = std::vector<Entry>;
@@ -48,9 +48,7 @@ class CallbackList {
   }
   template <auto Member, class C>
   bool Remove(C* object) {
-    return RemoveLast([&](const Entry& e) {
-      return e.owner == object && e.thunk == &MemberThunk<Member, C>;
-    });
+    return RemoveLast([&](const Entry& e) { return e.owner == object && e.thunk == &MemberThunk<Member, C>; });
   }
 
   // Free function handler, identified by the function.

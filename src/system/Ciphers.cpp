@@ -82,13 +82,11 @@ bool SameDesKey(ByteView a, ByteView b) {
 enum class DesVariant { Single, Triple };
 
 void CheckDesIv(ByteView iv) {
-  if (iv.size() != kDesBlock)
-    throw CryptoError("DES IV must be 8 bytes, got " + std::to_string(iv.size()));
+  if (iv.size() != kDesBlock) throw CryptoError("DES IV must be 8 bytes, got " + std::to_string(iv.size()));
 }
 
 void CheckSingleDesKey(ByteView key) {
-  if (key.size() != kDesBlock)
-    throw CryptoError("DES key must be 8 bytes, got " + std::to_string(key.size()));
+  if (key.size() != kDesBlock) throw CryptoError("DES key must be 8 bytes, got " + std::to_string(key.size()));
   for (const DesKey& weak : kDesWeakKeys)
     if (SameDesKey(key, weak)) throw CryptoError("DES key is a weak or semi-weak key");
 }
@@ -125,14 +123,12 @@ void SetUpDes(DesVariant variant, ByteView key, ByteView iv, bool encrypt) {
   SetUpCipher(cipher.get(), key, iv, encrypt);
 }
 
-std::string PassThroughEncode(DesVariant variant, std::string_view text, std::string_view key,
-                              std::string_view iv) {
+std::string PassThroughEncode(DesVariant variant, std::string_view text, std::string_view key, std::string_view iv) {
   SetUpDes(variant, AsBytes(key), AsBytes(iv), true);
   return Base64Encode(text);
 }
 
-std::string PassThroughDecode(DesVariant variant, std::string_view base64, std::string_view key,
-                              std::string_view iv) {
+std::string PassThroughDecode(DesVariant variant, std::string_view base64, std::string_view key, std::string_view iv) {
   const std::optional<std::vector<std::uint8_t>> bytes = Base64Decode(base64);
   if (!bytes) throw CryptoError("DES: the stored text is not valid Base64");
   SetUpDes(variant, AsBytes(key), AsBytes(iv), false);
@@ -171,8 +167,7 @@ struct AesKey {
 };
 
 std::vector<std::uint8_t> RunAesCbc(ByteView input, ByteView key, ByteView iv, bool encrypt) {
-  if (key.size() != kAesKeySize)
-    throw CryptoError("AES-256 key must be 32 bytes, got " + std::to_string(key.size()));
+  if (key.size() != kAesKeySize) throw CryptoError("AES-256 key must be 32 bytes, got " + std::to_string(key.size()));
   if (iv.size() != kAesBlock) throw CryptoError("AES IV must be 16 bytes, got " + std::to_string(iv.size()));
   if (input.size() > static_cast<std::size_t>(INT_MAX) - kAesBlock) throw CryptoError("AES input is too large");
 
@@ -190,8 +185,7 @@ std::vector<std::uint8_t> RunAesCbc(ByteView input, ByteView key, ByteView iv, b
     ThrowOpenSsl(encrypt ? "AES encryption failed" : "AES decryption failed");
   int finalWritten = 0;
   if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &finalWritten) != 1)
-    ThrowOpenSsl(encrypt ? "AES encryption failed"
-                         : "AES decryption failed: wrong key or IV, or damaged cipher text");
+    ThrowOpenSsl(encrypt ? "AES encryption failed" : "AES decryption failed: wrong key or IV, or damaged cipher text");
   out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(finalWritten));
   return out;
 }

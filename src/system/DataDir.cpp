@@ -29,8 +29,7 @@ std::optional<std::filesystem::path> Env(const char* name) {
 std::filesystem::path HomeDir() {
   if (auto home = Env("HOME")) return *home;
   // Services and some sandboxes run without HOME; the password database still knows it.
-  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir)
-    return entry->pw_dir;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir) return entry->pw_dir;
   return std::filesystem::current_path();
 }
 

@@ -26,8 +26,7 @@ std::string HexLower(ByteView bytes) {
 std::string Md5Hex(std::string_view bytes) {
   std::array<std::uint8_t, 16> digest{};
   unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr) != 1 ||
-      size != digest.size())
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr) != 1 || size != digest.size())
     ThrowOpenSsl("MD5 failed");
   return HexLower(digest);
 }
@@ -35,8 +34,7 @@ std::string Md5Hex(std::string_view bytes) {
 std::array<std::uint8_t, 32> Sha256(std::string_view bytes) {
   std::array<std::uint8_t, 32> digest{};
   unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1 ||
-      size != digest.size())
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1 || size != digest.size())
     ThrowOpenSsl("SHA-256 failed");
   return digest;
 }

@@ -32,7 +32,6 @@ bool ParseBytes(const std::string& text, std::size_t& out) {
   return true;
 }
 
-
 // RFC 3986's unreserved characters stay; every other byte is %XX (the form's names and values).
 void AppendEscaped(std::string& out, const std::string& s) {
   static constexpr char kHex[] = "0123456789ABCDEF";

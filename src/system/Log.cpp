@@ -35,7 +35,8 @@ LogState& State() {
 }
 
 std::string EscapeNul(std::string text) {
-  for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4)) text.replace(at, 1, "\\x00");
+  for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 4))
+    text.replace(at, 1, "\\x00");
   return text;
 }
 
@@ -43,9 +44,12 @@ std::string EscapeNul(std::string text) {
 
 std::string_view Log::LevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }

@@ -10,8 +10,7 @@ struct StmtInfo {
 };
 // Indexed by PrefsStore::Stmt.
 inline constexpr StmtInfo kStmts[] = {
-    {"INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-     "save"},
+    {"INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value", "save"},
     {"DELETE FROM prefs WHERE key = ?1", "delete"},
     {"DELETE FROM prefs", "delete all keys"},
     {"BEGIN", "begin a batch"},

@@ -134,7 +134,8 @@ PrefsStore* gCurrent = nullptr;
 std::string UnreadableText(sqlite3_stmt* stmt, int column) {
   if (sqlite3_column_type(stmt, column) != SQLITE_BLOB) {
     const unsigned char* text = sqlite3_column_text(stmt, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
                 : std::string();
   }
   const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
@@ -225,9 +226,8 @@ PrefsStore::Connection PrefsStore::Connect(const fs::path& file, const fs::path&
     if (type == SQLITE_INTEGER && sqlite3_column_int64(all, 1) >= INT_MIN && sqlite3_column_int64(all, 1) <= INT_MAX) {
       store.cache_.emplace(std::move(key), static_cast<int>(sqlite3_column_int64(all, 1)));
     } else if (type == SQLITE_TEXT) {
-      store.cache_.emplace(std::move(key),
-                           std::string(reinterpret_cast<const char*>(sqlite3_column_text(all, 1)),
-                                       static_cast<std::size_t>(sqlite3_column_bytes(all, 1))));
+      store.cache_.emplace(std::move(key), std::string(reinterpret_cast<const char*>(sqlite3_column_text(all, 1)),
+                                                       static_cast<std::size_t>(sqlite3_column_bytes(all, 1))));
     } else {
       store.unreadable_.emplace(std::move(key), UnreadableText(all, 1));
     }
@@ -259,7 +259,7 @@ std::unique_ptr<PrefsStore> PrefsStore::Unsaved(std::string_view why) {
 }
 
 std::unique_ptr<PrefsStore> PrefsStore::InMemoryCopy(std::unordered_map<std::string, Value> cache,
-                                                   std::map<std::string, std::string> unreadable) {
+                                                     std::map<std::string, std::string> unreadable) {
   std::unique_ptr<PrefsStore> store = OpenInMemory();
   // Reads come from the cache alone; writes go to the in-memory database and are gone at exit.
   store->cache_ = std::move(cache);
@@ -314,8 +314,8 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
     std::string readError;
     std::unique_ptr<PrefsStore> copy = ReadCopy(file, readError);
     if (!copy)
-      return Unsaved(fmt::format("cannot use the preference store {} ({}) nor read it ({})", file.string(), why,
-                                 readError));
+      return Unsaved(
+          fmt::format("cannot use the preference store {} ({}) nor read it ({})", file.string(), why, readError));
     const std::string text =
         fmt::format("cannot write the preference store {} ({}); playing on with what it holds", file.string(), why);
     copy->notKept_ = Unkept(text);
@@ -325,8 +325,8 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::error_code ec;
     if (const auto link = LinkInPlace(file))
-      return Unsaved(fmt::format("{} is a symbolic link, and links in the data folder are not followed",
-                                 link->string()));
+      return Unsaved(
+          fmt::format("{} is a symbolic link, and links in the data folder are not followed", link->string()));
     const bool existed = fs::exists(fs::symlink_status(file, ec));
     if (!EnsurePrivateFile(file, error)) {
       // No file at all means the folder cannot be written; a file that is there but not ours to
@@ -353,14 +353,15 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const fs::path& dataDir) {
     const bool moved = MoveAside(file, moveError);
     c.store.reset();
     if (!moved)
-      return Unsaved(fmt::format("preference store {} is damaged ({}) and cannot be moved aside ({})",
-                                 file.string(), c.error, moveError));
+      return Unsaved(fmt::format("preference store {} is damaged ({}) and cannot be moved aside ({})", file.string(),
+                                 c.error, moveError));
     // What the closing connection left under the old names is its own scratch, not the player's.
     for (const char* side : {"-wal", "-shm"}) fs::remove(WithSuffix(file, side), ec);
     // No time in the text: log lines go into traces that must match between runs.
-    Log::Warning(fmt::format("preference store {} is damaged ({}); moved it aside as {}.damaged-<UTC time> "
-                             "and started an empty store",
-                             file.string(), c.error, kFileName));
+    Log::Warning(
+        fmt::format("preference store {} is damaged ({}); moved it aside as {}.damaged-<UTC time> "
+                    "and started an empty store",
+                    file.string(), c.error, kFileName));
   }
   return Unsaved("cannot open the preference store");  // not reached: the loop returns
 }

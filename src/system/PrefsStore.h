@@ -29,8 +29,8 @@ struct sqlite3_stmt;
 namespace engine {
 
 struct PrefsChange {
-  std::string op;  // "set_int", "set_string", "delete", "delete_all"
-  std::string key;  // empty for "delete_all"
+  std::string op;                                       // "set_int", "set_string", "delete", "delete_all"
+  std::string key;                                      // empty for "delete_all"
   std::optional<std::variant<int, std::string>> value;  // set only for the two set ops
   // The commit that saved it: changes of one batch share it, a lone write has its own.
   std::uint64_t transaction = 0;
@@ -141,8 +141,8 @@ class PrefsStore {
   std::unordered_map<std::string, Value> cache_;
   std::map<std::string, std::string> unreadable_;
   int batchDepth_ = 0;
-  bool batchOpen_ = false;  // BEGIN succeeded for the current outermost batch
-  std::uint64_t transactions_ = 0;  // the last transaction number handed out
+  bool batchOpen_ = false;                   // BEGIN succeeded for the current outermost batch
+  std::uint64_t transactions_ = 0;           // the last transaction number handed out
   std::unordered_set<std::string> pending_;  // keys set in the open batch, written at its end
   std::vector<PrefsChange> unannounced_;     // changes of the open batch, announced after its commit
   sqlite3_stmt* bulkUpsert_ = nullptr;       // kBulkRows rows a statement

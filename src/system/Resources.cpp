@@ -117,7 +117,8 @@ class JsonCheck final : public nlohmann::json_sax<nlohmann::ordered_json> {
 
   // Throws std::runtime_error "<origin>: ..." for what stopped the pass.
   [[noreturn]] void Fail(const std::string& origin) const {
-    if (tooDeep_) throw std::runtime_error(fmt::format("{}: nesting deeper than {} levels", origin, Resources::kMaxJsonDepth));
+    if (tooDeep_)
+      throw std::runtime_error(fmt::format("{}: nesting deeper than {} levels", origin, Resources::kMaxJsonDepth));
     if (outOfRange_) {
       // The only one the parser raises: a number beyond a double's range ("1e400").
       const std::string field = Where();

@@ -137,8 +137,7 @@ PkeyPtr LoadRsaKey(std::string_view xml, bool needPrivate) {
   RsaComponents components;
   ParseRsaKeyText(xml, components);
   const bool hasPrivate = components.HasAllPrivate();
-  if (needPrivate && !hasPrivate)
-    ThrowKeyText("a private key needs <P>, <Q>, <DP>, <DQ>, <InverseQ> and <D>");
+  if (needPrivate && !hasPrivate) ThrowKeyText("a private key needs <P>, <Q>, <DP>, <DQ>, <InverseQ> and <D>");
 
   ParamBldPtr builder(OSSL_PARAM_BLD_new());
   if (!builder) ThrowOpenSsl("cannot build the RSA key");

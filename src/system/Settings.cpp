@@ -27,7 +27,8 @@ std::unique_ptr<Settings>& GlobalSlot() {
 }
 
 // Reads one entry into `entries`, or says what is wrong with it (never quoting a value).
-std::string ParseEntry(const std::string& name, const nlohmann::ordered_json& body, std::vector<Settings::Entry>& entries) {
+std::string ParseEntry(const std::string& name, const nlohmann::ordered_json& body,
+                       std::vector<Settings::Entry>& entries) {
   if (!body.is_object()) return "must be an object with a \"value\"";
   Settings::Entry entry{name, {}, {}, false};
   bool hasValue = false;
@@ -37,7 +38,8 @@ std::string ParseEntry(const std::string& name, const nlohmann::ordered_json& bo
       entry.value = v.get<std::string>();
       hasValue = true;
     } else if (field == "env") {
-      if (!v.is_string() || !IsEnvName(v.get<std::string>())) return "\"env\" must be an environment variable name (letters, digits, _)";
+      if (!v.is_string() || !IsEnvName(v.get<std::string>()))
+        return "\"env\" must be an environment variable name (letters, digits, _)";
       entry.env = v.get<std::string>();
     } else if (field == "secret") {
       if (!v.is_boolean()) return "\"secret\" must be true or false";
@@ -78,7 +80,6 @@ Settings Settings::Parse(std::string_view text, const std::string& origin) {
   }
   return settings;
 }
-
 
 const Settings::Entry* Settings::Find(std::string_view name) const {
   for (const Entry& entry : entries_)
@@ -124,7 +125,8 @@ Settings& Settings::Global() {
   if (!slot) {
     try {
       slot = std::make_unique<Settings>(LoadFromAssets());
-      for (const std::string& problem : slot->problems_) Log::Error(problem + "; the setting is left out and its default applies");
+      for (const std::string& problem : slot->problems_)
+        Log::Error(problem + "; the setting is left out and its default applies");
     } catch (const std::exception& e) {
       Log::Error(fmt::format("{}; running without build settings", e.what()));
       GlobalFailedSlot() = true;

@@ -13,7 +13,8 @@ namespace engine {
 TempFolder::TempFolder(std::string_view prefix) {
   std::error_code ec;
   const std::filesystem::path parent = std::filesystem::temp_directory_path(ec);
-  if (ec) throw std::runtime_error("cannot make a temporary folder: the temp folder (TMPDIR) is unusable: " + ec.message());
+  if (ec)
+    throw std::runtime_error("cannot make a temporary folder: the temp folder (TMPDIR) is unusable: " + ec.message());
   std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
   // mkdtemp makes the folder 0700 and never reuses one that is there.
   if (!mkdtemp(pattern.data()))

@@ -14,7 +14,8 @@
 
 namespace apptest {
 
-inline VandrelCore::VirtualItem Item(MetaData::TypeItem type, MetaData::VirtualCurrency vc = MetaData::VirtualCurrency::Gold) {
+inline VandrelCore::VirtualItem Item(MetaData::TypeItem type,
+                                     MetaData::VirtualCurrency vc = MetaData::VirtualCurrency::Gold) {
   VandrelCore::VirtualItem i;
   i.ItemID = std::string(*MetaData::ToName(type));
   i.DisplayName = i.ItemID;

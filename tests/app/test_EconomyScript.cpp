@@ -36,7 +36,7 @@ struct TakeCase {
   const char* stored;  // nullptr: no "Gold" key
   int amount;
   bool expected;
-  const char* after;   // plain stored balance afterwards; nullptr: still no key
+  const char* after;  // plain stored balance afterwards; nullptr: still no key
 };
 
 class EconomyTake : public ::testing::TestWithParam<TakeCase> {};
@@ -88,7 +88,8 @@ TEST(EconomyItems, GrantingWritesTheOwnedListAndNotifiesOnlyWhenSaved) {
   EXPECT_EQ(c.calls, 1);
   const std::string json = f.Plain(Keys::ItemPlayer);
   EXPECT_EQ(json.find("{\"list\":[{\"DisplayName\":\"skin5\",\"ItemID\":\"skin5\""), 0u) << json;
-  EXPECT_EQ(f.economy->shortItem.listOfItem, (std::vector<MetaData::TypeItem>{MetaData::TypeItem::skin5, MetaData::TypeItem::skin1}));
+  EXPECT_EQ(f.economy->shortItem.listOfItem,
+            (std::vector<MetaData::TypeItem>{MetaData::TypeItem::skin5, MetaData::TypeItem::skin1}));
   // Owned already, or not in the catalog: nothing happens.
   f.economy->GivePlayerItem("skin1", true);
   f.economy->GivePlayerItem("skin99", true);
@@ -170,7 +171,8 @@ TEST(EconomyGold, SumsSaturateAndNegativeAmountsAreRefused) {
     EXPECT_EQ(f.Plain(Keys::Gold), c.after);
     EXPECT_EQ(changed.calls, c.warned ? 0 : 1);
     bool warned = false;
-    for (const auto& line : engine::Log::Captured()) warned |= line.text.find("GiveGold: a gold amount") != std::string::npos;
+    for (const auto& line : engine::Log::Captured())
+      warned |= line.text.find("GiveGold: a gold amount") != std::string::npos;
     EXPECT_EQ(warned, c.warned);
   }
 }
@@ -181,8 +183,14 @@ TEST(EconomyGold, AmountsFromDataOrAServerPassTheSameCheck) {
     std::optional<int> expected;
   };
   const Case cases[] = {
-      {"350", 350},   {" 0 ", 0},      {"2147483647", INT_MAX}, {"2147483648", std::nullopt},
-      {"-5", std::nullopt}, {"12abc", std::nullopt}, {"", std::nullopt},    {"1e3", std::nullopt},
+      {"350", 350},
+      {" 0 ", 0},
+      {"2147483647", INT_MAX},
+      {"2147483648", std::nullopt},
+      {"-5", std::nullopt},
+      {"12abc", std::nullopt},
+      {"", std::nullopt},
+      {"1e3", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -40,7 +40,8 @@ TEST(StartUpChain, FromAFreshManagerTheBarStepsToFullAndMainLoadsOnce) {
   for (int frame = 0; frame < 240 && s.loaded.empty(); ++frame) {
     s.world.Frame();
     const float fill = s.bar->fillAmount();
-    if (!s.status->text.empty() && (states.empty() || states.back() != s.status->text)) states.push_back(s.status->text);
+    if (!s.status->text.empty() && (states.empty() || states.back() != s.status->text))
+      states.push_back(s.status->text);
     fills.push_back(fill);
   }
   // Each step ends exactly on its mark, in order.

@@ -76,7 +76,8 @@ struct DamagedCase {
 int LinesNaming(std::string_view key) {
   int n = 0;
   for (const auto& l : engine::Log::Captured())
-    if (l.text.find("\"" + std::string(key) + "\"") != std::string::npos && l.text.find("cannot be read") != std::string::npos)
+    if (l.text.find("\"" + std::string(key) + "\"") != std::string::npos &&
+        l.text.find("cannot be read") != std::string::npos)
       ++n;
   return n;
 }
@@ -118,19 +119,17 @@ TEST_P(ProfileLoadDamaged, IsKeptAsideAndReplacedByTheFreshValue) {
   EXPECT_FALSE(f.store->HasKey(std::string(c.key) + ".damaged-2"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ProfileLoadDamaged,
-                         ::testing::Values(DamagedCase{"gold", Keys::Gold, "abc"},
-                                           DamagedCase{"negative_gold", Keys::Gold, "-500"},
-                                           DamagedCase{"score", Keys::CurrentScore, "12x"},
-                                           DamagedCase{"points", Keys::TotalPoint, "lots"},
-                                           DamagedCase{"negative_games", Keys::CountPlayGame, "-3"},
-                                           DamagedCase{"pieces", Keys::ItemBlueprint, "{not json"},
-                                           DamagedCase{"items", Keys::ItemPlayer, "[{\"ItemID\": 7"},
-                                           DamagedCase{"items_too_long", Keys::ItemPlayer,
-                                                       "{\"list\": [" + std::string(200000, ' ') + "]}"},
-                                           DamagedCase{"best", Keys::BestScore, "99999999999"},
-                                           DamagedCase{"continues", Keys::CounterContinue, "-"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, ProfileLoadDamaged,
+    ::testing::Values(DamagedCase{"gold", Keys::Gold, "abc"}, DamagedCase{"negative_gold", Keys::Gold, "-500"},
+                      DamagedCase{"score", Keys::CurrentScore, "12x"}, DamagedCase{"points", Keys::TotalPoint, "lots"},
+                      DamagedCase{"negative_games", Keys::CountPlayGame, "-3"},
+                      DamagedCase{"pieces", Keys::ItemBlueprint, "{not json"},
+                      DamagedCase{"items", Keys::ItemPlayer, "[{\"ItemID\": 7"},
+                      DamagedCase{"items_too_long", Keys::ItemPlayer, "{\"list\": [" + std::string(200000, ' ') + "]}"},
+                      DamagedCase{"best", Keys::BestScore, "99999999999"},
+                      DamagedCase{"continues", Keys::CounterContinue, "-"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The report that started this: after a damaged balance, every reward failed and the chest
 // screen locked up, on every start.
@@ -211,9 +210,14 @@ TEST_P(ProfileLoadMenuKeys, AreCheckedAtStartUp) {
   const MenuKeyCase& c = GetParam();
   AppFixture f;
   const std::string key(c.key);
-  std::visit([&](const auto& v) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, int>) f.store->SetInt(key, v); else f.store->SetString(key, v);
-  }, c.stored);
+  std::visit(
+      [&](const auto& v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, int>)
+          f.store->SetInt(key, v);
+        else
+          f.store->SetString(key, v);
+      },
+      c.stored);
   engine::Log::ClearCapture();
   f.manager->GetUserData();
   EXPECT_EQ(f.store->Find(key), c.after);
@@ -228,18 +232,19 @@ TEST_P(ProfileLoadMenuKeys, AreCheckedAtStartUp) {
 using V = engine::PrefsStore::Value;
 INSTANTIATE_TEST_SUITE_P(
     Keys, ProfileLoadMenuKeys,
-    ::testing::Values(MenuKeyCase{"level_text", MetaData::Strings::Keys::CurrentLevel, V("abc"), V(0)},
-                      MenuKeyCase{"level_negative", MetaData::Strings::Keys::CurrentLevel, V(-5), V(0)},
-                      MenuKeyCase{"level_sound", MetaData::Strings::Keys::CurrentLevel, V(1200), V(1200)},
-                      MenuKeyCase{"skin_past_the_catalog", MetaData::Strings::Keys::CurrentSkin, V(99), V(0)},
-                      MenuKeyCase{"skin_last", MetaData::Strings::Keys::CurrentSkin, V(1), V(1)},  // two skins
-                      MenuKeyCase{"ball_negative", MetaData::Strings::Keys::CurrentBall, V(-3), V(0)},
-                      MenuKeyCase{"owned_skins_garbage", MetaData::Strings::Keys::OwnedSkins, V("zzz"), V("100000000")},
-                      MenuKeyCase{"owned_skins_empty", MetaData::Strings::Keys::OwnedSkins, V(""), V("100000000")},
-                      MenuKeyCase{"owned_skins_sound", MetaData::Strings::Keys::OwnedSkins, V("110010000"), V("110010000")},
-                      MenuKeyCase{"owned_balls_too_long", MetaData::Strings::Keys::OwnedBalls, V(std::string(43, '1')),
-                                  V("100000000")},
-                      MenuKeyCase{"owned_balls_number", MetaData::Strings::Keys::OwnedBalls, V(100000000), V("100000000")}),
+    ::testing::Values(
+        MenuKeyCase{"level_text", MetaData::Strings::Keys::CurrentLevel, V("abc"), V(0)},
+        MenuKeyCase{"level_negative", MetaData::Strings::Keys::CurrentLevel, V(-5), V(0)},
+        MenuKeyCase{"level_sound", MetaData::Strings::Keys::CurrentLevel, V(1200), V(1200)},
+        MenuKeyCase{"skin_past_the_catalog", MetaData::Strings::Keys::CurrentSkin, V(99), V(0)},
+        MenuKeyCase{"skin_last", MetaData::Strings::Keys::CurrentSkin, V(1), V(1)},  // two skins
+        MenuKeyCase{"ball_negative", MetaData::Strings::Keys::CurrentBall, V(-3), V(0)},
+        MenuKeyCase{"owned_skins_garbage", MetaData::Strings::Keys::OwnedSkins, V("zzz"), V("100000000")},
+        MenuKeyCase{"owned_skins_empty", MetaData::Strings::Keys::OwnedSkins, V(""), V("100000000")},
+        MenuKeyCase{"owned_skins_sound", MetaData::Strings::Keys::OwnedSkins, V("110010000"), V("110010000")},
+        MenuKeyCase{"owned_balls_too_long", MetaData::Strings::Keys::OwnedBalls, V(std::string(43, '1')),
+                    V("100000000")},
+        MenuKeyCase{"owned_balls_number", MetaData::Strings::Keys::OwnedBalls, V(100000000), V("100000000")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Entries SQLite holds of a kind the game never writes (a blob, a real, a 64-bit integer) were
@@ -272,7 +277,8 @@ TEST(ProfileLoad, EntriesOfAnotherKindAreKeptAsideUnderTheirKey) {
   EXPECT_EQ(f.Plain(Keys::CountPlayGame), "0");
   EXPECT_EQ(f.store->Find("CurrentLevel"), engine::PrefsStore::Value(0));
   EXPECT_FALSE(f.store->HasKey("Music")) << "a key the load does not read is only kept aside";
-  for (std::string_view key : {Keys::Gold, Keys::CountPlayGame, std::string_view("CurrentLevel"), std::string_view("Music")})
+  for (std::string_view key :
+       {Keys::Gold, Keys::CountPlayGame, std::string_view("CurrentLevel"), std::string_view("Music")})
     EXPECT_EQ(LinesNaming(key), 1) << key;
   f.economy->GiveGold(350, true);
   EXPECT_EQ(f.Plain(Keys::Gold), "350");
@@ -398,9 +404,11 @@ TEST(ProfileLoad, ThePromoAddressesComeFromTheServerSetting) {
   };
   const std::vector<Case> cases = {
       {"http://127.0.0.1:8080", "http://127.0.0.1:8080/FR/PromoCodeTable/PromoCodePlayer.aspx",
-       "http://127.0.0.1:8080/FR/PromoCodeTable/SetPromoPlayer.aspx", "http://127.0.0.1:8080/FR/PromoCodeTable/APIZorbel.aspx"},
+       "http://127.0.0.1:8080/FR/PromoCodeTable/SetPromoPlayer.aspx",
+       "http://127.0.0.1:8080/FR/PromoCodeTable/APIZorbel.aspx"},
       {"https://games.example/", "https://games.example/FR/PromoCodeTable/PromoCodePlayer.aspx",
-       "https://games.example/FR/PromoCodeTable/SetPromoPlayer.aspx", "https://games.example/FR/PromoCodeTable/APIZorbel.aspx"},
+       "https://games.example/FR/PromoCodeTable/SetPromoPlayer.aspx",
+       "https://games.example/FR/PromoCodeTable/APIZorbel.aspx"},
       {"", "", "", ""},  // no service: the requests do nothing
   };
   for (const Case& c : cases) {

@@ -30,7 +30,8 @@ TEST(PromoAnswer, StatusTextsAreExactlyTheThree) {
 }
 
 TEST(PromoAnswer, TheServiceShapesAreRead) {
-  const auto user = PromoAnswer::ParsePlayer(R"({"PlayerList":[{"Player":"Guest_1","PromoCode":"5"},{"Player":"Guest_1","PromoCode":"12"}]})");
+  const auto user = PromoAnswer::ParsePlayer(
+      R"({"PlayerList":[{"Player":"Guest_1","PromoCode":"5"},{"Player":"Guest_1","PromoCode":"12"}]})");
   ASSERT_TRUE(user);
   ASSERT_EQ(user->PlayerList.size(), 2u);
   EXPECT_EQ(user->PlayerList[1].PromoCode, "12");
@@ -46,9 +47,10 @@ TEST(PromoAnswer, TheServiceShapesAreRead) {
   EXPECT_EQ(codes->promoCode.listPromo[0].vc, MetaData::VirtualCurrency::Gold);
   EXPECT_EQ(codes->promoCode.listPromo[1].vi, MetaData::TypeItem::skin3);
   // Written back in field order, the text is the service's own.
-  EXPECT_EQ(VandrelCore::ToJsonText(*codes),
-            R"({"promoPass":{"pwPromoList":[{"Id":3,"Pass":"","Hash":"ab"}]},)"
-            R"("promoCode":{"promoCodeKey":"k","dateTime":"d","listPromo":[{"category":1,"vc":6,"vi":0,"value":500},{"category":2,"vc":0,"vi":4,"value":1}]}})");
+  EXPECT_EQ(
+      VandrelCore::ToJsonText(*codes),
+      R"({"promoPass":{"pwPromoList":[{"Id":3,"Pass":"","Hash":"ab"}]},)"
+      R"("promoCode":{"promoCodeKey":"k","dateTime":"d","listPromo":[{"category":1,"vc":6,"vi":0,"value":500},{"category":2,"vc":0,"vi":4,"value":1}]}})");
   // Members the game does not know are skipped; missing ones keep their defaults.
   const auto sparse = PromoAnswer::ParseCode(R"({"extra":[1],"promoPass":{"pwPromoList":[{"Id":1}]}})");
   ASSERT_TRUE(sparse);

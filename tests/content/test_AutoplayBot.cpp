@@ -15,7 +15,8 @@ TEST(AutoplayBot, ABendBecomesTheSameShareOfAnyScreenWidth) {
   } cases[] = {
       {0.5f, 1080, 378}, {0.5f, 540, 189}, {-0.3f, 1080, -226.8f}, {-0.3f, 540, -113.4f}, {0, 1080, 0},
   };
-  for (const Case& c : cases) EXPECT_NEAR(AutoplayBot::DragPixels(c.bend, c.width), c.pixels, 0.01f) << c.bend << " on " << c.width;
+  for (const Case& c : cases)
+    EXPECT_NEAR(AutoplayBot::DragPixels(c.bend, c.width), c.pixels, 0.01f) << c.bend << " on " << c.width;
   // A window of no width must not make every drag nothing or a NaN.
   EXPECT_NEAR(AutoplayBot::DragPixels(0.5f, 0), 0.35f, 1e-5f);
 }

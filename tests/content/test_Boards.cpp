@@ -99,7 +99,8 @@ TEST(ShippedContent, LevelsRampAndTheTutorialOpensWithAStraightShot) {
   engine::World world;
   engine::PhysicsWorld physics;
   world.SetFixedStepper(&physics);
-  engine::GameObject* board = world.Instantiate(c.boards.at(levels[0].Level.stages[0].Board), {0, 0, 0}, engine::Quaternion());
+  engine::GameObject* board =
+      world.Instantiate(c.boards.at(levels[0].Level.stages[0].Board), {0, 0, 0}, engine::Quaternion());
   world.Frame();
   engine::GameObject& markers = board->transform().GetChild(0)->gameObject();
   const engine::Vector3 start = ChildTagged(markers, Tags::BallPostionPlayerTag)->transform().position();
@@ -110,7 +111,8 @@ TEST(ShippedContent, LevelsRampAndTheTutorialOpensWithAStraightShot) {
                         p4 = start + dir * (d * ShotCurve::kPoint4);
   std::string firstHit;
   for (int k = 0; k < 40 && firstHit.empty(); ++k) {
-    const engine::Vector3 a = ShotCurve::Point(start, p2, p3, p4, k / 40.0f), b = ShotCurve::Point(start, p2, p3, p4, (k + 1) / 40.0f);
+    const engine::Vector3 a = ShotCurve::Point(start, p2, p3, p4, k / 40.0f),
+                          b = ShotCurve::Point(start, p2, p3, p4, (k + 1) / 40.0f);
     engine::RaycastHit hit;
     if (physics.Raycast(a, b - a, hit, (b - a).Magnitude())) firstHit = hit.gameObject->tag();
   }
@@ -169,15 +171,28 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
     std::string field;
   };
   const std::vector<Case> cases = {
-      {"unknown field", [](ordered_json& j) { j["children"][1]["colour"] = "red"; }, "children[1].colour: unknown field"},
-      {"wrong type", [](ordered_json& j) { j["children"][1]["position"] = "far"; }, "children[1].position: expected [x, y, z]"},
-      {"short vector", [](ordered_json& j) { j["children"][1]["scale"] = {1, 2}; }, "children[1].scale: expected [x, y, z]"},
-      {"unknown collider", [](ordered_json& j) { j["children"][1]["collider"]["type"] = "cone"; }, "children[1].collider.type: unknown collider"},
+      {"unknown field", [](ordered_json& j) { j["children"][1]["colour"] = "red"; },
+       "children[1].colour: unknown field"},
+      {"wrong type", [](ordered_json& j) { j["children"][1]["position"] = "far"; },
+       "children[1].position: expected [x, y, z]"},
+      {"short vector",
+       [](ordered_json& j) {
+         j["children"][1]["scale"] = {1, 2};
+       },
+       "children[1].scale: expected [x, y, z]"},
+      {"unknown collider", [](ordered_json& j) { j["children"][1]["collider"]["type"] = "cone"; },
+       "children[1].collider.type: unknown collider"},
       {"zero radius",
-       [](ordered_json& j) { j["children"][0]["children"][3]["collider"] = {{"type", "sphere"}, {"radius", 0}}; },
+       [](ordered_json& j) {
+         j["children"][0]["children"][3]["collider"] = {{"type", "sphere"}, {"radius", 0}};
+       },
        "children[0].children[3].collider.radius: must be above 0"},
-      {"unknown material", [](ordered_json& j) { j["children"][1]["mesh"]["material"] = "Lava"; }, "children[1].mesh.material: unknown material"},
-      {"unknown component", [](ordered_json& j) { j["children"][1]["components"] = {{"Spinner", ordered_json::object()}}; },
+      {"unknown material", [](ordered_json& j) { j["children"][1]["mesh"]["material"] = "Lava"; },
+       "children[1].mesh.material: unknown material"},
+      {"unknown component",
+       [](ordered_json& j) {
+         j["children"][1]["components"] = {{"Spinner", ordered_json::object()}};
+       },
        "children[1].components.Spinner: unknown component"},
       {"marker not in the template",
        [](ordered_json& j) {
@@ -197,8 +212,15 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
        "children[0].children[3]: the goal needs its two goal-effect objects"},
       {"two player markers", [](ordered_json& j) { j["children"][0]["children"][1]["tag"] = "BallPostionPlayer"; },
        "children[0].children[1]: a second child tagged \"BallPostionPlayer\""},
-      {"placed root", [](ordered_json& j) { j["position"] = {0, 0, 3}; }, "position: the root is placed"},
-      {"text not a string", [](ordered_json& j) { j["children"][1]["components"] = {{"Text", {{"text", 5}}}}; },
+      {"placed root",
+       [](ordered_json& j) {
+         j["position"] = {0, 0, 3};
+       },
+       "position: the root is placed"},
+      {"text not a string",
+       [](ordered_json& j) {
+         j["children"][1]["components"] = {{"Text", {{"text", 5}}}};
+       },
        "children[1].components.Text.text: expected a string"},
       // 65 levels of nodes are 129 of JSON: the reader refuses them before the loader sees them.
       {"nested too deep",
@@ -212,7 +234,10 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
        },
        "nesting deeper than 128 levels"},
       // Numbers past what the world, the physics or the tweens can hold.
-      {"far position", [](ordered_json& j) { j["children"][8]["position"] = {0, 0, 1e29}; },
+      {"far position",
+       [](ordered_json& j) {
+         j["children"][8]["position"] = {0, 0, 1e29};
+       },
        "children[8].position[2]: must be from -10000 to 10000"},
       {"far through its parents",
        [](ordered_json& j) {
@@ -226,7 +251,10 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
          j["children"][4]["children"][2]["position"] = {0, 0, 30};
        },
        "children[4].children[2].position: puts the object 15015 units"},
-      {"huge scale", [](ordered_json& j) { j["children"][1]["scale"] = {6, 1e29, 18}; },
+      {"huge scale",
+       [](ordered_json& j) {
+         j["children"][1]["scale"] = {6, 1e29, 18};
+       },
        "children[1].scale[1]: must be from -1000 to 1000"},
       {"scales multiplied",
        [](ordered_json& j) {
@@ -234,9 +262,15 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
          j["children"][4]["children"][2]["scale"] = {1, 1, 20};
        },
        "children[4].children[2].scale: scales the object 2000 times with its parents' scales, more than 1000"},
-      {"huge box", [](ordered_json& j) { j["children"][1]["collider"]["size"] = {1, 1e29, 1}; },
+      {"huge box",
+       [](ordered_json& j) {
+         j["children"][1]["collider"]["size"] = {1, 1e29, 1};
+       },
        "children[1].collider.size[1]: must be above 0 and at most 1000"},
-      {"box huge once scaled", [](ordered_json& j) { j["children"][1]["collider"]["size"] = {1, 1, 60}; },
+      {"box huge once scaled",
+       [](ordered_json& j) {
+         j["children"][1]["collider"]["size"] = {1, 1, 60};
+       },
        "children[1].collider.size: a side is 1080 units once scaled, more than 1000"},
       {"huge radius", [](ordered_json& j) { j["children"][4]["children"][0]["collider"]["radius"] = 1e29; },
        "children[4].children[0].collider.radius: must be above 0 and at most 1000"},
@@ -246,20 +280,30 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
          j["children"][4]["children"][0]["collider"]["height"] = 999;
        },
        "children[4].children[0].collider.height: is 1998 units once scaled, more than 1000"},
-      {"far collider centre", [](ordered_json& j) { j["children"][1]["collider"]["center"] = {0, 0, 600}; },
+      {"far collider centre",
+       [](ordered_json& j) {
+         j["children"][1]["collider"]["center"] = {0, 0, 600};
+       },
        "children[1].collider.center: puts the collider 10809"},
-      {"rotation past a turn", [](ordered_json& j) { j["children"][5]["rotation"] = {0, 1e29, 0}; },
+      {"rotation past a turn",
+       [](ordered_json& j) {
+         j["children"][5]["rotation"] = {0, 1e29, 0};
+       },
        "children[5].rotation[1]: must be from -360 to 360"},
-      {"move time of nothing", [](ordered_json& j) { j["children"][5]["components"]["MoveObstacle"]["MoveTime"] = 1e-30; },
+      {"move time of nothing",
+       [](ordered_json& j) { j["children"][5]["components"]["MoveObstacle"]["MoveTime"] = 1e-30; },
        "children[5].components.MoveObstacle.MoveTime: must be from 0.01 to 3600"},
       {"move time for ever", [](ordered_json& j) { j["children"][5]["components"]["MoveObstacle"]["MoveTime"] = 1e30; },
        "children[5].components.MoveObstacle.MoveTime: must be from 0.01 to 3600"},
       {"spin past any speed",
-       [](ordered_json& j) { j["children"][5]["components"]["RotateObject"] = {{"MinSpeed", -1e29}}; },
+       [](ordered_json& j) {
+         j["children"][5]["components"]["RotateObject"] = {{"MinSpeed", -1e29}};
+       },
        "children[5].components.RotateObject.MinSpeed: must be from -36000 to 36000"},
       {"too many nodes",
        [](ordered_json& j) {
-         for (int k = 0; k < 2000; ++k) j["children"][4]["children"].push_back({{"name", "Pebble" + std::to_string(k)}});
+         for (int k = 0; k < 2000; ++k)
+           j["children"][4]["children"].push_back({{"name", "Pebble" + std::to_string(k)}});
        },
        "children[4].children[1988]: more than 2000 nodes in one template"},
   };
@@ -275,7 +319,8 @@ TEST(BoardLoader, AMalformedBoardNamesFileAndField) {
   }
   // Not JSON at all, or a number no double holds.
   std::ofstream(tmp / "Broken.json") << "{ \"name\": ";
-  EXPECT_NE(LoadError([&] { GameContent::LoadBoard(tmp / "Broken.json", &materials); }).find("Broken.json"), std::string::npos);
+  EXPECT_NE(LoadError([&] { GameContent::LoadBoard(tmp / "Broken.json", &materials); }).find("Broken.json"),
+            std::string::npos);
   std::ofstream(tmp / "Huge.json") << R"({ "name": "Huge", "scale": [1, 1e400, 1] })";
   EXPECT_EQ(LoadError([&] { GameContent::LoadBoard(tmp / "Huge.json", &materials); }),
             (tmp / "Huge.json").string() + ": scale[1]: number out of range");
@@ -318,9 +363,17 @@ TEST(SceneLoader, SensitivitiesAndPointCountsMustBeInRange) {
       {[](ordered_json& j) { j["player"]["shotTime"] = 0; }, "player.shotTime: must be above 0 and at most 10"},
       {[](ordered_json& j) { j["player"]["MidPointsMaxDistance"] = 1e29; },
        "player.MidPointsMaxDistance: must be from 0 to 1000"},
-      {[](ordered_json& j) { j["skinOffset"] = {0, 1e29, 0}; }, "skinOffset[1]: must be from -10000 to 10000"},
-      {[](ordered_json& j) { j["camera"]["offset"] = {0, 0, -20000}; }, "camera.offset[2]: must be from -10000 to 10000"},
-      {[](ordered_json& j) { j["CameraLastPostion"]["rotation"] = {720, 0, 0}; },
+      {[](ordered_json& j) {
+         j["skinOffset"] = {0, 1e29, 0};
+       },
+       "skinOffset[1]: must be from -10000 to 10000"},
+      {[](ordered_json& j) {
+         j["camera"]["offset"] = {0, 0, -20000};
+       },
+       "camera.offset[2]: must be from -10000 to 10000"},
+      {[](ordered_json& j) {
+         j["CameraLastPostion"]["rotation"] = {720, 0, 0};
+       },
        "CameraLastPostion.rotation[0]: must be from -360 to 360"},
       {[](ordered_json& j) { j["camera"]["followSpeed"] = 0; }, "camera.followSpeed: must be above 0 and at most 1000"},
       {[](ordered_json& j) { j["level"]["AnimationTime"] = 1e30; }, "level.AnimationTime: must be from 0.01 to 3600"},
@@ -351,12 +404,17 @@ TEST(AiLoader, RefusesRecordsThatWouldFreezeOrOutOfRangeRates) {
 
   const std::vector<std::pair<std::function<void(ordered_json&)>, std::string>> cases = {
       {[](ordered_json& j) { j["AiSettings"][1]["waitTime"] = 0.4; }, "AiSettings[1].waitTime: must be at least 0.5 s"},
-      {[](ordered_json& j) { j["AiSettings"][0]["MistakePercentageRate"] = 1.5; }, "AiSettings[0].MistakePercentageRate: must be between 0 and 1"},
-      {[](ordered_json& j) { j["AiSettings"][2]["GoodShotPercentageRate"] = -0.1; }, "AiSettings[2].GoodShotPercentageRate: must be between 0 and 1"},
-      {[](ordered_json& j) { j["AiSettings"][0].erase("ShotSensitivity"); }, "AiSettings[0].ShotSensitivity: missing field"},
-      {[](ordered_json& j) { j["AiSettings"][0]["ShotSensitivity"] = 1e29; }, "AiSettings[0].ShotSensitivity: must be from 0 to 10"},
+      {[](ordered_json& j) { j["AiSettings"][0]["MistakePercentageRate"] = 1.5; },
+       "AiSettings[0].MistakePercentageRate: must be between 0 and 1"},
+      {[](ordered_json& j) { j["AiSettings"][2]["GoodShotPercentageRate"] = -0.1; },
+       "AiSettings[2].GoodShotPercentageRate: must be between 0 and 1"},
+      {[](ordered_json& j) { j["AiSettings"][0].erase("ShotSensitivity"); },
+       "AiSettings[0].ShotSensitivity: missing field"},
+      {[](ordered_json& j) { j["AiSettings"][0]["ShotSensitivity"] = 1e29; },
+       "AiSettings[0].ShotSensitivity: must be from 0 to 10"},
       {[](ordered_json& j) { j["AiSettings"][3]["waitTime"] = 1e30; }, "AiSettings[3].waitTime: must be at most 600 s"},
-      {[](ordered_json& j) { j["AiSettings"] = ordered_json::array({j["AiSettings"][0]}); }, "AiSettings: needs at least two records"},
+      {[](ordered_json& j) { j["AiSettings"] = ordered_json::array({j["AiSettings"][0]}); },
+       "AiSettings: needs at least two records"},
   };
   for (const auto& [breakIt, field] : cases) {
     ordered_json j = good;
@@ -389,7 +447,8 @@ TEST(LevelsLoader, RefusesUnknownBoardsStageCountsOutOfRangeAndMisnumbering) {
        },
        "LevelsContainer[0].Level.stages: a level has 3 to 5 stages, not 9"},
       // Counted before a stage is read, so a huge list costs nothing past its parse.
-      {[](ordered_json& j) { j["LevelsContainer"][0]["Level"]["stages"] = ordered_json::array();
+      {[](ordered_json& j) {
+         j["LevelsContainer"][0]["Level"]["stages"] = ordered_json::array();
          j["LevelsContainer"][0]["Level"]["stages"].get_ref<ordered_json::array_t&>().resize(200000);
        },
        "LevelsContainer[0].Level.stages: a level has 3 to 5 stages, not 200000"},
@@ -400,7 +459,8 @@ TEST(LevelsLoader, RefusesUnknownBoardsStageCountsOutOfRangeAndMisnumbering) {
          while (list.size() <= 1000) list.push_back(list[0]);
        },
        "LevelsContainer: 1001 levels; at most 1000 are designed"},
-      {[](ordered_json& j) { j["LevelsContainer"][3]["Level"]["LevelId"] = 7; }, "LevelsContainer[3].Level.LevelId: must be 3"},
+      {[](ordered_json& j) { j["LevelsContainer"][3]["Level"]["LevelId"] = 7; },
+       "LevelsContainer[3].Level.LevelId: must be 3"},
   };
   for (const auto& [breakIt, field] : cases) {
     ordered_json j = good;

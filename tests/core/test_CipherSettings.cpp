@@ -22,8 +22,8 @@ engine::Settings Parse(const std::string& entries) { return engine::Settings::Pa
 
 const std::string kAll = Entry("pin_des", "desKey01") + "," + Entry("pin_des_iv", "desIv_01") + "," +
                          Entry("pin_des3", "tripleKey_0123456789abcd") + "," + Entry("pin_des3_iv", "3desIv01") + "," +
-                         Entry("server_pass_phrase", "passPhrase_01234") + "," +
-                         Entry("rsa_public_key", "<public/>") + "," + Entry("rsa_private_key", "<private/>") + "," +
+                         Entry("server_pass_phrase", "passPhrase_01234") + "," + Entry("rsa_public_key", "<public/>") +
+                         "," + Entry("rsa_private_key", "<private/>") + "," +
                          Entry("catalog_hash", "0123456789abcdef0123456789abcdef");
 
 struct Field {
@@ -53,8 +53,9 @@ TEST(CipherSettings, EachValueComesFromItsSetting) {
 }
 
 TEST(CipherSettings, AConfiguredVariantPairIsItsOwn) {
-  const CipherSettings s = CipherSettings::From(Parse(kAll + "," + Entry("pin_des3_variant", "variantKey_0123456789abc") +
-                                                      "," + Entry("pin_des3_variant_iv", "varIv_01")));
+  const CipherSettings s =
+      CipherSettings::From(Parse(kAll + "," + Entry("pin_des3_variant", "variantKey_0123456789abc") + "," +
+                                 Entry("pin_des3_variant_iv", "varIv_01")));
   EXPECT_EQ(s.VariantKey, "variantKey_0123456789abc");
   EXPECT_EQ(s.VariantIV, "varIv_01");
   EXPECT_EQ(s.PinDES3, "tripleKey_0123456789abcd");
@@ -68,7 +69,7 @@ TEST(CipherSettings, StoreModeIsReadByItsExactName) {
   const Case cases[] = {
       {"None", Mode::None}, {"DES", Mode::DES}, {"DES3", Mode::DES3},
       {"des", Mode::DES3},  {"2", Mode::DES3},  // unknown text keeps the shipped mode
-      {"", Mode::None},  // empty is unset
+      {"", Mode::None},                         // empty is unset
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,8 +81,8 @@ TEST(CipherSettings, StoreModeIsReadByItsExactName) {
 TEST(CipherSettings, MissingSettingsReadEmptyAndNoValueIsLogged) {
   engine::Log::SetCapture(true);
   engine::Log::ClearCapture();
-  const CipherSettings partial = CipherSettings::From(Parse(Entry("pin_des", "desKey01") + "," +
-                                                            Entry("scurity_type", "bogus")));
+  const CipherSettings partial =
+      CipherSettings::From(Parse(Entry("pin_des", "desKey01") + "," + Entry("scurity_type", "bogus")));
   EXPECT_EQ(partial.PinDES, "desKey01");
   EXPECT_EQ(partial.PinDES3, "");
   EXPECT_EQ(partial.RsaPrivateKey, "");
@@ -108,8 +109,9 @@ TEST_F(ShippedCipherSettings, HaveTheLengthsTheCiphersTake) {
     const std::string& value;
     std::size_t length;
   };
-  const Case cases[] = {{s.PinDES, 8},     {s.InitializerPinDES, 8}, {s.PinDES3, 24},         {s.InitializerPinDES3, 8},
-                        {s.VariantKey, 24}, {s.VariantIV, 8},         {s.ServerPassPhrase, 16}, {s.CatalogHash, 32}};
+  const Case cases[] = {
+      {s.PinDES, 8},      {s.InitializerPinDES, 8}, {s.PinDES3, 24},          {s.InitializerPinDES3, 8},
+      {s.VariantKey, 24}, {s.VariantIV, 8},         {s.ServerPassPhrase, 16}, {s.CatalogHash, 32}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.value.size(), c.length);
     for (char ch : c.value) EXPECT_TRUE(ch > 0x20 && ch < 0x7F) << "not printable ASCII";
@@ -135,9 +137,9 @@ TEST_F(ShippedCipherSettings, KeysPassTheCipherChecksAndTheRsaPairMatches) {
 }
 
 TEST_F(ShippedCipherSettings, AreSecretAndOverridableByTheirOwnVariable) {
-  for (std::string_view name : {"pin_des", "pin_des_iv", "pin_des3", "pin_des3_iv", "pin_des3_variant",
-                                "pin_des3_variant_iv", "server_pass_phrase", "rsa_public_key", "rsa_private_key",
-                                "catalog_hash", "scurity_type"}) {
+  for (std::string_view name :
+       {"pin_des", "pin_des_iv", "pin_des3", "pin_des3_iv", "pin_des3_variant", "pin_des3_variant_iv",
+        "server_pass_phrase", "rsa_public_key", "rsa_private_key", "catalog_hash", "scurity_type"}) {
     SCOPED_TRACE(name);
     const engine::Settings::Entry* entry = nullptr;
     for (const auto& e : file.Entries())

@@ -22,7 +22,7 @@ TEST(ImageContainer, PicturesAreFoundByNameIgnoringCaseElseTheFirst) {
   const Lookup cases[] = {
       {{"skin1", "skin2", "skin3"}, "SKIN3", "skin3"},
       {{"skin1", "Skin3"}, "sKiN3", "Skin3"},
-      {{"skin30", "skin3"}, "skin3", "skin3"},   // a longer name is no match
+      {{"skin30", "skin3"}, "skin3", "skin3"},  // a longer name is no match
       {{"skin3x", "skin3"}, "SKIN3", "skin3"},
       {{"ball1", "BALL2", "ball2"}, "ball2", "BALL2"},  // the first match in list order
       {{"ball1", "ball2"}, "ball9", "ball1"},

@@ -195,9 +195,9 @@ TEST(MetaDataRecords, AiDataRoundTripsWithMembersInFieldOrder) {
 }
 
 TEST(MetaDataRecords, AiDataAcceptsWholeNumbersFromAssets) {
-  const auto data = Json::parse(
-                        R"({"waitTime":2,"MistakePercentageRate":0,"GoodShotPercentageRate":1,"ShotSensitivity":3})")
-                        .get<AiData>();
+  const auto data =
+      Json::parse(R"({"waitTime":2,"MistakePercentageRate":0,"GoodShotPercentageRate":1,"ShotSensitivity":3})")
+          .get<AiData>();
   EXPECT_EQ(data, (AiData{2, 0, 1, 3}));
 }
 

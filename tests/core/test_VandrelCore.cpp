@@ -66,7 +66,8 @@ TEST(VandrelCoreJson, ListsWrapTheirRecordsInOneMember) {
 
   VandrelCore::ItemBlueprintList held;
   held.list = {{3, "skin7_bp2", Currency::AD, 0, 0}};
-  EXPECT_EQ(VandrelCore::ToJsonText(held), R"({"list":[{"Id":3,"BlueprintId":"skin7_bp2","VC":1,"Value":0,"Amount":0}]})");
+  EXPECT_EQ(VandrelCore::ToJsonText(held),
+            R"({"list":[{"Id":3,"BlueprintId":"skin7_bp2","VC":1,"Value":0,"Amount":0}]})");
 
   VandrelCore::PlayerItem shortForm;
   shortForm.listOfItem = {TypeItem::skin1, TypeItem::ball1};
@@ -137,7 +138,8 @@ TEST(VandrelCoreJson, AMistypedMemberIsAnErrorNamingIt) {
       {R"({"list":[{"Type":"skin1"}]})", Parse<VandrelCore::ItemPlayerList>,
        R"(ItemPlayerList: "list[0].Type" must be an integer)"},
       {R"({"list":[{"VC":true}]})", Parse<VandrelCore::ItemBlueprintList>, R"("list[0].VC" must be an integer)"},
-      {R"({"listOfItem":[2,"ball1"]})", Parse<VandrelCore::PlayerItem>, R"(PlayerItem: "listOfItem[1]" must be an integer)"},
+      {R"({"listOfItem":[2,"ball1"]})", Parse<VandrelCore::PlayerItem>,
+       R"(PlayerItem: "listOfItem[1]" must be an integer)"},
       {R"({"VI":[{"Blueprint":[{"Amount":"1"}]}]})", Parse<VandrelCore::VandrelIAPManagerRun>,
        R"("VI[0].Blueprint[0].Amount" must be an integer)"},
       {"[]", Parse<VandrelCore::VirtualItem>, "VirtualItem: must be a JSON object"},
@@ -235,8 +237,8 @@ TEST(VandrelCoreReadIAP, DigestIsComparedExactly) {
 // A text that matches its digest was packed that way: being unreadable is a broken build.
 TEST(VandrelCoreReadIAP, AMatchingDigestOnUnreadableTextRaises) {
   const std::string cases[] = {
-      "not Base64!",                                    // not Base64
-      engine::Base64Encode(std::string("VI: nothing")),  // not JSON
+      "not Base64!",                                                   // not Base64
+      engine::Base64Encode(std::string("VI: nothing")),                // not JSON
       engine::Base64Encode(std::string(R"({"VI":[{"VC":"Gold"}]})")),  // not a catalog
   };
   for (const auto& text : cases) {

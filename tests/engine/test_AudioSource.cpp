@@ -44,7 +44,6 @@ class AudioSourceTest : public testing::Test {
   }
   ~AudioSourceTest() override { AudioSource::Events().Remove(token); }
 
-
   World world;  // fixed 1/60 s frames
   engine::CallbackToken token;
   std::vector<AudioEvent> events;

@@ -29,9 +29,9 @@ TEST(InputTouch, PhasesFollowTheFingerOneEventPerFrame) {
   const Step steps[] = {
       {"down", 100, 1, TouchPhase::Began, 100, 0},   {"", 0, 1, TouchPhase::Stationary, 100, 0},
       {"move", 130, 1, TouchPhase::Moved, 130, 30},  {"move", 120, 1, TouchPhase::Moved, 120, -10},
-      {"", 0, 1, TouchPhase::Stationary, 120, 0},     {"up", 0, 1, TouchPhase::Ended, 120, 0},
-      {"", 0, 0, TouchPhase::Began, 0, 0},            {"down", 50, 1, TouchPhase::Began, 50, 0},
-      {"cancel", 0, 1, TouchPhase::Canceled, 50, 0},  {"", 0, 0, TouchPhase::Began, 0, 0},
+      {"", 0, 1, TouchPhase::Stationary, 120, 0},    {"up", 0, 1, TouchPhase::Ended, 120, 0},
+      {"", 0, 0, TouchPhase::Began, 0, 0},           {"down", 50, 1, TouchPhase::Began, 50, 0},
+      {"cancel", 0, 1, TouchPhase::Canceled, 50, 0}, {"", 0, 0, TouchPhase::Began, 0, 0},
   };
   World world;
   int frame = 0;

@@ -73,7 +73,6 @@ class PhysicsTest : public ::testing::Test {
 
   static ContactLog& Log(GameObject* o) { return *o->GetComponent<ContactLog>(); }
 
-
   World world;
   PhysicsWorld physics;
 };
@@ -96,7 +95,7 @@ TEST_F(PhysicsTest, DroppedSphereLandsAndBeginsOnceOnBothObjects) {
   EXPECT_EQ(onBall.frame, onFloor.frame);
   ASSERT_FALSE(onBall.contacts.empty());
   ASSERT_EQ(onBall.contacts.size(), onFloor.contacts.size());
-  EXPECT_GT(onBall.contacts[0].normal.y, 0.99f);   // from the floor up to the ball
+  EXPECT_GT(onBall.contacts[0].normal.y, 0.99f);    // from the floor up to the ball
   EXPECT_LT(onFloor.contacts[0].normal.y, -0.99f);  // and the other way round
   EXPECT_NEAR(onBall.contacts[0].point.y, 0.5f, 0.05f);
   // Free fall from 2.5 units above the top takes about 0.71 s: the call comes on landing.
@@ -277,7 +276,7 @@ TEST_F(PhysicsTest, DestroyingObjectsMidContactIsSafe) {
   StepFrames(world, 90);
   EXPECT_EQ(world.FindAny("a"), nullptr);
   EXPECT_EQ(world.FindAny("floor"), nullptr);
-  ASSERT_EQ(Log(b).hits.size(), 1u);  // the floor, at once; its going away is no new contact
+  ASSERT_EQ(Log(b).hits.size(), 1u);   // the floor, at once; its going away is no new contact
   EXPECT_EQ(Log(b).hits[0].frame, 2);  // the first 0.02 s step falls in the second 60 fps frame
   world.Destroy(b);
   StepFrames(world, 5);
@@ -440,7 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
                     return k;
                   },
                   false, 3},
-        ShapeCase{"capsuleUpright", [](GameObject& o) -> Collider* { return o.AddComponent<CapsuleCollider>(); }, false, 4},
+        ShapeCase{"capsuleUpright", [](GameObject& o) -> Collider* { return o.AddComponent<CapsuleCollider>(); }, false,
+                  4},
         ShapeCase{"cylinder", [](GameObject& o) -> Collider* { return o.AddComponent<CylinderCollider>(); }, true, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 

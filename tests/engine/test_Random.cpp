@@ -16,8 +16,7 @@ namespace {
 // If these change, every recorded headless trace stops replaying.
 TEST(RandomTest, SequenceMatchesTheReferenceGenerator) {
   Random one(1);
-  for (uint64_t expected : {0xb3f2af6d0fc710c5ULL, 0x853b559647364ceaULL, 0x92f89756082a4514ULL,
-                            0x642e1c7bc266a3a7ULL})
+  for (uint64_t expected : {0xb3f2af6d0fc710c5ULL, 0x853b559647364ceaULL, 0x92f89756082a4514ULL, 0x642e1c7bc266a3a7ULL})
     EXPECT_EQ(one.Next(), expected);
   Random other(0xdeadbeef);
   EXPECT_EQ(other.Next(), 0xc5555444a74d7e83ULL);
@@ -145,8 +144,8 @@ TEST_P(RandomFloatRangeTest, StaysWithinBothEndsAndCoversTheSpan) {
 
 INSTANTIATE_TEST_SUITE_P(Spans, RandomFloatRangeTest,
                          ::testing::Values(FloatRange{0.f, 1.f}, FloatRange{-2.5f, 2.5f}, FloatRange{0.1f, 0.7f},
-                                           FloatRange{10.f, -10.f}, FloatRange{3.f, 3.f},
-                                           FloatRange{-FLT_MAX, FLT_MAX}, FloatRange{1e-30f, 2e-30f}));
+                                           FloatRange{10.f, -10.f}, FloatRange{3.f, 3.f}, FloatRange{-FLT_MAX, FLT_MAX},
+                                           FloatRange{1e-30f, 2e-30f}));
 
 TEST(RandomTest, GlobalIsOneSharedSource) {
   Random::Global().Seed(99);

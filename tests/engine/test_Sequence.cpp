@@ -102,14 +102,14 @@ TEST_P(TimedWaits, ResumeOnTheFirstFrameAtOrPastTheDeadline) {
     EXPECT_EQ(f.runner->resumedAt, (std::vector<std::int64_t>{c.expectedFrame}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, TimedWaits,
-    ::testing::Values(TimedCase{"half_second", 0.5, false, 1.0f, 30}, TimedCase{"one_second", 1.0, false, 1.0f, 60},
-                      TimedCase{"zero_waits_a_frame", 0.0, false, 1.0f, 1},
-                      TimedCase{"scaled_by_half", 0.5, false, 0.5f, 60},
-                      TimedCase{"paused_game_time_never_ends", 0.5, false, 0.0f, -1},
-                      TimedCase{"realtime_ignores_pause", 0.5, true, 0.0f, 30}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Waits, TimedWaits,
+                         ::testing::Values(TimedCase{"half_second", 0.5, false, 1.0f, 30},
+                                           TimedCase{"one_second", 1.0, false, 1.0f, 60},
+                                           TimedCase{"zero_waits_a_frame", 0.0, false, 1.0f, 1},
+                                           TimedCase{"scaled_by_half", 0.5, false, 0.5f, 60},
+                                           TimedCase{"paused_game_time_never_ends", 0.5, false, 0.0f, -1},
+                                           TimedCase{"realtime_ignores_pause", 0.5, true, 0.0f, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Sequences, EndOfFrameResumesInTheSameFrame) {
   Fixture f;
@@ -219,4 +219,3 @@ TEST(RepeatingCalls, EndWithTheirComponentButNotWithDeactivation) {
   EXPECT_EQ(calls, 4);  // the frame of the destruction still fires
   EXPECT_EQ(f.world.invokes().Pending(), 0u);
 }
-

@@ -124,10 +124,11 @@ TEST(MathTypes, EulerMemoGivesEulerBitForBit) {
     return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(q.x), std::bit_cast<std::uint32_t>(q.y),
                                         std::bit_cast<std::uint32_t>(q.z), std::bit_cast<std::uint32_t>(q.w)};
   };
-  const Vector3 angles[] = {{0, 3.5f, 0}, {0, 3.5f, 0}, {-0.0f, 3.5f, 0}, {-0.0f, 3.5f, 0}, {0, 3.5f, 0},
-                            {1e-30f, 3.5f, 0}, {12, -7, 0.25f}, {12, -7, 0.25f}, {0, 3.5f, 0}};
+  const Vector3 angles[] = {{0, 3.5f, 0},      {0, 3.5f, 0},    {-0.0f, 3.5f, 0}, {-0.0f, 3.5f, 0}, {0, 3.5f, 0},
+                            {1e-30f, 3.5f, 0}, {12, -7, 0.25f}, {12, -7, 0.25f},  {0, 3.5f, 0}};
   EulerMemo memo;
-  for (const Vector3 e : angles) EXPECT_EQ(bits(memo(e)), bits(Quaternion::Euler(e))) << e.x << "," << e.y << "," << e.z;
+  for (const Vector3 e : angles)
+    EXPECT_EQ(bits(memo(e)), bits(Quaternion::Euler(e))) << e.x << "," << e.y << "," << e.z;
 }
 
 TEST(Transform, CachedWorldValuesFollowEveryChangeAbove) {

@@ -33,12 +33,13 @@ struct Fixture {
 
 TEST(Easing, SamplesMatchTheStandardCurves) {
   const EaseCase cases[] = {
-      {Ease::Linear, 0.25f, 0.25f},     {Ease::InQuad, 0.5f, 0.25f},   {Ease::OutQuad, 0.5f, 0.75f},
-      {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::InOutQuad, 0.75f, 0.875f}, {Ease::InCubic, 0.5f, 0.125f},
-      {Ease::OutCubic, 0.5f, 0.875f},   {Ease::InOutSine, 0.5f, 0.5f},  {Ease::OutSine, 1.0f / 3, 0.5f},
+      {Ease::Linear, 0.25f, 0.25f},       {Ease::InQuad, 0.5f, 0.25f},       {Ease::OutQuad, 0.5f, 0.75f},
+      {Ease::InOutQuad, 0.25f, 0.125f},   {Ease::InOutQuad, 0.75f, 0.875f},  {Ease::InCubic, 0.5f, 0.125f},
+      {Ease::OutCubic, 0.5f, 0.875f},     {Ease::InOutSine, 0.5f, 0.5f},     {Ease::OutSine, 1.0f / 3, 0.5f},
       {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InBack, 0.5f, -0.0876975f},
   };
-  for (const auto& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 1e-4f) << static_cast<int>(c.ease) << " at " << c.t;
+  for (const auto& c : cases)
+    EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 1e-4f) << static_cast<int>(c.ease) << " at " << c.t;
 }
 
 TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
@@ -96,15 +97,15 @@ TEST_P(TweenLoops, PositionAndCompletion) {
   EXPECT_EQ(done, c.complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loops, TweenLoops,
-    ::testing::Values(LoopCase{"restart_mid_second_play", 2, LoopType::Restart, 90, 0.5f, false},
-                      LoopCase{"restart_ends_at_target", 2, LoopType::Restart, 120, 1.0f, true},
-                      LoopCase{"yoyo_on_the_way_back", 2, LoopType::Yoyo, 75, 0.75f, false},
-                      LoopCase{"yoyo_even_plays_end_at_start", 2, LoopType::Yoyo, 120, 0.0f, true},
-                      LoopCase{"yoyo_odd_plays_end_at_target", 3, LoopType::Yoyo, 180, 1.0f, true},
-                      LoopCase{"forever_never_completes", -1, LoopType::Restart, 630, 0.5f, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loops, TweenLoops,
+                         ::testing::Values(LoopCase{"restart_mid_second_play", 2, LoopType::Restart, 90, 0.5f, false},
+                                           LoopCase{"restart_ends_at_target", 2, LoopType::Restart, 120, 1.0f, true},
+                                           LoopCase{"yoyo_on_the_way_back", 2, LoopType::Yoyo, 75, 0.75f, false},
+                                           LoopCase{"yoyo_even_plays_end_at_start", 2, LoopType::Yoyo, 120, 0.0f, true},
+                                           LoopCase{"yoyo_odd_plays_end_at_target", 3, LoopType::Yoyo, 180, 1.0f, true},
+                                           LoopCase{"forever_never_completes", -1, LoopType::Restart, 630, 0.5f,
+                                                    false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tweens, UnscaledTweensRunWhileTheGameIsPaused) {
   Fixture f;
@@ -160,11 +161,18 @@ TEST(Tweens, IntegerTweenRoundsToTheNearestValue) {
   Fixture f;
   int value = 0;
   std::vector<int> seen;
-  TweenInt(*f.object, [&] { return value; }, [&](int v) { value = v; seen.push_back(v); }, 100, 1.0f).SetEase(Ease::Linear);
+  TweenInt(
+      *f.object, [&] { return value; },
+      [&](int v) {
+        value = v;
+        seen.push_back(v);
+      },
+      100, 1.0f)
+      .SetEase(Ease::Linear);
   StepFrames(f.world, 61);
   EXPECT_EQ(value, 100);
   ASSERT_GE(seen.size(), 30u);
-  EXPECT_EQ(seen[0], 2);   // 1/60 of 100 = 1.67
+  EXPECT_EQ(seen[0], 2);  // 1/60 of 100 = 1.67
   EXPECT_EQ(seen[29], 50);
 }
 
@@ -198,7 +206,8 @@ TEST_P(TweenEnds, OldRefsDoNotReachTheTweenThatReusesTheSlot) {
   EXPECT_FALSE(ref.IsActive());
 
   int nextDone = 0;
-  Tween& next = TweenMove(other->transform(), Vector3{5, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] { ++nextDone; });
+  Tween& next =
+      TweenMove(other->transform(), Vector3{5, 0, 0}, 1.0f).SetEase(Ease::Linear).OnComplete([&] { ++nextDone; });
   ASSERT_EQ(&next, &first) << "the new tween should take the freed slot";
   EXPECT_FALSE(ref.IsActive());
   ref.Kill(true);
@@ -209,14 +218,26 @@ TEST_P(TweenEnds, OldRefsDoNotReachTheTweenThatReusesTheSlot) {
   EXPECT_NEAR(other->transform().position().x, 2.5f, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slots, TweenEnds,
-    ::testing::Values(EndCase{"completes", [](Fixture& f, TweenRef&) { StepFrames(f.world, 10); }},
-                      EndCase{"killed", [](Fixture& f, TweenRef& r) { r.Kill(); StepFrames(f.world, 1); }},
-                      EndCase{"killed_completing", [](Fixture& f, TweenRef& r) { r.Kill(true); StepFrames(f.world, 1); }},
-                      EndCase{"target_destroyed", [](Fixture& f, TweenRef&) { f.world.Destroy(f.object); StepFrames(f.world, 2); }},
-                      EndCase{"kill_all", [](Fixture& f, TweenRef&) { f.world.tweens().KillAll(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Slots, TweenEnds,
+                         ::testing::Values(EndCase{"completes", [](Fixture& f, TweenRef&) { StepFrames(f.world, 10); }},
+                                           EndCase{"killed",
+                                                   [](Fixture& f, TweenRef& r) {
+                                                     r.Kill();
+                                                     StepFrames(f.world, 1);
+                                                   }},
+                                           EndCase{"killed_completing",
+                                                   [](Fixture& f, TweenRef& r) {
+                                                     r.Kill(true);
+                                                     StepFrames(f.world, 1);
+                                                   }},
+                                           EndCase{"target_destroyed",
+                                                   [](Fixture& f, TweenRef&) {
+                                                     f.world.Destroy(f.object);
+                                                     StepFrames(f.world, 2);
+                                                   }},
+                                           EndCase{"kill_all",
+                                                   [](Fixture& f, TweenRef&) { f.world.tweens().KillAll(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tweens, ACompletionMayMakeAndKillTweensInTheMiddleOfAFrame) {
   Fixture f;
@@ -233,7 +254,7 @@ TEST(Tweens, ACompletionMayMakeAndKillTweensInTheMiddleOfAFrame) {
   later = TweenMove(d->transform(), Vector3{10, 0, 0}, 1.0f).SetEase(Ease::Linear).Ref();
   StepFrames(f.world, 30);
   EXPECT_NEAR(d->transform().position().x, 10 * 29 / 60.0, 1e-4);  // where frame 29 left it
-  EXPECT_FLOAT_EQ(c->transform().position().x, 0);                  // new tweens wait a frame
+  EXPECT_FLOAT_EQ(c->transform().position().x, 0);                 // new tweens wait a frame
   StepFrames(f.world, 1);
   // Had the killed tween applied first, the live one would have started from its value.
   EXPECT_NEAR(c->transform().position().x, -4.0 / 30, 1e-5);
@@ -268,9 +289,9 @@ TEST(Tweens, CompletionsOfEverySizeFireOnceAndLetGoOfTheirCaptures) {
   TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete([&large, token, big] { large += big[15]; });
   TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete(std::function<void()>([&wrapped, token] { ++wrapped; }));
   TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete(std::function<void()>());
-  TweenMove(t, Vector3{1, 0, 0}, 0.1f).OnComplete([token] { ADD_FAILURE() << "a replaced completion fired"; }).OnComplete([&] {
-    ++replaced;
-  });
+  TweenMove(t, Vector3{1, 0, 0}, 0.1f)
+      .OnComplete([token] { ADD_FAILURE() << "a replaced completion fired"; })
+      .OnComplete([&] { ++replaced; });
   EXPECT_EQ(token.use_count(), 4);
   StepFrames(f.world, 10);
   EXPECT_EQ(small, 1);

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Pivot at its own bottom while anchored to the top edge: the widget sits above the screen
         // (a banner waiting to slide in).
         RectCase{"AboveTopEdge", {1080, 1920}, {0.5f, 1}, {0.5f, 0}, {0, 0}, {300, 80}, {390, 1920, 300, 80}},
-        RectCase{"OtherReferenceResolution", {800, 600}, {0.25f, 0.75f}, {0, 1}, {5, -5}, {40, 40}, {205, 405, 40, 40}}),
+        RectCase{
+            "OtherReferenceResolution", {800, 600}, {0.25f, 0.75f}, {0, 1}, {5, -5}, {40, 40}, {205, 405, 40, 40}}),
     [](const testing::TestParamInfo<RectCase>& info) { return std::string(info.param.name); });
 
 TEST(RectTransformTest, NestedWidgetsUseTheNearestRectAboveSkippingPlainObjects) {
@@ -142,8 +143,8 @@ TEST(ImageTest, FillAmountIsClampedToZeroOne) {
   struct Case {
     float input, expected;
   };
-  const Case cases[] = {{-0.5f, 0}, {0, 0}, {0.25f, 0.25f}, {1, 1}, {1.7f, 1},
-                        {kInf, 1},  {-kInf, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  const Case cases[] = {{-0.5f, 0}, {0, 0},    {0.25f, 0.25f}, {1, 1},
+                        {1.7f, 1},  {kInf, 1}, {-kInf, 0},     {std::numeric_limits<float>::quiet_NaN(), 0}};
   World world;
   auto* image = world.CreateObject("Bar")->AddComponent<Image>();
   EXPECT_EQ(image->fillAmount(), 1.0f);  // a fresh image is drawn whole

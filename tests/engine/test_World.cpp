@@ -73,7 +73,9 @@ class FrameOrderProbe : public Component {
     journal.Add("3.start");
     StartSequence(WaitNext());
     Invoke([this] { journal.Add("5.repeating-call"); }, 0);
-    TweenFloat(gameObject(), [] { return 0.0f; }, [](float) {}, 1, 0).OnComplete([this] { journal.Add("6.tween-complete"); });
+    TweenFloat(
+        gameObject(), [] { return 0.0f; }, [](float) {}, 1, 0)
+        .OnComplete([this] { journal.Add("6.tween-complete"); });
   }
   void Update() override {
     journal.Add("4.update");
@@ -291,7 +293,8 @@ TEST(WorldLifecycle, AThrowingHookIsLoggedAndTheFrameGoesOn) {
   world.Frame();
   EXPECT_NE(std::find(j.lines.begin(), j.lines.end(), "good.Update"), j.lines.end());
   bool logged = false;
-  for (const auto& l : Log::Captured()) logged |= l.level == LogLevel::Error && l.text.find("boom") != std::string::npos;
+  for (const auto& l : Log::Captured())
+    logged |= l.level == LogLevel::Error && l.text.find("boom") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
@@ -311,8 +314,10 @@ TEST(WorldFind, FindsActiveObjectsByNameAndTag) {
 TEST(WorldScenes, LoadReplacesSceneObjectsButKeepsSurvivors) {
   Journal j;  // outlives the world, whose end still calls OnDestroy
   World world;
-  world.RegisterScene("one", [&](World& w) { w.CreateObject("one-object")->AddComponent<JournalingComponent>(j, "one"); });
-  world.RegisterScene("two", [&](World& w) { w.CreateObject("two-object")->AddComponent<JournalingComponent>(j, "two"); });
+  world.RegisterScene("one",
+                      [&](World& w) { w.CreateObject("one-object")->AddComponent<JournalingComponent>(j, "one"); });
+  world.RegisterScene("two",
+                      [&](World& w) { w.CreateObject("two-object")->AddComponent<JournalingComponent>(j, "two"); });
   world.LoadScene("one");
   GameObject* keeper = world.CreateObject("keeper");
   world.DontDestroyOnLoad(keeper);

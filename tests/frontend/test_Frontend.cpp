@@ -208,7 +208,9 @@ struct Frame {
   const std::uint8_t* At(int x, int y) const {
     x = std::clamp(x, 0, width - 1);
     y = std::clamp(y, 0, height - 1);
-    return &px[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+    return &px[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)) *
+               4];
   }
   // Pixels in the box of half-size `half` around `centre` that `test` accepts.
   template <typename Test>

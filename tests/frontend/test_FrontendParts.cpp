@@ -139,7 +139,8 @@ TEST(MaterialTable, ReadsTheColourFormsAndSkipsBrokenEntries) {
     "Post": [255, 255, 255],
     "Broken": {"color": "#zzzzzz"},
     "OddPattern": {"color": "#000000", "pattern": "plaid"}
-  })", "materials.json");
+  })",
+             "materials.json");
   EXPECT_NEAR(t.Get("Grass").color.g, 0.8f, 1e-3);
   EXPECT_EQ(t.Get("Ball").pattern, Pattern::Dots);
   EXPECT_NEAR(t.Get("Ball").patternColor.r, 20 / 255.0f, 1e-3);
@@ -155,7 +156,8 @@ TEST(MaterialTable, ReadsTheColourFormsAndSkipsBrokenEntries) {
 TEST(MaterialTable, ReadsDesignerGroupsOfColourAndSkinPairs) {
   MaterialTable t;
   t.LoadText(R"({"balls": {"ball8": ["#F20C44", "stripes"], "ball22": ["#D20A9E", "checks"]},
-                 "scenery": {"GoalNet": ["#FFFFFF", "plain"], "Bad": ["nope", "plain"]}})", "materials.json");
+                 "scenery": {"GoalNet": ["#FFFFFF", "plain"], "Bad": ["nope", "plain"]}})",
+             "materials.json");
   EXPECT_EQ(t.Get("ball8").pattern, Pattern::Stripes);
   EXPECT_EQ(t.Get("ball22").pattern, Pattern::Checker);
   EXPECT_NEAR(t.Get("ball8").color.r, 0xF2 / 255.0f, 1e-3);
@@ -183,7 +185,9 @@ TEST(MaterialTable, AMalformedFileKeepsThePaletteAndTheListForm) {
 // which is what back-face culling relies on.
 double SignedVolume(const MeshGeometry& g) {
   double v = 0;
-  auto p = [&](std::uint32_t i) { return engine::Vector3{g.vertices[i * 6], g.vertices[i * 6 + 1], g.vertices[i * 6 + 2]}; };
+  auto p = [&](std::uint32_t i) {
+    return engine::Vector3{g.vertices[i * 6], g.vertices[i * 6 + 1], g.vertices[i * 6 + 2]};
+  };
   for (std::size_t t = 0; t < g.indices.size(); t += 3)
     v += engine::Vector3::Dot(p(g.indices[t]), engine::Vector3::Cross(p(g.indices[t + 1]), p(g.indices[t + 2]))) / 6.0;
   return v;
@@ -283,11 +287,16 @@ TEST(WindowOptions, ParsesWindowSizes) {
     const char* text;
     std::optional<std::pair<int, int>> size;
   };
-  const Case cases[] = {{"540x960", std::pair{540, 960}}, {"1080X1920", std::pair{1080, 1920}},
-                        {"540", std::nullopt},            {"x960", std::nullopt},
-                        {"540x", std::nullopt},           {"540x960x2", std::nullopt},
-                        {"-540x960", std::nullopt},       {"10x10", std::nullopt},
-                        {"540 x 960", std::nullopt},      {"99999x960", std::nullopt}};
+  const Case cases[] = {{"540x960", std::pair{540, 960}},
+                        {"1080X1920", std::pair{1080, 1920}},
+                        {"540", std::nullopt},
+                        {"x960", std::nullopt},
+                        {"540x", std::nullopt},
+                        {"540x960x2", std::nullopt},
+                        {"-540x960", std::nullopt},
+                        {"10x10", std::nullopt},
+                        {"540 x 960", std::nullopt},
+                        {"99999x960", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(ParseWindowSize(c.text), c.size) << c.text;
 }
 
@@ -317,7 +326,8 @@ TEST(CharacterPose, ConsumesTheShotTriggerOnce) {
   animator->SetTrigger("Shot");
   poses.Update(*animator, 10.0);
   EXPECT_FALSE(animator->IsTriggerSet("Shot"));
-  const glm::vec3 mid = glm::vec3(poses.Update(*animator, 10.0 + CharacterPose::kShotSeconds / 2).body * glm::vec4(0, 1, 0, 1));
+  const glm::vec3 mid =
+      glm::vec3(poses.Update(*animator, 10.0 + CharacterPose::kShotSeconds / 2).body * glm::vec4(0, 1, 0, 1));
   EXPECT_GT(mid.z, 0.3f);
 }
 
@@ -351,13 +361,15 @@ TEST(CharacterLooks, EveryCharacterItemHasItsOwnBuildAndHeadwear) {
   for (const auto& line : engine::Log::Captured())
     EXPECT_EQ(line.text.find("characters.json"), std::string::npos) << "the shipped table reads cleanly: " << line.text;
   // Every character material of the game is in the table, and no two share a silhouette.
-  const auto materials = engine::Resources::ParseJson(*engine::Resources::ReadFile(engine::Resources::AssetsDir() / "materials.json"), "materials.json");
+  const auto materials = engine::Resources::ParseJson(
+      *engine::Resources::ReadFile(engine::Resources::AssetsDir() / "materials.json"), "materials.json");
   std::set<std::pair<int, int>> silhouettes;
   std::size_t count = 0;
   for (const auto& [name, colour] : materials["characters"].items()) {
     ASSERT_TRUE(looks.Has(name)) << name;
     const CharacterLook look = looks.Get(name);
-    EXPECT_TRUE(silhouettes.insert({static_cast<int>(look.body), static_cast<int>(look.headwear)}).second) << name << " looks like another item";
+    EXPECT_TRUE(silhouettes.insert({static_cast<int>(look.body), static_cast<int>(look.headwear)}).second)
+        << name << " looks like another item";
     ++count;
   }
   EXPECT_GE(count, 30u);
@@ -371,7 +383,8 @@ TEST(CharacterLooks, ABrokenEntryOrFileKeepsWhatCanBeRead) {
     "skinA": {"body": "tall", "headwear": "crown", "shirt": "#102030", "pattern": "stripes"},
     "skinB": {"body": "wobbly", "shirt": "not a colour", "headwear": "cap"},
     "skinC": 7
-  })", "characters.json");
+  })",
+                 "characters.json");
   EXPECT_EQ(looks.Get("skinA").body, BodyShape::Tall);
   EXPECT_EQ(looks.Get("skinA").headwear, Headwear::Crown);
   EXPECT_EQ(looks.Get("skinA").pattern, Pattern::Stripes);
@@ -393,15 +406,18 @@ TEST(CharacterLooks, ABrokenEntryOrFileKeepsWhatCanBeRead) {
 
 TEST(CharacterLooks, APortraitIsDrawnInTheLookOfItsModel) {
   CharacterLooks looks;
-  looks.LoadText(R"({"skinA": {"skin": "#6A4028", "shirt": "#2040E0", "hair": "#F0D020", "headwear": "tophat", "pattern": "none"},
+  looks.LoadText(
+      R"({"skinA": {"skin": "#6A4028", "shirt": "#2040E0", "hair": "#F0D020", "headwear": "tophat", "pattern": "none"},
                      "skinB": {"skin": "#FFE0C0", "shirt": "#E02020", "hair": "#F0D020", "headwear": "none", "pattern": "none"}})",
-                 "characters.json");
+      "characters.json");
   auto pixel = [](const SpritePixels& p, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
     return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
   };
   auto near = [](std::array<int, 3> got, engine::Color want, int tolerance) {
-    return std::abs(got[0] - static_cast<int>(want.r * 255)) <= tolerance && std::abs(got[1] - static_cast<int>(want.g * 255)) <= tolerance &&
+    return std::abs(got[0] - static_cast<int>(want.r * 255)) <= tolerance &&
+           std::abs(got[1] - static_cast<int>(want.g * 255)) <= tolerance &&
            std::abs(got[2] - static_cast<int>(want.b * 255)) <= tolerance;
   };
   const int c = SpriteFactory::kSize / 2;
@@ -411,7 +427,8 @@ TEST(CharacterLooks, APortraitIsDrawnInTheLookOfItsModel) {
     ASSERT_EQ(p.width, SpriteFactory::kSize);
     // Shading darkens towards the bottom, so compare with some room.
     EXPECT_TRUE(near(pixel(p, c - 14, c - 4), look.skin, 40)) << name << ": the cheek in its skin";
-    EXPECT_TRUE(near(pixel(p, c - 30, SpriteFactory::kSize - 22), look.shirt, 60)) << name << ": the shoulders in its shirt";
+    EXPECT_TRUE(near(pixel(p, c - 30, SpriteFactory::kSize - 22), look.shirt, 60))
+        << name << ": the shoulders in its shirt";
   }
   // The top hat is where a bare head shows the background.
   const SpritePixels hat = SpriteFactory::Make("skinA", &looks), bare = SpriteFactory::Make("skinB", &looks);

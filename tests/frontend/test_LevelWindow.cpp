@@ -102,10 +102,12 @@ TEST_P(LevelWindow, ShowsTheBoardTheBallsAndTheLabels) {
         const float r = shot.At(x, y, 0), g = shot.At(x, y, 1), b = shot.At(x, y, 2);
         const float sum = r + g + b + 1;
         const float wsum = want.r + want.g + want.b + 1e-3f;
-        const float d = std::abs(r / sum - want.r / wsum) + std::abs(g / sum - want.g / wsum) + std::abs(b / sum - want.b / wsum);
+        const float d =
+            std::abs(r / sum - want.r / wsum) + std::abs(g / sum - want.g / wsum) + std::abs(b / sum - want.b / wsum);
         best = std::min(best, d);
       }
-    EXPECT_LT(best, 0.12f) << "ball " << ball->gameObject().name() << " (" << mesh->material << ") near " << s.x << "," << s.y;
+    EXPECT_LT(best, 0.12f) << "ball " << ball->gameObject().name() << " (" << mesh->material << ") near " << s.x << ","
+                           << s.y;
     ++ballsSeen;
   }
   EXPECT_EQ(ballsSeen, level == 0 ? 1 : 2) << "level 0 is played alone";

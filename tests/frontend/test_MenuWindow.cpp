@@ -60,7 +60,8 @@ class MenuWindow : public ::testing::Test {
   engine::World& world() { return game->world(); }
   // Kept where BENDSHOT_SCREENSHOT_DIR says, for a person to look at.
   void SaveShot(const std::string& file) {
-    if (const char* dir = std::getenv("BENDSHOT_SCREENSHOT_DIR")) window.SaveScreenshot((std::filesystem::path(dir) / file).string());
+    if (const char* dir = std::getenv("BENDSHOT_SCREENSHOT_DIR"))
+      window.SaveScreenshot((std::filesystem::path(dir) / file).string());
   }
   // A left click in the middle of the named widget, as SDL delivers it (y down).
   // The layout of the last picture serves while the widget is in it (a capture is slow).
@@ -144,7 +145,8 @@ TEST_F(MenuWindow, TheSplashShowsTheLogoOnItsPanel) {
 }
 
 TEST_F(MenuWindow, TheMenuItsSettingsAndItsShopAreDrawnFromTheLayout) {
-  ASSERT_TRUE(StepWindowUntil(window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
   StepWindowFrames(window, 5);
   Shoot();
   ExpectColour("ButtonStartTheGame", 0.08f, 0.5f, {0.3f, 0.8f, 0.35f}, "the green play button");
@@ -194,7 +196,8 @@ TEST_F(MenuWindow, TheMenuItsSettingsAndItsShopAreDrawnFromTheLayout) {
 // The promo window in the window: a click on the field gives it the keyboard, SDL text input
 // types into it, backspace takes a character back, and the caret is drawn after the text.
 TEST_F(MenuWindow, ThePromoFieldTakesTypingFromTheKeyboardAndShowsItsCaret) {
-  ASSERT_TRUE(StepWindowUntil(window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
   StepWindowFrames(window, 5);
   Press("PromoCodeButton");
   Shoot();
@@ -233,7 +236,8 @@ TEST_F(MenuWindow, ThePromoFieldTakesTypingFromTheKeyboardAndShowsItsCaret) {
 }
 
 TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
-  ASSERT_TRUE(StepWindowUntil(window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
   StepWindowFrames(window, 5);
   Press("ButtonOpenStore");
   const Rgb orange{0.98f, 0.58f, 0.14f}, veiled{0.42f, 0.42f, 0.43f}, cream{0.98f, 0.96f, 0.9f};
@@ -243,7 +247,10 @@ TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
     const char* current;  // the card of a current item, or null
     const char* locked;
   };
-  const PageCheck pages[] = {{"CharacterList0", "CharacterList1"}, {"ShieldList0", "ShieldList1"}, {nullptr, "GiftList0"}, {nullptr, "BalloonList0"}};
+  const PageCheck pages[] = {{"CharacterList0", "CharacterList1"},
+                             {"ShieldList0", "ShieldList1"},
+                             {nullptr, "GiftList0"},
+                             {nullptr, "BalloonList0"}};
   for (int page = 0; page < 4; ++page) {
     SCOPED_TRACE(page);
     Shoot();
@@ -320,10 +327,16 @@ class PromoWindow : public MenuWindow {
 }  // namespace
 
 TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
-  ASSERT_TRUE(StepWindowUntil(window, [&] { return world().activeSceneName() == "Main"; }, 600));
-  ASSERT_TRUE(StepWindowUntil(window, [] {
-    return InitializeDataScript::instance && !InitializeDataScript::instance->SettingGame.promoPass.pwPromoList.empty();
-  }, 600)) << "the menu got the code table";
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  ASSERT_TRUE(StepWindowUntil(
+      window,
+      [] {
+        return InitializeDataScript::instance &&
+               !InitializeDataScript::instance->SettingGame.promoPass.pwPromoList.empty();
+      },
+      600))
+      << "the menu got the code table";
   const int gold = GameManager::Player->Gold;
   Click("PromoCodeButton");
   Click("InputText");
@@ -340,7 +353,9 @@ TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
   ExpectSomewhere("ContantText", {1, 1, 1}, "the message in white");
 
   Click("TakePromoButton");
-  ASSERT_TRUE(StepWindowUntil(window, [&] { return ServerLink::Http(world()).InFlight() == 0; }, 600)) << "the report is answered";
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return ServerLink::Http(world()).InFlight() == 0; }, 600))
+      << "the report is answered";
   EXPECT_EQ(GameManager::Player->Gold, gold + 500);
   EXPECT_TRUE(GameManager::Player->IsOwned("skin3"));
   Shoot();
@@ -352,7 +367,8 @@ TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
   EXPECT_LT(skin.r + skin.g + skin.b, 2.7f) << "skin3 shows its coloured picture, not a blank tile";
   ExpectSomewhere("ValueText0", {1, 1, 1}, "500 in white");
   ExpectSomewhere("ValueText1", {1, 1, 1}, "1 in white");
-  EXPECT_EQ(layout.widgets().end(), std::find_if(layout.widgets().begin(), layout.widgets().end(),
-                                                 [](const frontend::UiWidget& w) { return w.object->name() == "Icon2"; }))
+  EXPECT_EQ(layout.widgets().end(),
+            std::find_if(layout.widgets().begin(), layout.widgets().end(),
+                         [](const frontend::UiWidget& w) { return w.object->name() == "Icon2"; }))
       << "the third slot stays hidden";
 }

@@ -84,7 +84,8 @@ class OfferWindow : public ::testing::Test {
     ASSERT_EQ(window.capturedWidth(), 540);
     layout.Build(world(), window.capturedWidth(), window.capturedHeight());
     if (const char* dir = std::getenv("BENDSHOT_SCREENSHOT_DIR"))
-      frontend::PngWriter::Write(std::filesystem::path(dir) / file, window.capturedWidth(), window.capturedHeight(), window.captured());
+      frontend::PngWriter::Write(std::filesystem::path(dir) / file, window.capturedWidth(), window.capturedHeight(),
+                                 window.captured());
   }
   const frontend::UiWidget* Drawn(const std::string& name) {
     const frontend::UiWidget* found = nullptr;

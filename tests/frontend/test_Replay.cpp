@@ -37,7 +37,8 @@ std::vector<std::string> GameLines(const std::string& trace) {
   std::vector<std::string> out;
   std::istringstream in(trace);
   for (std::string line; std::getline(in, line);)
-    for (const char* kind : {R"("kind":"level")", R"("kind":"shot")", R"("kind":"ui")", R"("kind":"scene")", R"("kind":"ad")", R"("kind":"event")"})
+    for (const char* kind : {R"("kind":"level")", R"("kind":"shot")", R"("kind":"ui")", R"("kind":"scene")",
+                             R"("kind":"ad")", R"("kind":"event")"})
       if (line.find(kind) != std::string::npos) out.push_back(line);
   return out;
 }
@@ -48,7 +49,8 @@ std::vector<std::string> Saves(const std::filesystem::path& dataDir) {
   std::vector<std::string> out;
   for (const std::string& key : store->Keys()) {
     const auto v = store->Find(key);
-    out.push_back(key + "=" + (std::holds_alternative<int>(*v) ? std::to_string(std::get<int>(*v)) : std::get<std::string>(*v)));
+    out.push_back(key + "=" +
+                  (std::holds_alternative<int>(*v) ? std::to_string(std::get<int>(*v)) : std::get<std::string>(*v)));
   }
   return out;
 }
@@ -136,8 +138,8 @@ TEST(Replay, AWindowSessionRecordedWithTheMouseReplaysHeadlessToTheSameGame) {
   ScurityCore::Installation::ResetForTests();
   const std::string sessionArg = session.string(), traceArg = (tmp / "replay.jsonl").string(),
                     dataArg = (tmp / "replay").string();
-  const char* argv[] = {"bendshot", "--headless", "--script", sessionArg.c_str(), "--data-dir", dataArg.c_str(),
-                        "--trace", traceArg.c_str()};
+  const char* argv[] = {"bendshot",   "--headless",    "--script", sessionArg.c_str(),
+                        "--data-dir", dataArg.c_str(), "--trace",  traceArg.c_str()};
   ASSERT_EQ(BendshotMain(8, argv), driver::kExitOk);
 
   const std::vector<std::string> window = GameLines(Read(tmp / "window.jsonl"));
@@ -150,8 +152,9 @@ TEST(Replay, AWindowSessionRecordedWithTheMouseReplaysHeadlessToTheSameGame) {
       break;
     }
   EXPECT_TRUE(played.ended);
-  EXPECT_TRUE(std::any_of(window.begin(), window.end(), [](const std::string& l) { return l.find(R"("event":"ended")") != std::string::npos; }))
-      << "the level's outcome is among the lines compared";
+  EXPECT_TRUE(std::any_of(window.begin(), window.end(), [](const std::string& l) {
+    return l.find(R"("event":"ended")") != std::string::npos;
+  })) << "the level's outcome is among the lines compared";
   EXPECT_EQ(Saves(tmp / "window"), Saves(tmp / "replay")) << "the store after the session";
   EXPECT_FALSE(Saves(tmp / "replay").empty());
 }

@@ -113,7 +113,8 @@ struct Shot {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
   std::array<int, 3> At(int x, int y) const {  // y counts up from the bottom
-    const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const std::size_t i =
+        (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
   }
 };

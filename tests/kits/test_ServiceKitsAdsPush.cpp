@@ -26,12 +26,14 @@ class AdKitTest : public ::testing::Test {
  public:
   void SetUp() override {
     kit.OnSdkInitializedEvent().Add([this] { events.push_back("init"); });
-    for (auto [events_, name] : {std::pair{&kit.Interstitial(), std::string("i")}, std::pair{&kit.Rewarded(), std::string("r")}}) {
+    for (auto [events_, name] :
+         {std::pair{&kit.Interstitial(), std::string("i")}, std::pair{&kit.Rewarded(), std::string("r")}}) {
       events_->OnAdLoadedEvent.Add([this, name](const std::string&) { events.push_back(name + ".loaded"); });
       events_->OnAdLoadFailedEvent.Add(
           [this, name](const std::string&, int code) { events.push_back(name + ".failed " + std::to_string(code)); });
-      events_->OnAdDisplayFailedEvent.Add(
-          [this, name](const std::string&, int code) { events.push_back(name + ".displayFailed " + std::to_string(code)); });
+      events_->OnAdDisplayFailedEvent.Add([this, name](const std::string&, int code) {
+        events.push_back(name + ".displayFailed " + std::to_string(code));
+      });
       events_->OnAdDisplayedEvent.Add([this, name](const std::string&) { events.push_back(name + ".displayed"); });
       events_->OnAdClickedEvent.Add([this, name](const std::string&) { events.push_back(name + ".clicked"); });
       events_->OnAdHiddenEvent.Add([this, name](const std::string&) { events.push_back(name + ".hidden"); });
@@ -126,8 +128,19 @@ TEST_F(AdKitTest, ARewardedAdvertisementRewardsOnlyWhenWatchedToItsEnd) {
   };
   const Case cases[] = {
       {"runs its 5 s", [](AdKitTest& t) { t.Pump(t.now + 5); }, {"r.displayed", "r.reward", "r.hidden"}},
-      {"closed at 4.9 s", [](AdKitTest& t) { t.Pump(t.now + 4.9); t.kit.Close(); t.Pump(t.now); }, {"r.displayed", "r.hidden"}},
-      {"finished at once", [](AdKitTest& t) { t.kit.Finish(); t.Pump(t.now); }, {"r.displayed", "r.reward", "r.hidden"}},
+      {"closed at 4.9 s",
+       [](AdKitTest& t) {
+         t.Pump(t.now + 4.9);
+         t.kit.Close();
+         t.Pump(t.now);
+       },
+       {"r.displayed", "r.hidden"}},
+      {"finished at once",
+       [](AdKitTest& t) {
+         t.kit.Finish();
+         t.Pump(t.now);
+       },
+       {"r.displayed", "r.reward", "r.hidden"}},
   };
   for (const Case& c : cases) {
     LoadedRewarded();
@@ -169,7 +182,8 @@ TEST_F(AdKitTest, ShowingWhatIsNotReadyOrOverAnotherFailsToDisplay) {
   kit.ShowRewardedAd("r2");
   kit.ShowInterstitial("i1");
   Pump(now);
-  EXPECT_THAT(events, ElementsAre("i.loaded", "r.displayed", "i.displayFailed " + std::to_string(kAdErrorAlreadyShowing)));
+  EXPECT_THAT(events,
+              ElementsAre("i.loaded", "r.displayed", "i.displayFailed " + std::to_string(kAdErrorAlreadyShowing)));
   EXPECT_TRUE(kit.IsInterstitialReady("i1")) << "a refused show keeps its advertisement";
 }
 
@@ -195,14 +209,16 @@ TEST_F(AdKitTest, AThrowingHandlerIsLoggedAndTheOtherEventsStillCome) {
   Pump(1);
   EXPECT_THAT(events, ElementsAre("i.loaded", "r.loaded"));
   bool logged = false;
-  for (const LogLine& l : Log::Captured()) logged |= l.level == LogLevel::Error && l.text.find("boom") != std::string::npos;
+  for (const LogLine& l : Log::Captured())
+    logged |= l.level == LogLevel::Error && l.text.find("boom") != std::string::npos;
   EXPECT_TRUE(logged);
   Log::ClearCapture();
 }
 
 TEST(AdKitConfig, ReadsTheDesignerSettingsAndKeepsDefaultsForBadOnes) {
   const auto parse = [](const char* delay, const char* fill) {
-    const nlohmann::json j = {{"ad_load_delay_seconds", {{"value", delay}}}, {"ad_fill_probability", {{"value", fill}}}};
+    const nlohmann::json j = {{"ad_load_delay_seconds", {{"value", delay}}},
+                              {"ad_fill_probability", {{"value", fill}}}};
     return AdKit::ConfigFromSettings(Settings::Parse(j.dump(), "test"));
   };
   EXPECT_DOUBLE_EQ(parse("2.5", "0.25").loadDelaySeconds, 2.5);

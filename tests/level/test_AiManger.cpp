@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(Walls, SearchOrder,
 
 struct TagCase {
   const char* name;
-  const char* tag;      // a thin plate across the straight line between the tee and the goal
+  const char* tag;  // a thin plate across the straight line between the tee and the goal
   bool plannedMiss;
-  bool straightTaken;   // the first candidate, straight, was accepted
+  bool straightTaken;  // the first candidate, straight, was accepted
 };
 
 class TagTreatment : public AiTest, public ::testing::WithParamInterface<TagCase> {};
@@ -170,15 +170,14 @@ TEST_P(TagTreatment, DecidesTheStraightCandidate) {
   EXPECT_TRUE(ai->BoardChecked);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tags, TagTreatment,
-    ::testing::Values(TagCase{"ObstacleRejectsAGoodShot", "Obstacle", false, false},
-                      TagCase{"ObstacleAcceptsAPlannedMiss", "Obstacle", true, true},
-                      TagCase{"GoalBoardLetsTheLaterGoalCount", "GoalBoardObstacle", false, true},
-                      TagCase{"MovingObstacleIsNotRecognised", "ObstacleMove", false, true},
-                      TagCase{"PickUpIsNotRecognised", "Gold", false, true},
-                      TagCase{"GoalBoardIsNoMissEither", "GoalBoardObstacle", true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tags, TagTreatment,
+                         ::testing::Values(TagCase{"ObstacleRejectsAGoodShot", "Obstacle", false, false},
+                                           TagCase{"ObstacleAcceptsAPlannedMiss", "Obstacle", true, true},
+                                           TagCase{"GoalBoardLetsTheLaterGoalCount", "GoalBoardObstacle", false, true},
+                                           TagCase{"MovingObstacleIsNotRecognised", "ObstacleMove", false, true},
+                                           TagCase{"PickUpIsNotRecognised", "Gold", false, true},
+                                           TagCase{"GoalBoardIsNoMissEither", "GoalBoardObstacle", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AiTest, ObstacleAfterTheGoalLeavesTheGoalAccepted) {
   MakeAi(Record(1, 0, 1, 0), false);
@@ -194,7 +193,8 @@ TEST_F(AiTest, PlannedMissWithNothingToMeetShootsTheLastBendTried) {
   MakeAi(Record(0.5f, 1, 1, 0));
   Place();
   ASSERT_TRUE(ai->MakeMistakeThisShot);
-  ASSERT_TRUE(StepUntil(world, [&] { return ai->BoardChecked; }, 600));
+  ASSERT_TRUE(StepUntil(
+      world, [&] { return ai->BoardChecked; }, 600));
   EXPECT_FALSE(ai->foundPath);
   EXPECT_LT(ai->AiInput, -1.1f) << "the largest negative bend";
   EXPECT_TRUE(ai->isShooting) << "it shoots anyway";
@@ -296,7 +296,8 @@ TEST_F(AiTest, WaitsBeforeSearchingThenShootsInTheSameFrame) {
 TEST_F(AiTest, FlightThatMeetsNothingIsRepeatedWithTheSameBend) {
   MakeAi(Record(0.5f, 0, 1, 0), false);  // no goal: the search finds nothing
   Place();
-  ASSERT_TRUE(StepUntil(world, [&] { return shots.size() == 1; }, 600));
+  ASSERT_TRUE(StepUntil(
+      world, [&] { return shots.size() == 1; }, 600));
   const auto flightStart = world.time().frameCount;
   float furthest = 0;
   ASSERT_TRUE(StepUntil(
@@ -310,7 +311,8 @@ TEST_F(AiTest, FlightThatMeetsNothingIsRepeatedWithTheSameBend) {
   // One second of flight, then half a second where it ended, then back on the tee.
   EXPECT_NEAR(static_cast<double>(world.time().frameCount - flightStart), 90, 3);
   EXPECT_TRUE(ai->isShooting);
-  ASSERT_TRUE(StepUntil(world, [&] { return shots.size() == 2; }, 90));
+  ASSERT_TRUE(StepUntil(
+      world, [&] { return shots.size() == 2; }, 90));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(shots[1].points[i], shots[0].points[i]) << "point " << i;
   EXPECT_TRUE(ai->BoardChecked) << "no new search";
 }

@@ -125,7 +125,7 @@ struct ContactCase {
   bool playerBall;
   int playerScore, aiScore;
   bool playerStopped, aiStopped;
-  bool bounced;    // body freed, a reset pending
+  bool bounced;  // body freed, a reset pending
   int failedShots;
   int hitSounds;
 };
@@ -151,18 +151,17 @@ TEST_P(Contacts, ByTag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tags, Contacts,
-    ::testing::Values(
-        ContactCase{"PlayerGoal", "Goal", true, 1, 0, true, false, false, 0, 0},
-        ContactCase{"OpponentGoal", "Goal", false, 0, 1, false, true, false, 0, 0},
-        ContactCase{"PlayerObstacle", "Obstacle", true, 0, 0, true, false, true, 1, 1},
-        ContactCase{"PlayerGoalBoard", "GoalBoardObstacle", true, 0, 0, true, false, true, 1, 1},
-        ContactCase{"PlayerOtherBall", "Ball", true, 0, 0, true, false, true, 1, 1},
-        ContactCase{"PlayerMovingObstacle", "ObstacleMove", true, 0, 0, true, false, true, 1, 1},
-        ContactCase{"OpponentObstacle", "Obstacle", false, 0, 0, false, true, true, 0, 0},
-        ContactCase{"OpponentMovingObstacle", "ObstacleMove", false, 0, 0, false, true, true, 0, 0},
-        ContactCase{"OpponentKeyPassesThrough", "Key", false, 0, 0, false, false, false, 0, 0},
-        ContactCase{"OpponentGoldPassesThrough", "Gold", false, 0, 0, false, false, false, 0, 0},
-        ContactCase{"PlayerUntagged", "Untagged", true, 0, 0, false, false, false, 0, 0}),
+    ::testing::Values(ContactCase{"PlayerGoal", "Goal", true, 1, 0, true, false, false, 0, 0},
+                      ContactCase{"OpponentGoal", "Goal", false, 0, 1, false, true, false, 0, 0},
+                      ContactCase{"PlayerObstacle", "Obstacle", true, 0, 0, true, false, true, 1, 1},
+                      ContactCase{"PlayerGoalBoard", "GoalBoardObstacle", true, 0, 0, true, false, true, 1, 1},
+                      ContactCase{"PlayerOtherBall", "Ball", true, 0, 0, true, false, true, 1, 1},
+                      ContactCase{"PlayerMovingObstacle", "ObstacleMove", true, 0, 0, true, false, true, 1, 1},
+                      ContactCase{"OpponentObstacle", "Obstacle", false, 0, 0, false, true, true, 0, 0},
+                      ContactCase{"OpponentMovingObstacle", "ObstacleMove", false, 0, 0, false, true, true, 0, 0},
+                      ContactCase{"OpponentKeyPassesThrough", "Key", false, 0, 0, false, false, false, 0, 0},
+                      ContactCase{"OpponentGoldPassesThrough", "Gold", false, 0, 0, false, false, false, 0, 0},
+                      ContactCase{"PlayerUntagged", "Untagged", true, 0, 0, false, false, false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BallTest, GoalReportedTwiceCountsOnce) {
@@ -237,13 +236,12 @@ TEST_P(Bounce, ReflectsTheWayFromTheCreationPoint) {
   EXPECT_NEAR(v.z, c.velocity.z, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directions, Bounce,
-    ::testing::Values(BounceCase{"HeadOn", {0, 0, 5}, {0, 0, -1}, {0, 0, -2}},
-                      BounceCase{"Glancing", {3, 0, 4}, {0, 0, -1}, {1.2f, 0, -1.6f}},
-                      BounceCase{"AlongTheWall", {0, 0, 5}, {1, 0, 0}, {0, 0, 2}},
-                      BounceCase{"AtTheCreationPoint", {0, 0, 0}, {0, 0, -1}, {0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Directions, Bounce,
+                         ::testing::Values(BounceCase{"HeadOn", {0, 0, 5}, {0, 0, -1}, {0, 0, -2}},
+                                           BounceCase{"Glancing", {3, 0, 4}, {0, 0, -1}, {1.2f, 0, -1.6f}},
+                                           BounceCase{"AlongTheWall", {0, 0, 5}, {1, 0, 0}, {0, 0, 2}},
+                                           BounceCase{"AtTheCreationPoint", {0, 0, 0}, {0, 0, -1}, {0, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BallTest, ResetTwoSecondsAfterABouncePutsTheBallBack) {
   player->point1StartPostion = Vector3(0, 0, 18);  // the stage the player is on now

@@ -28,7 +28,8 @@ struct Row {
     row->emptyBalloon = "balloon_empty";
     row->fullBallon = "balloon_full";
     for (int k = 0; k < 3; ++k) {
-      auto* image = world.CreateObject("Balloon" + std::to_string(k), &root->transform())->AddComponent<engine::Image>();
+      auto* image =
+          world.CreateObject("Balloon" + std::to_string(k), &root->transform())->AddComponent<engine::Image>();
       image->sprite = row->emptyBalloon;
       row->balloonList.push_back(image);
     }
@@ -69,8 +70,7 @@ TEST_P(BalloonRowFirstFrame, ShowsTheStoredCount) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BalloonRowFirstFrame,
                          ::testing::Values(FirstFrameCase{"none_stored", std::nullopt, 0, "EEE"},
-                                           FirstFrameCase{"zero", 0, 0, "EEE"},
-                                           FirstFrameCase{"two", 2, 2, "FFE"},
+                                           FirstFrameCase{"zero", 0, 0, "EEE"}, FirstFrameCase{"two", 2, 2, "FFE"},
                                            FirstFrameCase{"three", 3, 3, "FFF"},
                                            // Damaged values are shown within the row and kept.
                                            FirstFrameCase{"too_many", 7, 3, "FFF"},

@@ -50,8 +50,7 @@ engine::Template Board() {
             marker("BallPostionAi", {1, 0, 0});
             marker("GoalPostion", {0, 0, 15});
             engine::GameObject* goal = marker("Goal", {0, 0, 16});
-            for (const char* name : {"EffectA", "EffectB"})
-              w.CreateObject(name, &goal->transform())->SetActive(false);
+            for (const char* name : {"EffectA", "EffectB"}) w.CreateObject(name, &goal->transform())->SetActive(false);
           }};
 }
 
@@ -104,10 +103,9 @@ struct Level {
     GameManager::Player->CurrantShield = Item("ball2");
     GameManager::Player->CurrantPlayer = Item("skin3");
     if (prefs) prefs(*store);
-    soundToken = engine::AudioSource::Events().Add(
-        [this](const engine::AudioSource& s, bool started) {
-          if (started) sounds.push_back(s.gameObject().name());
-        });
+    soundToken = engine::AudioSource::Events().Add([this](const engine::AudioSource& s, bool started) {
+      if (started) sounds.push_back(s.gameObject().name());
+    });
     goalToken = LevelEvents::OnGoal().Add([this](const LevelEvents::Goal& g) { goals.push_back(g); });
     endToken = LevelEvents::OnEnded().Add([this](const LevelEvents::Ended& e) { ends.push_back(e); });
     startToken = LevelEvents::OnStarted().Add([this](const LevelEvents::Started& s) { starts.push_back(s); });
@@ -135,8 +133,7 @@ struct Level {
 
       engine::GameObject* level = world.CreateObject("Level");
       player = level->AddComponent<PlayerInput>();
-      for (auto* p : {&player->point1, &player->point2, &player->point3, &player->point4})
-        *p = world.CreateObject("p");
+      for (auto* p : {&player->point1, &player->point2, &player->point3, &player->point4}) *p = world.CreateObject("p");
       ai = level->AddComponent<AiManger>();
       for (auto* p : {&ai->point1, &ai->point2, &ai->point3, &ai->point4}) *p = world.CreateObject("a");
       ::AiSettings slow;
@@ -188,7 +185,9 @@ struct Level {
   engine::GameObject* Effect(int stage, int i) {
     return &gm->StagePoints[stage].GoalObject->transform().GetChild(i)->gameObject();
   }
-  int Count(const std::string& sound) const { return static_cast<int>(std::count(sounds.begin(), sounds.end(), sound)); }
+  int Count(const std::string& sound) const {
+    return static_cast<int>(std::count(sounds.begin(), sounds.end(), sound));
+  }
 };
 
 Vector3 PlayerStart(int stage) { return {-1, 0, 18.0f * stage}; }
@@ -316,9 +315,15 @@ TEST(GameMangerRace, TheSideWhoseLastGoalIsReportedFirstWins) {
     l.gm->AiWin();
     l.UntilMoved(true);
     l.UntilMoved(false);
-    if (c.playerFirst) l.gm->PlayerWin(); else l.gm->AiWin();
+    if (c.playerFirst)
+      l.gm->PlayerWin();
+    else
+      l.gm->AiWin();
     StepFrames(l.world, c.sameFrameGap);
-    if (c.playerFirst) l.gm->AiWin(); else l.gm->PlayerWin();
+    if (c.playerFirst)
+      l.gm->AiWin();
+    else
+      l.gm->PlayerWin();
     StepFrames(l.world, 120);
     EXPECT_TRUE(l.gm->GameEnd);
     EXPECT_EQ(l.gm->isPlayerWin, c.playerFirst);
@@ -376,7 +381,10 @@ TEST(GameMangerRace, GoalsAfterTheLevelEndedAreNeitherCountedNorReported) {
     SCOPED_TRACE(playerFinishes ? "the player finished" : "the opponent finished");
     Level l(3, 2);
     for (int i = 0; i < 2; ++i) {
-      if (playerFinishes) l.gm->PlayerWin(); else l.gm->AiWin();
+      if (playerFinishes)
+        l.gm->PlayerWin();
+      else
+        l.gm->AiWin();
       l.UntilMoved(playerFinishes);
     }
     ASSERT_TRUE(l.gm->GameEnd);

@@ -83,10 +83,9 @@ TEST_F(BuilderFixture, LevelsPickTheirBoards) {
     int level;
     std::vector<std::string> boards;
   };
-  const Case cases[] = {{0, {"A", "B"}}, {1, {"C", "D", "E"}}, {2, {"Z"}},
-                        {3, {"C", "B"}},      // C: recipe 0
-                        {4, {"Z"}},           // recipe 1
-                        {1003, {"C", "B"}},   // C + 1000: recipe 0 again
+  const Case cases[] = {{0, {"A", "B"}},    {1, {"C", "D", "E"}}, {2, {"Z"}}, {3, {"C", "B"}},  // C: recipe 0
+                        {4, {"Z"}},                                                             // recipe 1
+                        {1003, {"C", "B"}},  // C + 1000: recipe 0 again
                         {2004, {"Z"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -106,8 +105,8 @@ TEST_F(BuilderFixture, ABrokenRecipeIsDrawnAgainAndStored) {
   std::string tooLong = "51";
   for (int i = 0; i < 51; ++i) tooLong += "/0/0";
   const std::string longNoise = "1/0/0" + std::string(100000, '/');
-  const char* broken[] = {nullptr, "", "3/0/0", "x/0/0", "1/2", "1/9/0", "1/0/5", "0", "1/0/0/", "2/0/0/1/-1",
-                          tooLong.c_str(), longNoise.c_str()};
+  const char* broken[] = {nullptr, "",  "3/0/0",  "x/0/0",      "1/2",           "1/9/0",
+                          "1/0/5", "0", "1/0/0/", "2/0/0/1/-1", tooLong.c_str(), longNoise.c_str()};
   for (const char* text : broken) {
     SCOPED_TRACE(text ? std::string(text).substr(0, 40) : "<missing>");
     if (text)

@@ -129,8 +129,7 @@ TEST_P(MoveLine, ShuttlesAtItsOwnHeightBetweenTheMarkers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MoveLine,
-                         ::testing::Values(LineCase{"turning", false}, LineCase{"goalkeeper", true}),
+INSTANTIATE_TEST_SUITE_P(Kinds, MoveLine, ::testing::Values(LineCase{"turning", false}, LineCase{"goalkeeper", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MoveObstacle, StaticAndIncompleteMoversStayPut) {
@@ -198,7 +197,7 @@ TEST_P(MoveCirculeWrap, PassesTheWrapOfItsProgressWithoutAJump) {
   const WrapCase& w = GetParam();
   engine::World world;
   Circler c(world, 2, 90, w.clockwise);
-  world.Frame();  // placed at startAngle
+  world.Frame();                                                        // placed at startAngle
   const float chord = 2 * 3 * std::sin(4.5f * engine::math::kDeg2Rad);  // 9 degrees apart
   bool wrapped = false;
   Vector3 last = c.Position();
@@ -209,7 +208,8 @@ TEST_P(MoveCirculeWrap, PassesTheWrapOfItsProgressWithoutAJump) {
     ASSERT_GE(c.mover->i, 0);
     ASSERT_LT(c.mover->i, 360);
     // Step 0 is the step in place; every later one moves 9 degrees along the circle.
-    ASSERT_NEAR(Vector3::Distance(c.Position(), last), k == 0 ? 0 : chord, 2e-3f) << "step " << k << ", i " << c.mover->i;
+    ASSERT_NEAR(Vector3::Distance(c.Position(), last), k == 0 ? 0 : chord, 2e-3f)
+        << "step " << k << ", i " << c.mover->i;
     // From 90 degrees, clockwise (lower angles) heads for +x, anticlockwise for -x.
     if (k == 1) {
       EXPECT_EQ(c.Position().x > last.x, w.clockwise);

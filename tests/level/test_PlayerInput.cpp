@@ -69,7 +69,8 @@ class PlayerInputTest : public ::testing::Test {
     input->MoveState(true);
   }
   Vector3 P(int i) const {
-    const engine::Handle<engine::GameObject>* points[] = {&input->point1, &input->point2, &input->point3, &input->point4};
+    const engine::Handle<engine::GameObject>* points[] = {&input->point1, &input->point2, &input->point3,
+                                                          &input->point4};
     return (*points[i - 1])->transform().position();
   }
   Vector3 BallAt() const { return input->BallObject->transform().position(); }
@@ -161,9 +162,8 @@ TEST_P(DragMapping, BendsTheMarkers) {
 INSTANTIATE_TEST_SUITE_P(
     Defaults, DragMapping,
     ::testing::Values(DragCase{"AtSensEdge", {210}, 4, 4, 0}, DragCase{"AtMinusSensEdge", {-210}, -4, -4, 0},
-                      DragCase{"HalfTheInnerZone", {105}, 2, 2, 0},
-                      DragCase{"OneUnitRight", {350}, 0, 0, -1}, DragCase{"TwoUnitsRight", {700}, 0, 0, -3.5f},
-                      DragCase{"TwoUnitsLeft", {-700}, 0, 0, 3.5f},
+                      DragCase{"HalfTheInnerZone", {105}, 2, 2, 0}, DragCase{"OneUnitRight", {350}, 0, 0, -1},
+                      DragCase{"TwoUnitsRight", {700}, 0, 0, -3.5f}, DragCase{"TwoUnitsLeft", {-700}, 0, 0, 3.5f},
                       DragCase{"JumpOutOfTheInnerZone", {105, 700}, 2, 2, -3.5f},
                       DragCase{"BackInsideResetsTheEnd", {700, -105}, -2, -2, 0}),
     [](const auto& info) { return std::string(info.param.name); });

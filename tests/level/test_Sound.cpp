@@ -98,15 +98,14 @@ TEST_P(SoundMangerPlay, PlaysEveryMatchingSourceWhenEffectsAreOn) {
   EXPECT_EQ(manager->soundOn, c.effects == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SoundMangerPlay,
-    ::testing::Values(PlayCase{"fresh_install_is_silent", std::nullopt, Sound::Button, {}},
-                      PlayCase{"switched_off", 0, Sound::Goal, {}},
-                      PlayCase{"any_value_but_one_is_off", 2, Sound::Goal, {}},
-                      PlayCase{"two_goal_sources_both_play", 1, Sound::Goal, {"Goal", "Goal"}},
-                      PlayCase{"one_match", 1, Sound::ShotBall, {"ShotBall"}},
-                      PlayCase{"no_source_plays_and_logs_nothing", 1, Sound::Lose, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SoundMangerPlay,
+                         ::testing::Values(PlayCase{"fresh_install_is_silent", std::nullopt, Sound::Button, {}},
+                                           PlayCase{"switched_off", 0, Sound::Goal, {}},
+                                           PlayCase{"any_value_but_one_is_off", 2, Sound::Goal, {}},
+                                           PlayCase{"two_goal_sources_both_play", 1, Sound::Goal, {"Goal", "Goal"}},
+                                           PlayCase{"one_match", 1, Sound::ShotBall, {"ShotBall"}},
+                                           PlayCase{"no_source_plays_and_logs_nothing", 1, Sound::Lose, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SoundManger, ASwitchOfTheSettingCountsFromTheNextSound) {
   SoundFixture f;

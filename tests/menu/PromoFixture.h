@@ -133,8 +133,8 @@ inline std::string CodeAnswer(const std::vector<std::pair<int, std::string>>& co
     if (!list.empty()) list += ",";
     list += R"({"Id":)" + std::to_string(id) + R"(,"Pass":"","Hash":")" + ScurityCore().GetHash(code) + R"("})";
   }
-  return R"({"promoPass":{"pwPromoList":[)" + list + R"(]},"promoCode":{"promoCodeKey":"k","dateTime":"2024-05-01","listPromo":[)" +
-         rewards + "]}}";
+  return R"({"promoPass":{"pwPromoList":[)" + list +
+         R"(]},"promoCode":{"promoCodeKey":"k","dateTime":"2024-05-01","listPromo":[)" + rewards + "]}}";
 }
 
 // Campaign entries: gold 500 and item skin3.

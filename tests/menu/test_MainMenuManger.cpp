@@ -152,8 +152,10 @@ struct MenuFixture : apptest::AppFixture {
       menu->SkinButtonsArray = Shelf("SkinButtonsArray", *menu->SkinShopPanel);
       menu->BallsButtonsArray = Shelf("BallsButtonsArray", *menu->BallShopPanel);
       for (int i = 0; i < 9; ++i) {
-        for (auto* list : {&menu->DownSkinsImage, &menu->UpSkinImagesArray}) list->push_back("skin_" + std::to_string(i));
-        for (auto* list : {&menu->DownBallsImage, &menu->UpBallImagesArray}) list->push_back("ball_" + std::to_string(i));
+        for (auto* list : {&menu->DownSkinsImage, &menu->UpSkinImagesArray})
+          list->push_back("skin_" + std::to_string(i));
+        for (auto* list : {&menu->DownBallsImage, &menu->UpBallImagesArray})
+          list->push_back("ball_" + std::to_string(i));
       }
       menu->SkinsUpImage = world.CreateObject("SkinsUpImage")->AddComponent<engine::Image>();
       menu->BallsUpImage = world.CreateObject("BallsUpImage")->AddComponent<engine::Image>();
@@ -217,7 +219,8 @@ TEST(MainMenuStart, TheFirstStartWritesTheDefaultsOnceAndShowsTheStartPanel) {
   EXPECT_EQ(f.store->GetString("OwnedSkins"), "100000000");
   EXPECT_EQ(f.store->GetString("OwnedBalls"), "100000000");
   EXPECT_EQ(f.Int("CurrentLevel"), 0);
-  for (int k : {0, 500, 999}) EXPECT_THAT(f.store->GetString("Level" + std::to_string(k)), testing::StartsWith("3/")) << k;
+  for (int k : {0, 500, 999})
+    EXPECT_THAT(f.store->GetString("Level" + std::to_string(k)), testing::StartsWith("3/")) << k;
   EXPECT_FALSE(f.store->HasKey("Level1000"));
   EXPECT_EQ(RecipesLogged(), 1000);
 
@@ -332,7 +335,8 @@ TEST(MainMenuPreview, BothSidesStandOnTheFirstBoardDressedAsStored) {
   const int ball = f.Int("AiCurrentBall"), skin = f.Int("AiCurrentSkin");
   ASSERT_TRUE(f.menu->AiBall);
   EXPECT_EQ(f.menu->AiBall->name(), "AiBall" + std::to_string(ball)) << "the very looks the level will use";
-  EXPECT_EQ(f.menu->AiSkinsManger->SkinRenderer->material, f.menu->skinsData.SkinsMaterials[static_cast<std::size_t>(skin)]);
+  EXPECT_EQ(f.menu->AiSkinsManger->SkinRenderer->material,
+            f.menu->skinsData.SkinsMaterials[static_cast<std::size_t>(skin)]);
   EXPECT_EQ(f.menu->AiBall->transform().position(), kAiMarker);
 }
 

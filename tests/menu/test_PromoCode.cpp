@@ -24,7 +24,8 @@ struct FakeService {
   LocalHttpServer server;
   FakeService() {
     server.Route(kCodePath, CodeAnswer({{5, "qwertyui"}, {6, "asdfghjk"}, {7, "zxcvbnmq"}}, promotest::kGoldAndSkin3));
-    server.Route(kPlayerPath, std::string(R"({"PlayerList":[{"Player":")") + promotest::kPlayer + R"(","PromoCode":"7"}]})");
+    server.Route(kPlayerPath,
+                 std::string(R"({"PlayerList":[{"Player":")") + promotest::kPlayer + R"(","PromoCode":"7"}]})");
     server.Route(kSendPath, "Sccessfull");
   }
   std::vector<testing_support::ReceivedRequest> To(const std::string& path) const {
@@ -46,8 +47,11 @@ TEST(PromoCode, TheMenuStartFetchesTheTablesWithTheFormsTheServiceExpects) {
   const auto player = service.To(kPlayerPath), codes = service.To(kCodePath);
   ASSERT_EQ(player.size(), 1u);
   ASSERT_EQ(codes.size(), 1u);
-  EXPECT_EQ(player[0].fields, (Fields{{"PlayerName", promotest::kPlayer}, {"Promo", ""}, {"count", "100"},
-                                      {"namegame", "Bendshot"}, {"NameGame", "Bendshot"}}));
+  EXPECT_EQ(player[0].fields, (Fields{{"PlayerName", promotest::kPlayer},
+                                      {"Promo", ""},
+                                      {"count", "100"},
+                                      {"namegame", "Bendshot"},
+                                      {"NameGame", "Bendshot"}}));
   EXPECT_EQ(codes[0].fields, (Fields{{"namegame", "Bendshot"}, {"NameGame", "Bendshot"}}));
   ASSERT_EQ(f.Setting().promoPass.pwPromoList.size(), 3u);
   EXPECT_EQ(f.Setting().promoPass.pwPromoList[0].Id, 5);
@@ -94,8 +98,11 @@ TEST(PromoCode, ACodeRedeemsOncePaysThroughTheEconomyAndIsReported) {
   f.FramesUntilIdle();
   const auto sent = service.To(kSendPath);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].fields, (Fields{{"PlayerName", promotest::kPlayer}, {"Promo", "5"}, {"count", "0"},
-                                    {"namegame", "Bendshot"}, {"NameGame", "Bendshot"}}));
+  EXPECT_EQ(sent[0].fields, (Fields{{"PlayerName", promotest::kPlayer},
+                                    {"Promo", "5"},
+                                    {"count", "0"},
+                                    {"namegame", "Bendshot"},
+                                    {"NameGame", "Bendshot"}}));
   EXPECT_EQ(f.Setting().PromoPlayer, before);
 
   // Once only on this device, whatever the service knows.
@@ -130,10 +137,10 @@ TEST(PromoCode, CodesAreRefusedWithTheirMessages) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"QWERTYUI", PromoCodeUI::kInvalidMessage},    // another digest
-      {"qwertyui ", PromoCodeUI::kInvalidMessage},   // no trimming
+      {"QWERTYUI", PromoCodeUI::kInvalidMessage},   // another digest
+      {"qwertyui ", PromoCodeUI::kInvalidMessage},  // no trimming
       {"", PromoCodeUI::kInvalidMessage},
-      {"zxcvbnmq", PromoCodeUI::kRedeemedMessage},   // in the service's list for this player
+      {"zxcvbnmq", PromoCodeUI::kRedeemedMessage},  // in the service's list for this player
   };
   const int gold = f.Gold();
   for (const Case& c : cases) {
@@ -164,18 +171,19 @@ TEST(PromoCode, TheRedeemedListBlocksExactlyItsIds) {
     int id;
     bool blocked;
   };
-  const std::vector<Case> cases = {{"_5_15", 5, true}, {"_5_15", 15, true}, {"_5_15", 1, false},
-                                   {"_5_15", 51, false}, {"", 5, false}, {"_12", 1, false}, {"_0", 0, true}};
+  const std::vector<Case> cases = {{"_5_15", 5, true}, {"_5_15", 15, true}, {"_5_15", 1, false}, {"_5_15", 51, false},
+                                   {"", 5, false},     {"_12", 1, false},   {"_0", 0, true}};
   for (const Case& c : cases) {
     PromoFixture f;
     f.Setting().promoPass.pwPromoList.push_back({c.id, "", ScurityCore().GetHash("code")});
-    f.Setting().promoCode.listPromo.push_back({MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold,
-                                               MetaData::TypeItem::none, 10});
+    f.Setting().promoCode.listPromo.push_back(
+        {MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 10});
     f.Player().promoCodeValue = c.redeemed;
     f.OpenWindow();
     const int gold = f.Gold();
     f.Redeem("code");
-    EXPECT_EQ(f.Message().text, c.blocked ? PromoCodeUI::kRedeemedMessage : PromoCodeUI::kInsertMessage) << c.redeemed << " " << c.id;
+    EXPECT_EQ(f.Message().text, c.blocked ? PromoCodeUI::kRedeemedMessage : PromoCodeUI::kInsertMessage)
+        << c.redeemed << " " << c.id;
     EXPECT_EQ(f.Gold(), gold + (c.blocked ? 0 : 10)) << c.redeemed << " " << c.id;
     EXPECT_EQ(f.Player().promoCodeValue, c.blocked ? c.redeemed : c.redeemed + "_" + std::to_string(c.id));
   }
@@ -190,8 +198,8 @@ TEST(PromoCode, EntriesThatPayNothingLeaveTheirSlotHidden) {
   f.Setting().promoCode.listPromo = {
       {Category::VirtualCurrency, VC::Blueprint, TypeItem::none, 7},  // no such payout: a gap
       {Category::VirtualCurrency, VC::Gold, TypeItem::none, 100},
-      {Category::VirtualCurrency, VC::Gold, TypeItem::none, -400},    // would take gold: refused
-      {Category::None, VC::None, TypeItem::ball2, 0},                 // None counts as an item
+      {Category::VirtualCurrency, VC::Gold, TypeItem::none, -400},     // would take gold: refused
+      {Category::None, VC::None, TypeItem::ball2, 0},                  // None counts as an item
       {Category::VirtualItem, VC::None, static_cast<TypeItem>(1), 0},  // names no item
   };
   f.OpenWindow();
@@ -222,15 +230,29 @@ TEST(PromoCode, AServiceThatFailsChangesNothing) {
       {"down", nullptr, {"Error Connection With SubServer"}},
       {"slow", [](LocalHttpServer&) {}, {"Error Connection With SubServer"}, 20},
       // Each handler writes the answer to the log before it reads it.
-      {"garbage", [](LocalHttpServer& s) { s.Route(kPlayerPath, "<html>oops</html>"); s.Route(kCodePath, "{\"promoPass\":[1,2"); },
+      {"garbage",
+       [](LocalHttpServer& s) {
+         s.Route(kPlayerPath, "<html>oops</html>");
+         s.Route(kCodePath, "{\"promoPass\":[1,2");
+       },
        {"<html>oops</html>", "{\"promoPass\":[1,2", "redemption list ignored", "code table ignored"}},
-      {"wrong shapes", [](LocalHttpServer& s) {
+      {"wrong shapes",
+       [](LocalHttpServer& s) {
          s.Route(kPlayerPath, R"({"PlayerList":{"Player":"x"}})");
          s.Route(kCodePath, R"({"promoPass":{"pwPromoList":[{"Id":"5","Hash":7}]}})");
-       }, {"redemption list ignored", "code table ignored"}},
-      {"10 MB", [](LocalHttpServer& s) { s.Route(kPlayerPath, std::string(10 << 20, '{')); s.Route(kCodePath, std::string(10 << 20, '[')); },
+       },
+       {"redemption list ignored", "code table ignored"}},
+      {"10 MB",
+       [](LocalHttpServer& s) {
+         s.Route(kPlayerPath, std::string(10 << 20, '{'));
+         s.Route(kCodePath, std::string(10 << 20, '['));
+       },
        {"Error Connection With SubServer", "answer larger than"}},
-      {"error status", [](LocalHttpServer& s) { s.Route(kPlayerPath, "boom", 500); s.Route(kCodePath, "boom", 503); },
+      {"error status",
+       [](LocalHttpServer& s) {
+         s.Route(kPlayerPath, "boom", 500);
+         s.Route(kCodePath, "boom", 503);
+       },
        {"Error Connection With SubServer", "boom"}},
   };
   for (const Case& c : cases) {

@@ -58,9 +58,10 @@ TEST(PromoTools, Create100JsonWritesThreeTablesAndLogsNoPlainCode) {
   EXPECT_TRUE(f.Logged(digests.dump())) << "the digest table is logged for the service";
 
   // The digest table is the one the code handler reads: every code then redeems.
-  f.Setting().promoPass = VandrelCore::FromJsonText<VandrelCore::PWPromo>(nlohmann::ordered_json{{"pwPromoList", digests}}.dump());
-  f.Setting().promoCode.listPromo.push_back({MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold,
-                                             MetaData::TypeItem::none, 1});
+  f.Setting().promoPass =
+      VandrelCore::FromJsonText<VandrelCore::PWPromo>(nlohmann::ordered_json{{"pwPromoList", digests}}.dump());
+  f.Setting().promoCode.listPromo.push_back(
+      {MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 1});
   f.OpenWindow();
   const int gold = f.Gold();
   f.Redeem(all[42]["Pass"]);
@@ -73,8 +74,8 @@ TEST(PromoTools, CreateJsonSealsTheCampaignKeyAndLogsTheRecord) {
   PromoCodeUI& ui = *f.promo.window;
   ui.promoCode.promoCodeKey = "spring";
   ui.promoCode.dateTime = "2024-05-01";
-  ui.promoCode.listPromo.push_back({MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold,
-                                    MetaData::TypeItem::none, 500});
+  ui.promoCode.listPromo.push_back(
+      {MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 500});
   ui.CreateJson();
   const std::string sealed = ScurityCore().GetHash("spring");
   EXPECT_EQ(ui.promoCode.promoCodeKey, sealed);

@@ -85,7 +85,7 @@ TEST_F(ScurityCoreTest, ValueFormPerModeAndReadBack) {
       {Mode::DES, "", ""},
       {Mode::DES3, "", ""},
       {Mode::DES3, "{\"a\":\"é\"}", "eyJhIjoiw6kifQ=="},  // UTF-8 bytes, not one byte per letter
-      {std::nullopt, "150", "150"},  // no application manager
+      {std::nullopt, "150", "150"},                       // no application manager
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode ? static_cast<int>(*c.mode) : -1);
@@ -209,15 +209,15 @@ TEST_F(ScurityCoreTest, RefusedKeysRaiseAndTheStoreFallsBackToPlain) {
       {"pin_des_iv", "1234567", &ScurityCore::DESEncryption, &ScurityCore::DESDecryption, Mode::DES,
        &ScurityCore::DES3Encryption},
       // First two parts equal: single DES in disguise.
-      {"pin_des3", "abcdefghabcdefghijklmnop", &ScurityCore::DES3Encryption, &ScurityCore::DES3Decryption,
-       Mode::DES3, &ScurityCore::DESEncryption},
-      {"pin_des3", "abcdefghijklmnopqrstuvw", &ScurityCore::DES3Encryption, &ScurityCore::DES3Decryption,
-       Mode::DES3, &ScurityCore::DESEncryption},
+      {"pin_des3", "abcdefghabcdefghijklmnop", &ScurityCore::DES3Encryption, &ScurityCore::DES3Decryption, Mode::DES3,
+       &ScurityCore::DESEncryption},
+      {"pin_des3", "abcdefghijklmnopqrstuvw", &ScurityCore::DES3Encryption, &ScurityCore::DES3Decryption, Mode::DES3,
+       &ScurityCore::DESEncryption},
       {"pin_des3_iv", "123456789", &ScurityCore::DES3Encryption, &ScurityCore::DES3Decryption, Mode::DES3,
        &ScurityCore::DES3Encryptions},
       // The variant pair is used by no store mode; the store's own Triple DES is unaffected.
-      {"pin_des3_variant", "abcdefghijklmnopijklmnop", &ScurityCore::DES3Encryptions,
-       &ScurityCore::DES3Decryptions, std::nullopt, &ScurityCore::DES3Encryption},
+      {"pin_des3_variant", "abcdefghijklmnopijklmnop", &ScurityCore::DES3Encryptions, &ScurityCore::DES3Decryptions,
+       std::nullopt, &ScurityCore::DES3Encryption},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.setting) + " = " + c.value);

@@ -112,7 +112,8 @@ class PostgresCluster {
 
   std::string Start() {
     const auto bin = FindBinaries();
-    if (!bin) return "PostgreSQL server programs (initdb, pg_ctl) are not installed; scripts/install-deps installs them";
+    if (!bin)
+      return "PostgreSQL server programs (initdb, pg_ctl) are not installed; scripts/install-deps installs them";
     bin_ = *bin;
     std::string pattern = "/tmp/bendshot-pg-XXXXXX";  // short: a socket path has at most 107 bytes
     if (!mkdtemp(pattern.data())) return "cannot make a temporary folder for PostgreSQL";

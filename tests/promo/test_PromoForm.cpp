@@ -47,13 +47,15 @@ TEST(PromoForm, TheGamesThreeFormsAreRead) {
   ASSERT_TRUE(table.request) << table.error;
   EXPECT_EQ(table.request->game, "Bendshot");
 
-  const auto player = promo::ReadPlayerQuery("PlayerName=Guest_1a2b3&Promo=&count=100&namegame=Bendshot&NameGame=Bendshot");
+  const auto player =
+      promo::ReadPlayerQuery("PlayerName=Guest_1a2b3&Promo=&count=100&namegame=Bendshot&NameGame=Bendshot");
   ASSERT_TRUE(player.request) << player.error;
   EXPECT_EQ(player.request->player, "Guest_1a2b3");
   EXPECT_EQ(player.request->game, "Bendshot");
   EXPECT_EQ(player.request->count, 100);
 
-  const auto report = promo::ReadRedemptionReport("PlayerName=Guest_1a2b3&Promo=12&count=0&namegame=Bendshot&NameGame=Bendshot");
+  const auto report =
+      promo::ReadRedemptionReport("PlayerName=Guest_1a2b3&Promo=12&count=0&namegame=Bendshot&NameGame=Bendshot");
   ASSERT_TRUE(report.request) << report.error;
   EXPECT_EQ(report.request->player, "Guest_1a2b3");
   EXPECT_EQ(report.request->codeId, 12);
@@ -62,8 +64,7 @@ TEST(PromoForm, TheGamesThreeFormsAreRead) {
 TEST(PromoForm, CountIsOptionalAndCapped) {
   EXPECT_EQ(promo::ReadPlayerQuery("PlayerName=p&namegame=G").request->count, 100);
   EXPECT_EQ(promo::ReadPlayerQuery("PlayerName=p&namegame=G&count=0").request->count, 0);
-  EXPECT_EQ(promo::ReadPlayerQuery("PlayerName=p&namegame=G&count=999999999").request->count,
-            promo::kMaxPlayerRecords);
+  EXPECT_EQ(promo::ReadPlayerQuery("PlayerName=p&namegame=G&count=999999999").request->count, promo::kMaxPlayerRecords);
 }
 
 struct FormCase {
@@ -108,7 +109,8 @@ TEST(PromoForm, NamesAcceptWhatPlayersAndProductsUse) {
     EXPECT_TRUE(promo::IsValidPlayerName(name)) << name;
   for (const std::string name : {"Bendshot", "Bend shot 2", "com.vandrel.bendshot", "a-b_c"})
     EXPECT_TRUE(promo::IsValidGameName(name)) << name;
-  for (const std::string name : {"", "a/b", "a'b", "a\nb", "\xC3\xA9"}) EXPECT_FALSE(promo::IsValidGameName(name)) << name;
+  for (const std::string name : {"", "a/b", "a'b", "a\nb", "\xC3\xA9"})
+    EXPECT_FALSE(promo::IsValidGameName(name)) << name;
   EXPECT_EQ(promo::ParseCodeId("0"), 0);
   EXPECT_EQ(promo::ParseCodeId("999999999"), 999999999);
   EXPECT_FALSE(promo::ParseCodeId("+1"));

@@ -193,10 +193,9 @@ TEST_F(PromoHttpTest, RequestsOverALimitOrMalformedAreRefusedFastAndClosed) {
   for (int i = 0; i < 65; ++i) manyHeaders += "X-" + std::to_string(i) + ": 1\r\n";
   const std::vector<Refused> cases = {
       {"headers over 8 KiB", head + "X-Pad: " + std::string(9000, 'a') + "\r\n\r\n", 431},
-      {"a header flood of many lines", head + std::string(2000, 'a').insert(0, "X-A: ") + "\r\n" +
-                                           std::string(2000, 'b').insert(0, "X-B: ") + "\r\n" +
-                                           std::string(2000, 'c').insert(0, "X-C: ") + "\r\n" +
-                                           std::string(2500, 'd').insert(0, "X-D: ") + "\r\n\r\n",
+      {"a header flood of many lines",
+       head + std::string(2000, 'a').insert(0, "X-A: ") + "\r\n" + std::string(2000, 'b').insert(0, "X-B: ") + "\r\n" +
+           std::string(2000, 'c').insert(0, "X-C: ") + "\r\n" + std::string(2500, 'd').insert(0, "X-D: ") + "\r\n\r\n",
        431},
       {"more than 64 header lines", head + manyHeaders + "Content-Length: 0\r\n\r\n", 431},
       {"an address over 2 KiB", "POST " + kTable + "?" + std::string(3000, 'q') + " HTTP/1.1\r\nHost: p\r\n\r\n", 414},
@@ -426,7 +425,8 @@ TEST_F(PromoHttpTest, ForwardedForIsBelievedOnlyFromATrustedProxy) {
 
 // Retry-After says when the configured rate gives the next token.
 TEST_F(PromoHttpTest, RetryAfterFollowsTheConfiguredRate) {
-  for (const auto& [perSecond, seconds] : std::vector<std::pair<double, std::string>>{{0.1, "10"}, {0.5, "2"}, {4, "1"}}) {
+  for (const auto& [perSecond, seconds] :
+       std::vector<std::pair<double, std::string>>{{0.1, "10"}, {0.5, "2"}, {4, "1"}}) {
     promo::PromoServer::Options options;
     options.service.reportBurst = 1;
     options.service.reportsPerSecond = perSecond;

@@ -44,8 +44,8 @@ TEST(PromoRewards, SpecsBecomeTheGamesRewardEntries) {
   const auto skin = promo::ParseRewardOption("item:skin3");
   EXPECT_EQ(skin, (promo::PromoReward{MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None,
                                       MetaData::TypeItem::skin3, 1}));
-  for (const char* bad : {"gold", "gold:", "gold:-5", "gold:0", "gold:5x", "item:", "item:none", "item:Skin3",
-                          "gems:5", ""})
+  for (const char* bad :
+       {"gold", "gold:", "gold:-5", "gold:0", "gold:5x", "item:", "item:none", "item:Skin3", "gems:5", ""})
     EXPECT_THROW(promo::ParseRewardOption(bad), std::invalid_argument) << bad;
   EXPECT_EQ(promo::ParseRewardListJson(promo::RewardListJson({gold, skin})), (std::vector{gold, skin}));
   for (const char* bad : {"{}", "[{\"category\":1}]", "[1]", "nonsense"})
@@ -84,8 +84,9 @@ TEST(PromoRateLimiter, AddressesOfOneNetworkShareItsBucket) {
     std::vector<std::string> neighbours;  // one /24 or /64
     std::string outsider;
   };
-  for (const Case& c : std::vector<Case>{{{"10.0.0.1", "10.0.0.2", "10.0.0.3"}, "10.0.1.1"},
-                                         {{"2001:db8:0:1::1", "2001:db8:0:1::2", "2001:db8:0:1:ffff::3"}, "2001:db8:0:2::1"}}) {
+  for (const Case& c :
+       std::vector<Case>{{{"10.0.0.1", "10.0.0.2", "10.0.0.3"}, "10.0.1.1"},
+                         {{"2001:db8:0:1::1", "2001:db8:0:1::2", "2001:db8:0:1:ffff::3"}, "2001:db8:0:2::1"}}) {
     promo::RateLimiter limiter(1.0, 1, 2);  // one at once per address, two per network
     EXPECT_TRUE(limiter.Allow(c.neighbours[0], t0));
     EXPECT_TRUE(limiter.Allow(c.neighbours[1], t0));
@@ -98,7 +99,8 @@ TEST(PromoRateLimiter, AddressesOfOneNetworkShareItsBucket) {
 TEST(PromoRateLimiter, WaitIsTheTimeToTheNextToken) {
   using Clock = promo::RateLimiter::Clock;
   const Clock::time_point t0 = Clock::now();
-  for (const auto& [perSecond, seconds] : std::vector<std::pair<double, int>>{{0.1, 10}, {0.3, 4}, {2, 1}, {1e-6, 86400}}) {
+  for (const auto& [perSecond, seconds] :
+       std::vector<std::pair<double, int>>{{0.1, 10}, {0.3, 4}, {2, 1}, {1e-6, 86400}}) {
     promo::RateLimiter limiter(perSecond, 1);
     EXPECT_EQ(limiter.Wait("10.0.0.1", t0), 0);
     EXPECT_EQ(limiter.Wait("10.0.0.1", t0), seconds) << perSecond;
@@ -192,7 +194,8 @@ class SlowStore : public promo::PromoStore {
 template <class Done>
 bool WaitFor(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return done();
 }
 
@@ -243,7 +246,8 @@ TEST(PromoRedemptionBatcher, ReportsThatComeDuringACommitGoTogetherInTheNext) {
   ASSERT_TRUE(firstUnderWay && allHandedIn);
 
   for (int id = 0; id < kReports; ++id)
-    EXPECT_EQ(outcomes[static_cast<std::size_t>(id)], id % 2 ? promo::RecordOutcome::Repeated : promo::RecordOutcome::Recorded)
+    EXPECT_EQ(outcomes[static_cast<std::size_t>(id)],
+              id % 2 ? promo::RecordOutcome::Repeated : promo::RecordOutcome::Recorded)
         << "report " << id;
   const std::vector<std::size_t> sizes = store.BatchSizes();
   ASSERT_GE(sizes.size(), 2u);

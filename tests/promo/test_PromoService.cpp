@@ -33,7 +33,8 @@ std::string ReportForm(const std::string& player, int id) {
 }
 
 promo::Campaign GoldAndSkin() {
-  return {engine::Md5Hex("spring"), "2024-05-01T12:00:00Z",
+  return {engine::Md5Hex("spring"),
+          "2024-05-01T12:00:00Z",
           {{MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 500},
            {MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None, MetaData::TypeItem::skin3, 1}}};
 }
@@ -74,10 +75,18 @@ TEST_P(PromoServiceTest, CodeTableIsTheGamesShapeWithEmptyPasses) {
   StartServer();
   const std::string expected =
       R"({"promoPass":{"pwPromoList":[)"
-      R"({"Id":0,"Pass":"","Hash":")" + engine::Md5Hex("alpha") + R"("},)"
-      R"({"Id":1,"Pass":"","Hash":")" + engine::Md5Hex("bravo") + R"("},)"
-      R"({"Id":2,"Pass":"","Hash":")" + engine::Md5Hex("charlie") + R"("}]},)"
-      R"("promoCode":{"promoCodeKey":")" + engine::Md5Hex("spring") + R"(","dateTime":"2024-05-01T12:00:00Z",)"
+      R"({"Id":0,"Pass":"","Hash":")" +
+      engine::Md5Hex("alpha") +
+      R"("},)"
+      R"({"Id":1,"Pass":"","Hash":")" +
+      engine::Md5Hex("bravo") +
+      R"("},)"
+      R"({"Id":2,"Pass":"","Hash":")" +
+      engine::Md5Hex("charlie") +
+      R"("}]},)"
+      R"("promoCode":{"promoCodeKey":")" +
+      engine::Md5Hex("spring") +
+      R"(","dateTime":"2024-05-01T12:00:00Z",)"
       R"("listPromo":[{"category":1,"vc":6,"vi":0,"value":500},{"category":2,"vc":0,"vi":4,"value":1}]}})";
   EXPECT_EQ(Post(kTable, TableForm()), std::make_pair(200, expected));
   // A product with nothing stored gets an empty table, which the game keeps asking about.

@@ -27,11 +27,11 @@ class PromoStoreTest : public PromoBackendTest {};
 PROMO_ON_EVERY_BACKEND(PromoStoreTest);
 
 Campaign GoldAndSkin(std::string date = "2024-05-01T12:00:00Z") {
-  return Campaign{"k1", std::move(date),
-                  {PromoReward{MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold,
-                               MetaData::TypeItem::none, 500},
-                   PromoReward{MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None,
-                               MetaData::TypeItem::skin3, 1}}};
+  return Campaign{
+      "k1",
+      std::move(date),
+      {PromoReward{MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 500},
+       PromoReward{MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None, MetaData::TypeItem::skin3, 1}}};
 }
 
 // Ids count up from 0 per game across calls; games do not share ids; the digests come back
@@ -91,9 +91,9 @@ TEST_P(PromoStoreTest, RecordRedemptionsTellsFirstRepeatedAndUnknownApart) {
       {"Bendshot", "Guest_a", 2, "2024-05-01T10:00:03Z"},  // Bendshot has ids 0 and 1 only
       {"Nobody", "Guest_a", 0, "2024-05-01T10:00:04Z"},
   });
-  EXPECT_EQ(outcomes, (std::vector<RecordOutcome>{RecordOutcome::Recorded, RecordOutcome::Repeated,
-                                                  RecordOutcome::Recorded, RecordOutcome::UnknownCode,
-                                                  RecordOutcome::UnknownCode}));
+  EXPECT_EQ(outcomes,
+            (std::vector<RecordOutcome>{RecordOutcome::Recorded, RecordOutcome::Repeated, RecordOutcome::Recorded,
+                                        RecordOutcome::UnknownCode, RecordOutcome::UnknownCode}));
   EXPECT_EQ(store->RecordRedemptions({{"Bendshot", "Guest_a", 1, "later"}}),
             (std::vector<RecordOutcome>{RecordOutcome::Repeated}));
   // The first report's time stands.
@@ -109,10 +109,10 @@ TEST_P(PromoStoreTest, ABatchWithAReportTheDatabaseRefusesWritesNothing) {
   if (Location().postgresConninfo.empty()) GTEST_SKIP() << "SQLite stores any bytes";
   auto store = OpenStore();
   store->AddCodes("Bendshot", {"d0", "d1"});
-  EXPECT_THROW(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "t0"},
-                                         {"Bendshot", "Guest_\xff", 1, "t1"},
-                                         {"Bendshot", "Guest_b", 1, "t2"}}),
-               promo::PromoStoreError);
+  EXPECT_THROW(
+      store->RecordRedemptions(
+          {{"Bendshot", "Guest_a", 0, "t0"}, {"Bendshot", "Guest_\xff", 1, "t1"}, {"Bendshot", "Guest_b", 1, "t2"}}),
+      promo::PromoStoreError);
   EXPECT_TRUE(store->Redemptions("Bendshot", std::nullopt, std::nullopt).empty());
   EXPECT_EQ(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "t3"}, {"Bendshot", "Guest_a", 0, "t4"}}),
             (std::vector<RecordOutcome>{RecordOutcome::Recorded, RecordOutcome::Repeated}));
@@ -177,13 +177,17 @@ TEST_P(PromoStoreTest, AFirstSchemaDatabaseIsMigratedWithItsRedemptions) {
     raw->Execute(promo::sql::kCreateMeta);
     for (int i = 0; i < promo::sql::kMigrationEnds[0]; ++i) raw->Execute(promo::sql::kMigrations[i]);
     raw->Execute("INSERT INTO promo_meta (name, value) VALUES ('schema_version', '1')");
-    raw->Execute("INSERT INTO promo_codes (game, id, digest, created) VALUES ('Bendshot', 0, 'd0', 't'), ('Bendshot', 1, 'd1', 't')");
-    raw->Execute("INSERT INTO promo_redemptions (game, player, code_id, time) VALUES"
-                 " ('Bendshot', 'Guest_a', 1, '2024-05-01T10:00:02Z'), ('Bendshot', 'Guest_a', 0, '2024-05-01T10:00:01Z')");
+    raw->Execute(
+        "INSERT INTO promo_codes (game, id, digest, created) VALUES ('Bendshot', 0, 'd0', 't'), ('Bendshot', 1, 'd1', "
+        "'t')");
+    raw->Execute(
+        "INSERT INTO promo_redemptions (game, player, code_id, time) VALUES"
+        " ('Bendshot', 'Guest_a', 1, '2024-05-01T10:00:02Z'), ('Bendshot', 'Guest_a', 0, '2024-05-01T10:00:01Z')");
   }
   auto store = OpenStore();
   EXPECT_EQ(store->Codes("Bendshot").size(), 2u);
-  const std::vector<Redemption> oldestFirst = {{"Guest_a", 0, "2024-05-01T10:00:01Z"}, {"Guest_a", 1, "2024-05-01T10:00:02Z"}};
+  const std::vector<Redemption> oldestFirst = {{"Guest_a", 0, "2024-05-01T10:00:01Z"},
+                                               {"Guest_a", 1, "2024-05-01T10:00:02Z"}};
   EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), std::nullopt), oldestFirst);
   EXPECT_EQ(store->Redemptions("Bendshot", std::string("Guest_a"), 1), (std::vector<Redemption>{oldestFirst[1]}));
   EXPECT_EQ(store->RecordRedemptions({{"Bendshot", "Guest_a", 0, "2024-05-01T10:00:03Z"}}),

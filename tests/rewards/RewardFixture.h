@@ -25,7 +25,8 @@ inline nlohmann::ordered_json TwoChests(int countLevel = 3, bool random = false)
   return {{"countLevel", countLevel},
           {"isRandomReward", random},
           {"reward",
-           {Gold(1, 100), Thing(1, "skin5", 1, true), Gold(1, 200), Gold(2, 300), Thing(2, "ball1", 2, true), Gold(2, 400)}}};
+           {Gold(1, 100), Thing(1, "skin5", 1, true), Gold(1, 200), Gold(2, 300), Thing(2, "ball1", 2, true),
+            Gold(2, 400)}}};
 }
 
 struct RewardFixture : apptest::AppFixture {

@@ -47,23 +47,38 @@ TEST_P(ModelRefused, NamesTheFileAndTheField) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ModelRefused,
     testing::Values(
-        Refusal{"a chest one slot short", [](ordered_json& m) { m["reward"].erase(2); }, "reward[0].Id", "chest 1 has 2 entries; the chest screen has 3 slots"},
-        Refusal{"a chest one slot over", [](ordered_json& m) { m["reward"].push_back(Gold(2, 500)); }, "reward[3].Id", "chest 2 has 4 entries"},
-        Refusal{"two headlines", [](ordered_json& m) { m["reward"][0] = Thing(1, "ball1", 9, true); }, "reward[0].Id", "2 headline entries"},
-        Refusal{"no headline", [](ordered_json& m) { m["reward"][4]["isBest"] = false; }, "reward[3].Id", "0 headline entries"},
-        Refusal{"an unknown item", [](ordered_json& m) { m["reward"][1]["VI"] = "skin99"; }, "reward[1].VI", "\"skin99\" is not an item type"},
-        Refusal{"an item entry without its item", [](ordered_json& m) { m["reward"][1].erase("VI"); }, "reward[1].VI", "must name its item"},
-        Refusal{"gold of nothing", [](ordered_json& m) { m["reward"][0]["Value"] = 0; }, "reward[0].Value", "more than 0 gold"},
-        Refusal{"a misspelt field", [](ordered_json& m) { m["reward"][0]["Vaule"] = 3; }, "reward[0].Vaule", "unknown field"},
-        Refusal{"a text for a number", [](ordered_json& m) { m["reward"][2]["Id"] = "1"; }, "reward[2].Id", "whole number"},
-        Refusal{"two entries on one opened key", [](ordered_json& m) { m["reward"][2]["Value"] = 100; }, "reward[2].Value", "already reward[0]"},
-        Refusal{"no chest 1", [](ordered_json& m) { for (int k : {0, 1, 2}) m["reward"][k]["Id"] = 3; }, "reward", "no chest with Id 1"},
+        Refusal{"a chest one slot short", [](ordered_json& m) { m["reward"].erase(2); }, "reward[0].Id",
+                "chest 1 has 2 entries; the chest screen has 3 slots"},
+        Refusal{"a chest one slot over", [](ordered_json& m) { m["reward"].push_back(Gold(2, 500)); }, "reward[3].Id",
+                "chest 2 has 4 entries"},
+        Refusal{"two headlines", [](ordered_json& m) { m["reward"][0] = Thing(1, "ball1", 9, true); }, "reward[0].Id",
+                "2 headline entries"},
+        Refusal{"no headline", [](ordered_json& m) { m["reward"][4]["isBest"] = false; }, "reward[3].Id",
+                "0 headline entries"},
+        Refusal{"an unknown item", [](ordered_json& m) { m["reward"][1]["VI"] = "skin99"; }, "reward[1].VI",
+                "\"skin99\" is not an item type"},
+        Refusal{"an item entry without its item", [](ordered_json& m) { m["reward"][1].erase("VI"); }, "reward[1].VI",
+                "must name its item"},
+        Refusal{"gold of nothing", [](ordered_json& m) { m["reward"][0]["Value"] = 0; }, "reward[0].Value",
+                "more than 0 gold"},
+        Refusal{"a misspelt field", [](ordered_json& m) { m["reward"][0]["Vaule"] = 3; }, "reward[0].Vaule",
+                "unknown field"},
+        Refusal{"a text for a number", [](ordered_json& m) { m["reward"][2]["Id"] = "1"; }, "reward[2].Id",
+                "whole number"},
+        Refusal{"two entries on one opened key", [](ordered_json& m) { m["reward"][2]["Value"] = 100; },
+                "reward[2].Value", "already reward[0]"},
+        Refusal{"no chest 1",
+                [](ordered_json& m) {
+                  for (int k : {0, 1, 2}) m["reward"][k]["Id"] = 3;
+                },
+                "reward", "no chest with Id 1"},
         Refusal{"a track of no passes", [](ordered_json& m) { m["countLevel"] = 0; }, "countLevel", "at least 1"},
         Refusal{"no mode", [](ordered_json& m) { m.erase("isRandomReward"); }, "isRandomReward", "missing"},
         Refusal{"an empty list", [](ordered_json& m) { m["reward"] = ordered_json::array(); }, "reward", "non-empty"}),
     [](const testing::TestParamInfo<Refusal>& info) {
       std::string name = info.param.what;
-      for (char& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
 
@@ -116,7 +131,8 @@ TEST(RewardModel, LoadGivesFreshEntriesAndFollowsTheFile) {
   EXPECT_TRUE(changed->isRandomReward);
 
   std::ofstream(assets / "resources" / "VandrelRewardModel.json") << "{ \"countLevel\": 3,, }";
-  EXPECT_THROW(VandrelRewardModel::Load(3), RewardModelError) << "a damaged file is refused, not the last good one served";
+  EXPECT_THROW(VandrelRewardModel::Load(3), RewardModelError)
+      << "a damaged file is refused, not the last good one served";
 }
 
 // --- the track ---
@@ -168,10 +184,20 @@ INSTANTIATE_TEST_SUITE_P(
         // N = 1: every pass completes, nothing is ever counted.
         TrackCase{"OrderedOne", 1, false, {{-1, 1, true, true}, {-1, 2, true, true}, {-1, 3, true, true}}},
         // N = 3 in order: 1, 2, then the completing pass counts again; every second pass completes.
-        TrackCase{"OrderedThree", 3, false, {{1, -1, false, false}, {2, -1, false, false}, {1, 1, false, true}, {2, 1, false, false}, {1, 2, false, true}}},
+        TrackCase{"OrderedThree",
+                  3,
+                  false,
+                  {{1, -1, false, false},
+                   {2, -1, false, false},
+                   {1, 1, false, true},
+                   {2, 1, false, false},
+                   {1, 2, false, true}}},
         TrackCase{"RandomOne", 1, true, {{-1, 0, true, true}, {-1, 0, true, true}}},
         // N = 3 at random: the count stays at 2 after the first completion, so every pass completes.
-        TrackCase{"RandomThree", 3, true, {{1, -1, false, false}, {2, -1, false, false}, {2, 0, true, true}, {2, 0, true, true}}}),
+        TrackCase{"RandomThree",
+                  3,
+                  true,
+                  {{1, -1, false, false}, {2, -1, false, false}, {2, 0, true, true}, {2, 0, true, true}}}),
     [](const testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
 
 TEST(Track, OrderedWrapsFromTheLastEntry) {

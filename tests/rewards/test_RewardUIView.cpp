@@ -125,7 +125,7 @@ TEST(RewardUIView, NoAdvertisementReadyKeepsTheButtonOffered) {
 
 TEST(RewardUIView, ACompletedTrackPaysTheEntryAtTheIndexInTheSameTransactionAsTheStep) {
   TrackWidget w(1);
-  w.store->SetInt("CurrentIndexReward", 3);  // 300 gold
+  w.store->SetInt("CurrentIndexReward", 3);      // 300 gold
   std::map<std::string, std::uint64_t> savedIn;  // key -> the transaction that saved it
   const auto token = w.store->Changes().Add([&](const engine::PrefsChange& c) { savedIn[c.key] = c.transaction; });
   w.Click();

@@ -42,7 +42,8 @@ class OfferRun {
     EXPECT_EQ(code, 0);
     logToken_ = engine::Log::Listeners().Add([this](const engine::LogLine& l) { log.push_back(l.text); });
     prefsToken_ = store().Changes().Add([this](const engine::PrefsChange& c) {
-      if (c.value && std::holds_alternative<int>(*c.value)) writes.push_back(c.key + "=" + std::to_string(std::get<int>(*c.value)));
+      if (c.value && std::holds_alternative<int>(*c.value))
+        writes.push_back(c.key + "=" + std::to_string(std::get<int>(*c.value)));
     });
     eventsToken_ = engine::ServiceKits::Current().appAnalytics().Events().Add(
         [this](const engine::AnalyticsEvent& e) { events.push_back(e.name); });
@@ -97,7 +98,9 @@ class OfferRun {
   std::vector<std::string> events;  // analytics events by name, the first service only
   std::vector<std::string> log;
   std::vector<std::string> writes;  // integer writes to the store, "KEY=N", in order
-  bool Wrote(const std::string& keyValue) const { return std::find(writes.begin(), writes.end(), keyValue) != writes.end(); }
+  bool Wrote(const std::string& keyValue) const {
+    return std::find(writes.begin(), writes.end(), keyValue) != writes.end();
+  }
   bool WroteKey(const std::string& key) const {
     return std::any_of(writes.begin(), writes.end(), [&](const std::string& w) { return w.rfind(key + "=", 0) == 0; });
   }

@@ -46,8 +46,8 @@ struct ScriptRun {
 
 // `bendshot --headless` with its saves in `tmp`/`data`, the script (none when empty) and `extra`
 // options; the trace is read back when it ends.
-inline ScriptRun RunScript(const std::filesystem::path& tmp, const std::string& script, std::vector<std::string> extra = {},
-                           const std::string& data = "data") {
+inline ScriptRun RunScript(const std::filesystem::path& tmp, const std::string& script,
+                           std::vector<std::string> extra = {}, const std::string& data = "data") {
   std::ofstream(tmp / "script.txt") << script;
   const auto trace = tmp / "trace.jsonl";
   std::vector<std::string> args{"--headless", "--data-dir", (tmp / data).string(), "--trace", trace.string()};

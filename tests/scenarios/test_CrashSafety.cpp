@@ -54,7 +54,8 @@ Killed RunAndKill(const std::vector<std::string>& args, const fs::path& trace,
   while (!ended && std::chrono::steady_clock::now() < giveUp) {
     if (fd < 0) fd = ::open(trace.c_str(), O_RDONLY | O_CLOEXEC);
     char buffer[1 << 16];
-    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
     if (due(text)) break;
     ended = waitpid(child, &status, WNOHANG) == child;
     if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -123,12 +124,13 @@ TEST(CrashSafety, EveryReportedWriteOfAKilledRunIsStoredAndTheStoreIsSound) {
   TempDir tmp;
   {
     std::ofstream script(tmp / "writes.txt");
-    for (int i = 0; i < kWrites; ++i) script << "pref int k" << i << ' ' << i << '\n' << (i % 4 == 0 ? "frames 1\n" : "");
+    for (int i = 0; i < kWrites; ++i)
+      script << "pref int k" << i << ' ' << i << '\n' << (i % 4 == 0 ? "frames 1\n" : "");
   }
   // The size of a whole run's trace, to spread the kills over all of it.
   const auto whole = tmp / "whole.jsonl";
-  scenario::RunBendshot({"--headless", "--data-dir", (tmp / "whole").string(), "--script", (tmp / "writes.txt").string(),
-                         "--trace", whole.string()});
+  scenario::RunBendshot({"--headless", "--data-dir", (tmp / "whole").string(), "--script",
+                         (tmp / "writes.txt").string(), "--trace", whole.string()});
   const int wholeSize = static_cast<int>(fs::file_size(whole));
 
   int killedMidway = 0;
@@ -138,10 +140,10 @@ TEST(CrashSafety, EveryReportedWriteOfAKilledRunIsStoredAndTheStoreIsSound) {
     const fs::path data = tmp / ("data" + std::to_string(trial));
     const fs::path trace = tmp / ("trace" + std::to_string(trial) + ".jsonl");
     const std::size_t at = static_cast<std::size_t>(Uniform(0, wholeSize * 9 / 10));
-    const Killed k = RunAndKill({"--headless", "--data-dir", data.string(), "--script", (tmp / "writes.txt").string(),
-                                 "--trace", trace.string()},
-                                trace, [&](const std::string& t) { return t.size() >= at; },
-                                std::chrono::microseconds(Uniform(0, 300)));
+    const Killed k = RunAndKill(
+        {"--headless", "--data-dir", data.string(), "--script", (tmp / "writes.txt").string(), "--trace",
+         trace.string()},
+        trace, [&](const std::string& t) { return t.size() >= at; }, std::chrono::microseconds(Uniform(0, 300)));
     const auto rows = CheckedRows(data / "prefs.sqlite3");
     int reported = 0;
     for (const json& line : k.lines) {
@@ -265,10 +267,11 @@ wait 1.5
     const fs::path trace = tmp / ("trace" + std::to_string(trial) + ".jsonl");
     // Anywhere in the chest's few milliseconds, or just as the advertisement's reward comes.
     const std::string& mark = trial % 2 == 0 ? chestShown : R"("what":"reward")";
-    const Killed k = RunAndKill({"--headless", "--level", "2", "--autoplay", "--skill", "1", "--data-dir", data.string(),
-                                 "--script", (tmp / "chest.txt").string(), "--trace", trace.string()},
-                                trace, [&](const std::string& t) { return t.find(mark) != std::string::npos; },
-                                std::chrono::microseconds(trial % 2 == 0 ? Uniform(0, 60000) : Uniform(0, 300)));
+    const Killed k = RunAndKill(
+        {"--headless", "--level", "2", "--autoplay", "--skill", "1", "--data-dir", data.string(), "--script",
+         (tmp / "chest.txt").string(), "--trace", trace.string()},
+        trace, [&](const std::string& t) { return t.find(mark) != std::string::npos; },
+        std::chrono::microseconds(trial % 2 == 0 ? Uniform(0, 60000) : Uniform(0, 300)));
     const auto rows = CheckedRows(data / "prefs.sqlite3");
     const auto number = [&](const char* key) {
       const auto it = rows.find(key);

@@ -42,9 +42,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     struct stat st {};
     ::lstat(entry.path().c_str(), &st);
     std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " ";
-    what += entry.is_symlink() ? fs::read_symlink(entry.path()).string()
-                               : entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadFile(entry.path())))
-                                                         : "folder";
+    what += entry.is_symlink()        ? fs::read_symlink(entry.path()).string()
+            : entry.is_regular_file() ? std::to_string(std::hash<std::string>{}(ReadFile(entry.path())))
+                                      : "folder";
     entries[entry.path().filename().string()] = what;
   }
   return entries;
@@ -112,7 +112,8 @@ TEST(DataSafety, AStoreOfAnotherUserIsPlayedButNeverChanged) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(100);
-    const auto r = RunBendshot({"--headless", "--data-dir", data.string(), "--seconds", "3", "--trace", trace.string()});
+    const auto r =
+        RunBendshot({"--headless", "--data-dir", data.string(), "--seconds", "3", "--trace", trace.string()});
     _exit(r.code);
   }
   int status = 0;
@@ -208,7 +209,8 @@ TEST(DataSafety, ADamagedCatalogStopsStartUpWithAClearMessage) {
     EXPECT_EQ(InitializerManager::instance->InitializeEnum, MetaData::InitEnum::NeverComplete);
   }
   const auto trace = tmp / "trace.jsonl";
-  const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--level", "1", "--trace", trace.string()});
+  const auto r =
+      RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--level", "1", "--trace", trace.string()});
   EXPECT_EQ(r.code, driver::kExitDataDamaged);
   EXPECT_NE(r.err.find("the game's data is damaged"), std::string::npos) << r.err;
   EXPECT_NE(ReadFile(trace).find("resources/IAP"), std::string::npos) << "the log names the file";
@@ -221,10 +223,11 @@ TEST(DataSafety, TheDamagedDataScreenQuitsTheGame) {
   TempDir tmp;
   std::ofstream(tmp / "quit.txt") << "until shown ButtonQuitGame 10\npress ButtonQuitGame\nwait 100\n";
   const auto trace = tmp / "trace.jsonl";
-  const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--script", (tmp / "quit.txt").string(),
-                              "--seconds", "200", "--trace", trace.string()});
+  const auto r = RunBendshot({"--headless", "--data-dir", (tmp / "data").string(), "--script",
+                              (tmp / "quit.txt").string(), "--seconds", "200", "--trace", trace.string()});
   EXPECT_EQ(r.code, driver::kExitDataDamaged) << r.err;
-  EXPECT_NE(r.err.find("bendshot: the game's data is damaged: its catalog failed its check"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bendshot: the game's data is damaged: its catalog failed its check"), std::string::npos)
+      << r.err;
   std::istringstream lines(ReadFile(trace));
   long long pressedIn = -1, last = -1;
   bool shown = false;

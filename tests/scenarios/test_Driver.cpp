@@ -56,8 +56,8 @@ constexpr const char* kScript =
 TEST(DriverCommandLine, HelpListsEveryOption) {
   const RunResult r = RunBendshot({"--headless", "--help"});
   EXPECT_EQ(r.code, 0);
-  for (const char* option :
-       {"--headless", "--seed", "--data-dir", "--script", "--trace", "--seconds", "--fps", "--verbose", "--help", "--version"})
+  for (const char* option : {"--headless", "--seed", "--data-dir", "--script", "--trace", "--seconds", "--fps",
+                             "--verbose", "--help", "--version"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -116,7 +116,8 @@ TEST(DriverCommandLine, AScriptPastItsBoundsIsAUsageError) {
     EXPECT_EQ(driver::ReadScript(in).size(), driver::kMaxScriptBytes);
   }
   WriteFile(tmp / "big.txt", atLimit + "\n");
-  const RunResult big = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script", (tmp / "big.txt").string()});
+  const RunResult big =
+      RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script", (tmp / "big.txt").string()});
   EXPECT_EQ(big.code, driver::kExitUsage);
   EXPECT_NE(big.err.find("big.txt:0: a script has at most 32 MiB"), std::string::npos) << big.err;
 
@@ -144,7 +145,7 @@ TEST(DriverTrace, SameSeedScriptAndDataGiveIdenticalBytes) {
     const auto data = tmp / ("data" + std::to_string(i));
     const auto trace = tmp / ("trace" + std::to_string(i) + ".jsonl");
     const RunResult r = RunBendshot({"--headless", "--seed", "7", "--data-dir", data.string(), "--script",
-                             (tmp / "script.txt").string(), "--trace", trace.string()});
+                                     (tmp / "script.txt").string(), "--trace", trace.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     traces[i] = ReadFile(trace);
   }
@@ -174,8 +175,8 @@ TEST(DriverStore, FileIsPrivateKeepsValuesAndSurvivesDamage) {
   // Damage the file: the run goes on with a fresh store and the old file is kept aside.
   WriteFile(data / "prefs.sqlite3", std::string(4096, 'x'));
   const auto trace = tmp / "trace.jsonl";
-  const RunResult r = RunBendshot({"--headless", "--data-dir", data.string(), "--script", (tmp / "set.txt").string(), "--trace",
-                           trace.string()});
+  const RunResult r = RunBendshot(
+      {"--headless", "--data-dir", data.string(), "--script", (tmp / "set.txt").string(), "--trace", trace.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   bool movedAside = false;
   for (const auto& entry : std::filesystem::directory_iterator(data))
@@ -194,8 +195,8 @@ TEST(DriverScript, RuntimeFailuresExitWithCodeThreeAndAreTraced) {
   for (const auto& [script, message] : cases) {
     WriteFile(tmp / "s.txt", "frames 1\n" + script);
     const auto trace = tmp / "t.jsonl";
-    const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script", (tmp / "s.txt").string(),
-                             "--trace", trace.string()});
+    const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script",
+                                     (tmp / "s.txt").string(), "--trace", trace.string()});
     EXPECT_EQ(r.code, 3) << script;
     EXPECT_NE(r.err.find("s.txt:2: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
@@ -207,8 +208,8 @@ TEST(DriverTrace, BytesThatAreNotUtf8AreEscapedInTheTraceAndTheMessages) {
   TempDir tmp;
   WriteFile(tmp / "s.txt", "pref string PlayerName Guest\xFF\xC3(\npress No\x01\xFE\n");
   const auto trace = tmp / "t.jsonl";
-  const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script", (tmp / "s.txt").string(),
-                                   "--trace", trace.string()});
+  const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script",
+                                   (tmp / "s.txt").string(), "--trace", trace.string()});
   EXPECT_EQ(r.code, 3);
   EXPECT_NE(r.err.find("s.txt:2: no button named \"No\\x01\\xFE\""), std::string::npos) << r.err;
   std::istringstream lines(ReadFile(trace));
@@ -227,8 +228,8 @@ TEST(DriverTrace, ANulInAStoredValueIsEscapedNotCutShort) {
   TempDir tmp;
   WriteFile(tmp / "s.txt", "save string Gold \"1\\u0000abc\"\nuntil log Gold 20\n");
   const auto trace = tmp / "t.jsonl";
-  const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script", (tmp / "s.txt").string(),
-                                   "--trace", trace.string()});
+  const RunResult r = RunBendshot({"--headless", "--data-dir", (tmp / "d").string(), "--script",
+                                   (tmp / "s.txt").string(), "--trace", trace.string()});
   EXPECT_EQ(r.code, 0) << r.err;
   std::istringstream lines(ReadFile(trace));
   std::vector<std::string> aboutGold;
@@ -240,9 +241,9 @@ TEST(DriverTrace, ANulInAStoredValueIsEscapedNotCutShort) {
   ASSERT_FALSE(aboutGold.empty()) << ReadFile(trace);
   // Every line is whole, and the one that quotes the stored text carries it escaped.
   for (const std::string& text : aboutGold) EXPECT_EQ(text.find('\0'), std::string::npos) << text;
-  EXPECT_TRUE(std::any_of(aboutGold.begin(), aboutGold.end(),
-                          [](const std::string& text) { return text.find("\"1\\x00abc\"") != std::string::npos; }))
-      << ReadFile(trace);
+  EXPECT_TRUE(std::any_of(aboutGold.begin(), aboutGold.end(), [](const std::string& text) {
+    return text.find("\"1\\x00abc\"") != std::string::npos;
+  })) << ReadFile(trace);
 }
 
 TEST(DriverScript, UntilSceneSucceedsAndSecondsStopsTheRun) {
@@ -292,10 +293,10 @@ TEST(DriverScript, UntilLogAndUntilEventLeaveLaterEntriesOfTheSameFrame) {
   const std::pair<const char*, int> cases[] = {
       {"until log first 1\nuntil log second 1\n", driver::kExitOk},
       {"until event FirstEvent 1\nuntil event SecondEvent 1\n", driver::kExitOk},
-      {"until log first 1\nuntil log first 0.5\n", driver::kExitScriptFailed},       // used up
-      {"until log second 1\nuntil log first 0.5\n", driver::kExitScriptFailed},      // came before the match
+      {"until log first 1\nuntil log first 0.5\n", driver::kExitScriptFailed},   // used up
+      {"until log second 1\nuntil log first 0.5\n", driver::kExitScriptFailed},  // came before the match
       {"until event SecondEvent 1\nuntil event FirstEvent 0.5\n", driver::kExitScriptFailed},
-      {"until log second 1\nuntil event SecondEvent 0.5\n", driver::kExitOk},        // each kind has its own
+      {"until log second 1\nuntil event SecondEvent 0.5\n", driver::kExitOk},  // each kind has its own
   };
   for (const auto& [script, code] : cases) EXPECT_EQ(RunTwoAtOnce(script), code) << script;
 }
@@ -331,8 +332,8 @@ std::ptrdiff_t RecipeLines(const std::string& text) {
 TEST(DriverLog, InfoLinesStayOffStandardErrorUnlessVerbose) {
   TempDir tmp;
   const auto trace = tmp / "t.jsonl";
-  const std::vector<std::string> run = {"--headless", "--data-dir", (tmp / "d").string(), "--level", "0",
-                                        "--seconds", "0.1", "--trace", trace.string()};
+  const std::vector<std::string> run = {"--headless", "--data-dir", (tmp / "d").string(), "--level", "0", "--seconds",
+                                        "0.1",        "--trace",    trace.string()};
   const std::string quiet = StderrOf(run, tmp / "err.txt");
   EXPECT_EQ(RecipeLines(quiet), 0) << quiet.substr(0, 2000);
   EXPECT_EQ(RecipeLines(ReadFile(tmp / "d" / "bendshot.log")), 1000);
@@ -484,9 +485,15 @@ TEST(ScriptParser, ReadsEveryCommandWithItsArguments) {
       {.line = "pref clear", .kind = K::PrefClear},
       {.line = "until scene Main", .kind = K::UntilScene, .number = driver::kDefaultUntilSeconds, .text = "Main"},
       {.line = "until scene Game 2.5", .kind = K::UntilScene, .number = 2.5, .text = "Game"},
-      {.line = "until shown StorePanel", .kind = K::UntilShown, .number = driver::kDefaultUntilSeconds, .text = "StorePanel"},
+      {.line = "until shown StorePanel",
+       .kind = K::UntilShown,
+       .number = driver::kDefaultUntilSeconds,
+       .text = "StorePanel"},
       {.line = "until log Sound Played 5", .kind = K::UntilLog, .number = 5, .text = "Sound Played"},
-      {.line = "until log Level 3 started", .kind = K::UntilLog, .number = driver::kDefaultUntilSeconds, .text = "Level 3 started"},
+      {.line = "until log Level 3 started",
+       .kind = K::UntilLog,
+       .number = driver::kDefaultUntilSeconds,
+       .text = "Level 3 started"},
       {.line = "until event level_start 9", .kind = K::UntilEvent, .number = 9, .text = "level_start"},
       {.line = "screen 540 960", .kind = K::Screen, .x = 540, .y = 960},
       {.line = "ad fill on", .kind = K::AdFill, .count = 1},

@@ -68,7 +68,8 @@ using scenario::ExpectInOrder;
 
 // `bendshot-tools profile --data-dir DIR`, its standard output.
 std::string Profile(const std::filesystem::path& dataDir) {
-  const std::string command = std::string("'") + BENDSHOT_TOOLS_PROGRAM + "' profile --data-dir '" + dataDir.string() + "'";
+  const std::string command =
+      std::string("'") + BENDSHOT_TOOLS_PROGRAM + "' profile --data-dir '" + dataDir.string() + "'";
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -104,62 +105,65 @@ TEST(GiftLevelOffers, ThreeBalloonsLeadThroughTheUnlockOfferAndTheChestToTheWinP
   // The profile before: a level started directly writes the first run's defaults (the starting
   // gold among them).
   std::ofstream(tmp / "start.txt") << "quit\n";
-  ASSERT_EQ(scenario::RunBendshot({"--headless", "--level", "3", "--data-dir", data.string(), "--script", (tmp / "start.txt").string()}).code, 0);
+  ASSERT_EQ(scenario::RunBendshot(
+                {"--headless", "--level", "3", "--data-dir", data.string(), "--script", (tmp / "start.txt").string()})
+                .code,
+            0);
   const auto before = nlohmann::json::parse(Profile(data), nullptr, false);
   ASSERT_TRUE(before.is_object()) << "the profile tool printed no JSON";
   std::set<std::string> ownedBefore;
   for (const auto& id : before["items"]) ownedBefore.insert(id.get<std::string>());
   ASSERT_FALSE(ownedBefore.contains("skin7"));
 
-  const scenario::RunResult r = scenario::RunBendshot({"--headless", "--level", "3", "--autoplay", "--skill", "1", "--seed", "2",
-                                                       "--data-dir", data.string(), "--script", (tmp / "script.txt").string(),
-                                                       "--trace", trace.string()});
+  const scenario::RunResult r =
+      scenario::RunBendshot({"--headless", "--level", "3", "--autoplay", "--skill", "1", "--seed", "2", "--data-dir",
+                             data.string(), "--script", (tmp / "script.txt").string(), "--trace", trace.string()});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string t = scenario::ReadFile(trace);
   // A press is traced once it has run, after what it did.
   ExpectInOrder(t, {
-      // The win is stored before it is announced.
-      R"("key":"CurrentLevel","value":4)",
-      R"("kind":"level","event":"ended","level":3,"result":"win")",
-      R"("kind":"ui","name":"CollectMissedUI","shown":true)",
-      R"("text":"Surprise box: 80 % -> 100 %")",
-      R"("kind":"press","name":"CollectMissedButtonCancle")",
-      R"("kind":"ui","name":"UnLuckUI","shown":true)",
-      R"("text":"Unlock offer: skin7, 3 videos left")",
-      R"("kind":"press","name":"UnLuckButtonOk")",
-      R"("kind":"ad","what":"reward","format":"rewarded")",
-      R"("text":"Unlock offer: skin7, 2 videos left")",
-      R"("kind":"ad","what":"reward","format":"rewarded")",
-      R"("text":"Unlock offer: skin7, 1 video left")",
-      R"("kind":"ad","what":"reward","format":"rewarded")",
-      R"("text":"Unlock offer: skin7 unlocked")",
-      R"("key":"CurrentPlayer")",
-      R"("text":"Unlock offer: skin7 selected")",
-      R"("kind":"ui","name":"BestRewardUI","shown":true)",
-      R"("kind":"press","name":"SelectButton")",
-      R"("key":"CountBalloon","value":2})",  // in the same change as the slot it paid
-      R"("text":"Best reward: opening )",
-      R"("kind":"press","name":"UnLockButton")",
-      R"("key":"CountBalloon","value":1})",  // in the same change as the slot it paid
-      R"("text":"Best reward: opening )",
-      R"("kind":"press","name":"UnLockButton")",
-      R"("key":"CountBalloon","value":0})",  // in the same change as the slot it paid
-      R"("text":"Best reward: opening )",
-      R"("kind":"press","name":"UnLockButton")",
-      R"("kind":"press","name":"AddMoreButton")",
-      R"("kind":"ad","what":"reward","format":"rewarded")",
-      R"("key":"ChestExtraUnlocks","value":3})",  // kept until used
-      R"("text":"Best reward: 3 more unlocks")",
-      R"("key":"ChestExtraUnlocks","value":2})",
-      R"("text":"Best reward: opening )",
-      R"("key":"ChestExtraUnlocks","value":1})",
-      R"("text":"Best reward: opening )",
-      R"("op":"delete","key":"ChestExtraUnlocks")",
-      R"("text":"Best reward: opening )",
-      R"("kind":"ui","name":"BestRewardUI","shown":false)",
-      R"("kind":"ui","name":"WinPanel","shown":true)",
-      R"("kind":"press","name":"NothanksButton")",
-  });
+                       // The win is stored before it is announced.
+                       R"("key":"CurrentLevel","value":4)",
+                       R"("kind":"level","event":"ended","level":3,"result":"win")",
+                       R"("kind":"ui","name":"CollectMissedUI","shown":true)",
+                       R"("text":"Surprise box: 80 % -> 100 %")",
+                       R"("kind":"press","name":"CollectMissedButtonCancle")",
+                       R"("kind":"ui","name":"UnLuckUI","shown":true)",
+                       R"("text":"Unlock offer: skin7, 3 videos left")",
+                       R"("kind":"press","name":"UnLuckButtonOk")",
+                       R"("kind":"ad","what":"reward","format":"rewarded")",
+                       R"("text":"Unlock offer: skin7, 2 videos left")",
+                       R"("kind":"ad","what":"reward","format":"rewarded")",
+                       R"("text":"Unlock offer: skin7, 1 video left")",
+                       R"("kind":"ad","what":"reward","format":"rewarded")",
+                       R"("text":"Unlock offer: skin7 unlocked")",
+                       R"("key":"CurrentPlayer")",
+                       R"("text":"Unlock offer: skin7 selected")",
+                       R"("kind":"ui","name":"BestRewardUI","shown":true)",
+                       R"("kind":"press","name":"SelectButton")",
+                       R"("key":"CountBalloon","value":2})",  // in the same change as the slot it paid
+                       R"("text":"Best reward: opening )",
+                       R"("kind":"press","name":"UnLockButton")",
+                       R"("key":"CountBalloon","value":1})",  // in the same change as the slot it paid
+                       R"("text":"Best reward: opening )",
+                       R"("kind":"press","name":"UnLockButton")",
+                       R"("key":"CountBalloon","value":0})",  // in the same change as the slot it paid
+                       R"("text":"Best reward: opening )",
+                       R"("kind":"press","name":"UnLockButton")",
+                       R"("kind":"press","name":"AddMoreButton")",
+                       R"("kind":"ad","what":"reward","format":"rewarded")",
+                       R"("key":"ChestExtraUnlocks","value":3})",  // kept until used
+                       R"("text":"Best reward: 3 more unlocks")",
+                       R"("key":"ChestExtraUnlocks","value":2})",
+                       R"("text":"Best reward: opening )",
+                       R"("key":"ChestExtraUnlocks","value":1})",
+                       R"("text":"Best reward: opening )",
+                       R"("op":"delete","key":"ChestExtraUnlocks")",
+                       R"("text":"Best reward: opening )",
+                       R"("kind":"ui","name":"BestRewardUI","shown":false)",
+                       R"("kind":"ui","name":"WinPanel","shown":true)",
+                       R"("kind":"press","name":"NothanksButton")",
+                   });
 
   // What the three slots paid, from the store and the packaged list.
   const auto model = VandrelRewardModel::Load(content::kChestSlots);
@@ -181,7 +185,8 @@ TEST(GiftLevelOffers, ThreeBalloonsLeadThroughTheUnlockOfferAndTheChestToTheWinP
 
   const auto after = nlohmann::json::parse(Profile(data), nullptr, false);
   ASSERT_TRUE(after.is_object()) << "the profile tool printed no JSON";
-  EXPECT_EQ(after["gold"].get<int>(), GoldBefore(t, R"("kind":"ui","name":"BestRewardUI","shown":true)", before["gold"]) + gold)
+  EXPECT_EQ(after["gold"].get<int>(),
+            GoldBefore(t, R"("kind":"ui","name":"BestRewardUI","shown":true)", before["gold"]) + gold)
       << "the chest paid its gold slots, nothing else after it";
   EXPECT_EQ(after["character"], "skin7");
   std::set<std::string> expected = ownedBefore;

@@ -37,7 +37,8 @@ namespace {
 
 using MenuRun = scenario::ScriptRun;
 
-MenuRun Bendshot(const TempDir& tmp, const std::string& data, const std::string& script, std::vector<std::string> extra = {}) {
+MenuRun Bendshot(const TempDir& tmp, const std::string& data, const std::string& script,
+                 std::vector<std::string> extra = {}) {
   return scenario::RunScript(tmp.Path(), script, std::move(extra), data);
 }
 
@@ -49,7 +50,8 @@ using scenario::ExpectInOrder;
 struct Game : scenario::InProcessGame {
   explicit Game(std::uint64_t seed = 1) : InProcessGame(seed) {}
   bool UntilScene(const std::string& name) {
-    return StepUntil(world(), [&] { return world().activeSceneName() == name && world().time().frameCount > 0; }, FramesIn(20));
+    return StepUntil(
+        world(), [&] { return world().activeSceneName() == name && world().time().frameCount > 0; }, FramesIn(20));
   }
   void Press(const std::string& name) {
     engine::GameObject* o = world().Find(name);
@@ -71,11 +73,11 @@ TEST(StartToMenu, AFreshStartShowsTheLoadingStepsThenTheMenuOnceWithTheFirstRunD
   TempDir tmp;
   const MenuRun first = Bendshot(tmp, "data", "", {"--seconds", "5"});
   ASSERT_EQ(first.code, 0) << first.err;
-  ExpectInOrder(first.trace, {R"("kind":"scene","name":"Entry")", R"("text":"Loading bar at 0.1")",
-                              R"("text":"Loading bar at 0.2")", R"("text":"Loading bar at 0.3")",
-                              R"("text":"Loading bar at 1.0")", R"("kind":"scene","name":"Main")",
-                              R"("kind":"ui","name":"InitializeCanvas","shown":false)", R"("name":"V2_StartGame")",
-                              R"("name":"V2_FirstOpenGame")", R"("name":"V2_MainScene")"});
+  ExpectInOrder(first.trace,
+                {R"("kind":"scene","name":"Entry")", R"("text":"Loading bar at 0.1")", R"("text":"Loading bar at 0.2")",
+                 R"("text":"Loading bar at 0.3")", R"("text":"Loading bar at 1.0")", R"("kind":"scene","name":"Main")",
+                 R"("kind":"ui","name":"InitializeCanvas","shown":false)", R"("name":"V2_StartGame")",
+                 R"("name":"V2_FirstOpenGame")", R"("name":"V2_MainScene")"});
   EXPECT_EQ(Count(first.trace, R"("kind":"scene","name":"Main")"), 1u);
   EXPECT_EQ(Count(first.trace, R"("op":"set_string","key":"Level)"), 1000u);
   EXPECT_EQ(Count(first.trace, R"("key":"CurrentLevel","value":0})"), 1u);
@@ -126,9 +128,11 @@ TEST(StartToMenu, PlayFromTheMenuWinsOnItsBoardsAndTheWinPanelLeadsBack) {
   ASSERT_TRUE(GameManger::instance->GameEnd);
   ASSERT_TRUE(GameManger::instance->isPlayerWin);
   // The offers come first: decline the key, then the surprise box leads to the win panel.
-  if (StepUntil(g.world(), [&] { return g.world().Find("CollectMissedButtonCancle") != nullptr; }, FramesIn(3)))
+  if (StepUntil(
+          g.world(), [&] { return g.world().Find("CollectMissedButtonCancle") != nullptr; }, FramesIn(3)))
     g.Press("CollectMissedButtonCancle");
-  ASSERT_TRUE(StepUntil(g.world(), [&] { return g.world().Find("WinPanel") != nullptr; }, FramesIn(5)));
+  ASSERT_TRUE(StepUntil(
+      g.world(), [&] { return g.world().Find("WinPanel") != nullptr; }, FramesIn(5)));
   g.Press("ButtonGoMainMenu");
   ASSERT_TRUE(g.UntilScene("Main"));
   StepSeconds(g.world(), 0.1);
@@ -140,9 +144,9 @@ TEST(StartToMenu, PlayFromTheMenuWinsOnItsBoardsAndTheWinPanelLeadsBack) {
 TEST(StartToMenu, TheSettingsSwitchesFlipTheSettingAndTheMusic) {
   TempDir tmp;
   const MenuRun r = Bendshot(tmp, "data",
-                         "until scene Main 10\nuntil event V2_MainScene 2\npress ButtonOpenSettings\n"
-                         "press SoundButtonImage\npress SoundButtonImage\npress MusicButtonImage\nwait 0.1\n"
-                         "press MusicButtonImage\nwait 0.1\npress ButtonBackToMain\n");
+                             "until scene Main 10\nuntil event V2_MainScene 2\npress ButtonOpenSettings\n"
+                             "press SoundButtonImage\npress SoundButtonImage\npress MusicButtonImage\nwait 0.1\n"
+                             "press MusicButtonImage\nwait 0.1\npress ButtonBackToMain\n");
   ASSERT_EQ(r.code, 0) << r.err;
   ExpectInOrder(r.trace, {R"("kind":"ui","name":"SettingsPanel","shown":true)", R"("key":"SoundsEffect","value":0})",
                           R"("key":"SoundsEffect","value":1})", R"("key":"Music","value":0})",
@@ -161,7 +165,8 @@ TEST(StartToMenu, ThreeShopDrawsSpendTheStartingGoldAndTheFourthIsRefused) {
     g.Press("ButtonBuySkin");
     const int winner = menu.lastDraw().back();
     EXPECT_EQ(engine::PrefsStore::Current().GetString("OwnedSkins")[static_cast<std::size_t>(winner)], '1');
-    StepUntil(g.world(), [&] { return !menu.drawRunning(); }, FramesIn(10));
+    StepUntil(
+        g.world(), [&] { return !menu.drawRunning(); }, FramesIn(10));
   }
   const std::string owned = engine::PrefsStore::Current().GetString("OwnedSkins");
   EXPECT_EQ(std::count(owned.begin(), owned.end(), '1'), 4);

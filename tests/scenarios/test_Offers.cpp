@@ -32,12 +32,12 @@ enum class KeyOffer { NotShown, Declined, Watched, OkWithoutAd, ClosedEarlyThenD
 
 struct ChainCase {
   const char* name;
-  int level;        // --level: the level won (CurrentLevel + 1 is stored at the win)
-  int balloons;     // held before the level
+  int level;     // --level: the level won (CurrentLevel + 1 is stored at the win)
+  int balloons;  // held before the level
   bool keyCollected;
   KeyOffer key;
-  int boxFrom, boxTo;   // the surprise box's percent before and after
-  const char* ending;   // what shows once the box is done
+  int boxFrom, boxTo;  // the surprise box's percent before and after
+  const char* ending;  // what shows once the box is done
 };
 
 class Chain : public testing::TestWithParam<ChainCase> {};
@@ -58,8 +58,12 @@ TEST_P(Chain, LeadsThroughTheOffersInOrder) {
     ASSERT_TRUE(r.Shown("CollectMissedUI"));
     EXPECT_FALSE(r.Shown("SurpiseBoxUI"));
     switch (c.key) {
-      case KeyOffer::Declined: r.Press("CollectMissedButtonCancle"); break;
-      case KeyOffer::OkWithoutAd: r.Press("CollectMissedButtonOk"); break;
+      case KeyOffer::Declined:
+        r.Press("CollectMissedButtonCancle");
+        break;
+      case KeyOffer::OkWithoutAd:
+        r.Press("CollectMissedButtonOk");
+        break;
       case KeyOffer::Watched:
         r.Press("CollectMissedButtonOk");
         EXPECT_FALSE(r.Shown("SurpiseBoxUI"));  // not while the advertisement runs
@@ -72,7 +76,8 @@ TEST_P(Chain, LeadsThroughTheOffersInOrder) {
         ASSERT_TRUE(r.Shown("CollectMissedUI")) << "the offer is asked again";
         r.Press("CollectMissedButtonCancle");
         break;
-      case KeyOffer::NotShown: break;
+      case KeyOffer::NotShown:
+        break;
     }
     EXPECT_FALSE(r.Shown("CollectMissedUI"));
   }
@@ -109,7 +114,8 @@ TEST(Chain, ALossOffersNothing) {
     StepSeconds(r.world(), 1.05);
   }
   EXPECT_TRUE(r.Shown("LosePanel"));
-  for (const char* name : {"CollectMissedUI", "SurpiseBoxUI", "UnLuckUI", "BestRewardUI", "WinPanel"}) EXPECT_FALSE(r.Shown(name)) << name;
+  for (const char* name : {"CollectMissedUI", "SurpiseBoxUI", "UnLuckUI", "BestRewardUI", "WinPanel"})
+    EXPECT_FALSE(r.Shown(name)) << name;
   EXPECT_EQ(r.store().GetInt("CurrentLevel"), 2);
 }
 
@@ -176,10 +182,12 @@ TEST(UnlockOffer, AWatchedPieceIsSavedWithTheRewardAndTheLastOneWithItsItem) {
     ASSERT_TRUE(rewarded);
     // No frame after the reward's.
     EXPECT_TRUE(GameManager::Player->IsOwnedBlueprint(pieces[k].BlueprintId)) << "piece " << k;
-    const auto blueprintSaves = std::count_if(saves.begin(), saves.end(), [](const auto& c) { return c.key == "ItemBlueprint"; });
+    const auto blueprintSaves =
+        std::count_if(saves.begin(), saves.end(), [](const auto& c) { return c.key == "ItemBlueprint"; });
     EXPECT_EQ(blueprintSaves, static_cast<long>(k + 1)) << "piece " << k;
     StepSeconds(r.world(), 0.1);
-    EXPECT_EQ(std::count_if(saves.begin(), saves.end(), [](const auto& c) { return c.key == "ItemBlueprint"; }), blueprintSaves)
+    EXPECT_EQ(std::count_if(saves.begin(), saves.end(), [](const auto& c) { return c.key == "ItemBlueprint"; }),
+              blueprintSaves)
         << "one piece per reward";
   }
   ASSERT_EQ(saves.size(), 4u);
@@ -291,7 +299,8 @@ TEST(HandlerHygiene, ARewardAfterTheLevelWasLeftReachesNothing) {
   StepSeconds(r.world(), 1.2);
   r.level().skipButton->gameObject().SetActive(true);
   r.Press("SkipButton");
-  ASSERT_TRUE(VandrelAdsManager::instance->OnUserEarnedReward.Contains<&GameManger::SkipStageByAds>(GameManger::instance));
+  ASSERT_TRUE(
+      VandrelAdsManager::instance->OnUserEarnedReward.Contains<&GameManger::SkipStageByAds>(GameManger::instance));
   r.level().ButtonGoMainMenu();
   StepSeconds(r.world(), 0.05);
   ASSERT_EQ(r.world().activeSceneName(), "Main");
@@ -346,7 +355,8 @@ TEST(BestReward, ThreeUnlocksOpenAndPayThreeSlotsThenOfferThreeMore) {
     // Decided and paid at the press, with the balloon it costs.
     EXPECT_EQ(OpenedKeys(r), k + 1);
     EXPECT_EQ(r.store().GetInt("CountBalloon"), 2 - k);
-    EXPECT_FALSE(r.world().Find("UnLockButton") && r.world().Find("UnLockButton")->GetComponent<engine::Button>()->interactable);
+    EXPECT_FALSE(r.world().Find("UnLockButton") &&
+                 r.world().Find("UnLockButton")->GetComponent<engine::Button>()->interactable);
     StepSeconds(r.world(), 1.5);
   }
   int gold = 0;
@@ -543,13 +553,16 @@ TEST(PlayTime, TheMenuButtonOfALevelStartedDirectlyShowsTheInterstitialAfterFort
   for (const Case c : {Case{5, false}, Case{15, true}}) {
     testing_support::TempDir tmp;
     const auto run = scenario::RunScript(
-        tmp.Path(), "until shown LosePanel 200\nwait " + std::to_string(c.wait) + "\npress ButtonGoMainMenu\nwait 1\n", {"--level", "2", "--seed", "1"});
+        tmp.Path(), "until shown LosePanel 200\nwait " + std::to_string(c.wait) + "\npress ButtonGoMainMenu\nwait 1\n",
+        {"--level", "2", "--seed", "1"});
     ASSERT_EQ(run.code, 0) << run.err;
     // The lose panel shows once the level is lost, not as the scene is built.
-    scenario::ExpectInOrder(run.trace, {R"("kind":"level","event":"ended","level":2,"result":"loss")",
-                                        R"("kind":"ui","name":"LosePanel","shown":true)", R"("kind":"press","name":"ButtonGoMainMenu")"});
+    scenario::ExpectInOrder(
+        run.trace, {R"("kind":"level","event":"ended","level":2,"result":"loss")",
+                    R"("kind":"ui","name":"LosePanel","shown":true)", R"("kind":"press","name":"ButtonGoMainMenu")"});
     EXPECT_EQ(scenario::Count(run.trace, R"("name":"LosePanel","shown")"), 1u) << "shown once, never before the loss";
-    EXPECT_EQ(scenario::Count(run.trace, R"("kind":"ad","what":"show","format":"interstitial")"), c.interstitial ? 1u : 0u)
+    EXPECT_EQ(scenario::Count(run.trace, R"("kind":"ad","what":"show","format":"interstitial")"),
+              c.interstitial ? 1u : 0u)
         << "after " << c.wait << " s on the lose panel";
   }
 }

@@ -53,9 +53,9 @@ constexpr const char* kToTheWindow =
 
 TEST(PromoScenario, ACodeTypedInTheMenuRedeemsOnceAndIsReported) {
   LocalHttpServer service;
-  const std::string table = std::string(R"({"promoPass":{"pwPromoList":[{"Id":5,"Pass":"","Hash":")") +
-                            ScurityCore().GetHash("qwertyui") +
-                            R"("}]},"promoCode":{"promoCodeKey":"k","dateTime":"","listPromo":[{"category":1,"vc":6,"vi":0,"value":500},{"category":2,"vc":0,"vi":4,"value":1}]}})";
+  const std::string table =
+      std::string(R"({"promoPass":{"pwPromoList":[{"Id":5,"Pass":"","Hash":")") + ScurityCore().GetHash("qwertyui") +
+      R"("}]},"promoCode":{"promoCodeKey":"k","dateTime":"","listPromo":[{"category":1,"vc":6,"vi":0,"value":500},{"category":2,"vc":0,"vi":4,"value":1}]}})";
   service.Route(kCodePath, table);
   service.Route(kPlayerPath, R"({"PlayerList":[]})");
   service.Route(kSendPath, "Sccessfull");
@@ -63,16 +63,17 @@ TEST(PromoScenario, ACodeTypedInTheMenuRedeemsOnceAndIsReported) {
   TempDir tmp;
 
   const PlayRun first = Play(tmp, std::string(kToTheWindow) +
-                                  "type qwertyui\n"
-                                  "press TakePromoButton\n"
-                                  "until log Sccessfull 20\n"
-                                  "press PromoRewardCloseButton\n"
-                                  "press TakePromoButton\n"
-                                  "wait 0.2\n");
+                                      "type qwertyui\n"
+                                      "press TakePromoButton\n"
+                                      "until log Sccessfull 20\n"
+                                      "press PromoRewardCloseButton\n"
+                                      "press TakePromoButton\n"
+                                      "wait 0.2\n");
   ASSERT_EQ(first.code, 0) << first.err;
   EXPECT_EQ(Count(first.trace, R"("kind":"type","name":"InputText","text":"qwertyui"})"), 1u);
   EXPECT_EQ(Count(first.trace, R"("name":"PromoCodeUI","shown":true)"), 1u);
-  EXPECT_EQ(Count(first.trace, R"("name":"PromoReward","shown":true)"), 1u) << "shown once: the second press is refused";
+  EXPECT_EQ(Count(first.trace, R"("name":"PromoReward","shown":true)"), 1u)
+      << "shown once: the second press is refused";
   EXPECT_EQ(Count(first.trace, R"("key":"Gold","value":)" + Stored("2000")), 1u) << "1500 to start, 500 from the code";
   EXPECT_EQ(Count(first.trace, R"("key":"PromoCode","value":)" + Stored("_5")), 1u);
   EXPECT_EQ(Requests(service, kCodePath), 1u);
@@ -86,9 +87,9 @@ TEST(PromoScenario, ACodeTypedInTheMenuRedeemsOnceAndIsReported) {
 
   // Next start: the same code (also in capitals and with a space) pays nothing and reports nothing.
   const PlayRun again = Play(tmp, std::string(kToTheWindow) +
-                                  "type qwertyui\npress TakePromoButton\n"
-                                  "press InputText\ntype \" \"\npress TakePromoButton\n"
-                                  "wait 0.2\n");
+                                      "type qwertyui\npress TakePromoButton\n"
+                                      "press InputText\ntype \" \"\npress TakePromoButton\n"
+                                      "wait 0.2\n");
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(Count(again.trace, R"("kind":"type","name":"InputText","text":"qwertyui "})"), 1u);
   EXPECT_EQ(Count(again.trace, R"("key":"Gold")"), 0u);
@@ -102,8 +103,9 @@ TEST(PromoScenario, TheMenuRunsOnWhileTheServiceKeepsItWaiting) {
   ServerEnv env(service.Url() + "/slow");
   ::setenv("BENDSHOT_HTTP_TOTAL_TIMEOUT", "0.5", 1);
   TempDir tmp;
-  const PlayRun r = Play(tmp, "until scene Main 20\nwait 0.1\npress ButtonOpenSettings\n"
-                              "until log Error Connection With SubServer 20\nwait 1\n");
+  const PlayRun r = Play(tmp,
+                         "until scene Main 20\nwait 0.1\npress ButtonOpenSettings\n"
+                         "until log Error Connection With SubServer 20\nwait 1\n");
   ::unsetenv("BENDSHOT_HTTP_TOTAL_TIMEOUT");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Count(r.trace, "Error Connection With SubServer"), 2u);

@@ -48,7 +48,8 @@ struct ServerEnv {
 // length and, last, one as long as the service makes them.
 struct Service {
   TempDir dir;
-  std::unique_ptr<promo::PromoStore> store = promo::OpenPromoStore(promo::StoreLocation{(dir / "promo.sqlite3").string(), ""});
+  std::unique_ptr<promo::PromoStore> store =
+      promo::OpenPromoStore(promo::StoreLocation{(dir / "promo.sqlite3").string(), ""});
   std::vector<std::string> codes;
   std::unique_ptr<promo::PromoServer> server;
 
@@ -63,8 +64,9 @@ struct Service {
     promo::Campaign campaign;
     campaign.keyDigest = promo::PromoCodeDigest("spring");
     campaign.dateTime = promo::UtcNow();
-    campaign.rewards = {{MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 500},
-                        {MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None, MetaData::TypeItem::skin3, 1}};
+    campaign.rewards = {
+        {MetaData::Category::VirtualCurrency, MetaData::VirtualCurrency::Gold, MetaData::TypeItem::none, 500},
+        {MetaData::Category::VirtualItem, MetaData::VirtualCurrency::None, MetaData::TypeItem::skin3, 1}};
     store->SetCampaign(kGame, campaign);
     server = std::make_unique<promo::PromoServer>(*store, promo::PromoServer::Options{});
     server->Start();
@@ -98,7 +100,9 @@ struct Game {
     ASSERT_TRUE(table && redemptions) << "the menu got the code table and the player's redemptions";
     Run("press PromoCodeButton\npress InputText\n");
   }
-  void Run(const std::string& lines) { ASSERT_EQ(driver->RunScript(driver::ParseScript(lines)), driver::kExitOk) << lines; }
+  void Run(const std::string& lines) {
+    ASSERT_EQ(driver->RunScript(driver::ParseScript(lines)), driver::kExitOk) << lines;
+  }
   engine::World& world() { return driver->world(); }
   std::string Message() {
     engine::GameObject* o = world().FindAny("ContantText");

@@ -44,7 +44,8 @@ using Cards = std::vector<engine::Handle<BestRewardItemScript>>;
 // The game in this process, at the menu of a fresh installation, with its store.
 struct StoreGame : scenario::InProcessGame {
   StoreGame() : InProcessGame(3) {
-    EXPECT_TRUE(StepUntil(world(), [] { return MainMenuManger::instance && MainMenuManger::instance->storeUI2; }, FramesIn(20)));
+    EXPECT_TRUE(StepUntil(
+        world(), [] { return MainMenuManger::instance && MainMenuManger::instance->storeUI2; }, FramesIn(20)));
     StepSeconds(world(), 0.1);
   }
   bool Press(const std::string& name) {
@@ -56,7 +57,9 @@ struct StoreGame : scenario::InProcessGame {
     return store();
   }
   Store2UIScript& store() { return *MainMenuManger::instance->storeUI2->GetComponent<Store2UIScript>(); }
-  CharacterUIScript& seller(int page) { return *store().storeUIList[static_cast<std::size_t>(page)]->GetComponent<CharacterUIScript>(); }
+  CharacterUIScript& seller(int page) {
+    return *store().storeUIList[static_cast<std::size_t>(page)]->GetComponent<CharacterUIScript>();
+  }
   MinePlayer& player() { return *GameManager::Player; }
   void SetGold(int gold) { EconomyScript::Instance->GiveGold(gold - player().Gold, true); }
   void Own(const std::string& id) { EconomyScript::Instance->GivePlayerItem(id, true); }
@@ -123,7 +126,8 @@ TEST(StoreScript, ABuyIsSavedAtThePressRevealed3Point5sLaterAndItsCardPutsTheCha
   const ScriptRun buy = Bendshot(tmp, gold + kToMenu + "press ButtonOpenStore\npress BuyButton\nwait 4\n");
   ASSERT_EQ(buy.code, 0) << buy.err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(buy.trace, m, std::regex(R"(Store: bought (skin\d+) for 2500 gold \(card (CharacterList\d+)\))")));
+  ASSERT_TRUE(std::regex_search(buy.trace, m,
+                                std::regex(R"(Store: bought (skin\d+) for 2500 gold \(card (CharacterList\d+)\))")));
   const std::string id = m[1], card = m[2];
   const double pressed = TimeOf(buy.trace, R"("kind":"press","name":"BuyButton")");
   EXPECT_DOUBLE_EQ(TimeOf(buy.trace, R"("key":"Gold","value":"MA==")"), pressed) << "0 gold stored at the press";
@@ -132,8 +136,10 @@ TEST(StoreScript, ABuyIsSavedAtThePressRevealed3Point5sLaterAndItsCardPutsTheCha
 
   const ScriptRun wear = Bendshot(tmp, std::string(kToMenu) + "press ButtonOpenStore\npress " + card + "\n");
   ASSERT_EQ(wear.code, 0) << wear.err;
-  EXPECT_NE(wear.trace.find(R"("key":"CurrentPlayer","value":")" + engine::Base64Encode(std::string_view(id)) + "\""), std::string::npos);
-  EXPECT_NE(wear.trace.find("the preview character wears " + id), std::string::npos) << wear.trace.substr(wear.trace.size() - 2000);
+  EXPECT_NE(wear.trace.find(R"("key":"CurrentPlayer","value":")" + engine::Base64Encode(std::string_view(id)) + "\""),
+            std::string::npos);
+  EXPECT_NE(wear.trace.find("the preview character wears " + id), std::string::npos)
+      << wear.trace.substr(wear.trace.size() - 2000);
 }
 
 TEST(StoreScript, QuittingRightAfterThePressKeepsTheGoldTakenAndTheItemGiven) {
@@ -153,11 +159,14 @@ TEST(StoreScript, QuittingRightAfterThePressKeepsTheGoldTakenAndTheItemGiven) {
 TEST(StoreScript, TheAdvertisementPays350OncePerWatchedAdvertisementAndNothingForAClosedOne) {
   TempDir tmp;
   ASSERT_EQ(Bendshot(tmp, "", {"--seconds", "3"}).code, 0);  // 1500 gold
-  const ScriptRun r = Bendshot(tmp, std::string(kToMenu) +
-                                  "press ButtonOpenStore\nwait 1.5\npress WatchAdsButton\nad finish\nwait 1.5\n"
-                                  "press WatchAdsButton\nad close\nwait 1.5\npress WatchAdsButton\nad finish\nwait 0.5\n");
+  const ScriptRun r =
+      Bendshot(tmp, std::string(kToMenu) +
+                        "press ButtonOpenStore\nwait 1.5\npress WatchAdsButton\nad finish\nwait 1.5\n"
+                        "press WatchAdsButton\nad close\nwait 1.5\npress WatchAdsButton\nad finish\nwait 0.5\n");
   ASSERT_EQ(r.code, 0) << r.err;
-  const auto stored = [](int gold) { return R"("key":"Gold","value":")" + engine::Base64Encode(std::string_view(std::to_string(gold))) + "\""; };
+  const auto stored = [](int gold) {
+    return R"("key":"Gold","value":")" + engine::Base64Encode(std::string_view(std::to_string(gold))) + "\"";
+  };
   EXPECT_EQ(Count(r.trace, R"("key":"Gold")"), 2u) << "two watched, one closed";
   EXPECT_EQ(Count(r.trace, stored(1850)), 1u);
   EXPECT_EQ(Count(r.trace, stored(2200)), 1u);
@@ -179,7 +188,8 @@ TEST(StoreScreen, TheShippedCatalogFillsEveryPageWithNoCardLeftOver) {
   EXPECT_EQ(store.shieldList.size(), 36u);
   EXPECT_EQ(store.giftList.size(), 12u);
   EXPECT_EQ(store.balloonList.size(), 15u);
-  for (const Cards* cards : {&store.characterList, &store.shieldList, &store.giftList, &store.balloonList}) EXPECT_TRUE(noEmptyCard(*cards));
+  for (const Cards* cards : {&store.characterList, &store.shieldList, &store.giftList, &store.balloonList})
+    EXPECT_TRUE(noEmptyCard(*cards));
   // Only the first-run defaults are owned: one character and one ball.
   EXPECT_EQ(LockedCount(store.characterList), 29);
   EXPECT_EQ(LockedCount(store.shieldList), 35);
@@ -197,7 +207,8 @@ TEST(StoreScreen, FillingFollowsCatalogOrderAndLeavesSurplusItemsOut) {
   store.FullStoreList();
   store.FullGiftList();
   // skin7 is won with blueprint pieces, so the gold page skips it.
-  EXPECT_EQ(Ids(store.characterList), (std::vector<std::string>{"skin1", "skin2", "skin3", "skin4", "skin5", "skin6", "skin8"}));
+  EXPECT_EQ(Ids(store.characterList),
+            (std::vector<std::string>{"skin1", "skin2", "skin3", "skin4", "skin5", "skin6", "skin8"}));
   EXPECT_EQ(Ids(store.giftList), (std::vector<std::string>{"skin7", "skin12"}));
   EXPECT_EQ(store.shieldList.front()->VI.ItemID, "ball1");
   EXPECT_EQ(store.shieldList.back()->VI.ItemID, "ball41");
@@ -243,7 +254,8 @@ TEST(StoreScreen, TheAdvertisementButtonIsGreyWhileNoVideoIsReady) {
   g.Open();
   CharacterUIScript& seller = g.seller(0);
   const auto face = [&] { return seller.watchAdsButton->gameObject().GetComponent<engine::Image>()->color; };
-  ASSERT_TRUE(StepUntil(g.world(), [] { return VandrelAdsManager::instance->IsRewardedAdReady(); }, FramesIn(10)));
+  ASSERT_TRUE(StepUntil(
+      g.world(), [] { return VandrelAdsManager::instance->IsRewardedAdReady(); }, FramesIn(10)));
   StepSeconds(g.world(), 0.05);
   EXPECT_EQ(face(), seller.watchColour);
   engine::ServiceKits::Current().adKit().SetFillProbability(0);
@@ -280,7 +292,8 @@ TEST(StoreScreen, ABuyNeeds2500GoldTakesItAtOnceSavesTheItemAndRevealsIt3Point5s
       continue;
     }
     const std::string won = g.player().Items.back().ItemID;
-    const auto card = std::find_if(store.characterList.begin(), store.characterList.end(), [&](const auto& k) { return k->VI.ItemID == won; });
+    const auto card = std::find_if(store.characterList.begin(), store.characterList.end(),
+                                   [&](const auto& k) { return k->VI.ItemID == won; });
     ASSERT_NE(card, store.characterList.end());
     StepSeconds(g.world(), 3.4);
     EXPECT_FALSE((*card)->isOpen) << "still hidden by the highlight";
@@ -311,7 +324,8 @@ TEST(StoreScreen, APressIsRefusedBeforeAnyGoldIsTakenWhenNothingIsLeftToWinOrWhi
   const engine::Image* face = g.world().Find("BuyButton")->GetComponent<engine::Image>();
   EXPECT_EQ(face->color, g.seller(0).buyDisabledColour) << "the button looks disabled";
   ASSERT_TRUE(g.Press("LeftButton"));
-  EXPECT_EQ(g.world().Find("BuyButton")->GetComponent<engine::Image>()->color, g.seller(1).buyColour) << "the balls are still to win";
+  EXPECT_EQ(g.world().Find("BuyButton")->GetComponent<engine::Image>()->color, g.seller(1).buyColour)
+      << "the balls are still to win";
 }
 
 TEST(StoreScreen, LeavingTheStoreDuringTheHighlightRevealsTheCardAtOnce) {

@@ -121,9 +121,11 @@ TEST(WholeGame, ARestartReopensTheStoreAndPlaysOn) {
 
 TEST(WholeGame, OptionsThatDoNotFitAreUsageErrors) {
   TempDir tmp;
-  const std::vector<std::vector<std::string>> cases = {
-      {"--levels", "3", "--level", "2"},   {"--watch-rate", "1.5"},          {"--levels", "0"},
-      {"--levels", "2", "--trace", "-"},   {"--levels", "2", "--seconds", "5"}};
+  const std::vector<std::vector<std::string>> cases = {{"--levels", "3", "--level", "2"},
+                                                       {"--watch-rate", "1.5"},
+                                                       {"--levels", "0"},
+                                                       {"--levels", "2", "--trace", "-"},
+                                                       {"--levels", "2", "--seconds", "5"}};
   for (const auto& args : cases) {
     const scenario::RunResult r = Play(tmp, args);
     EXPECT_EQ(r.code, 2) << args[0] << " " << args[1] << ": " << r.out;
@@ -217,7 +219,8 @@ TEST(WholeGame, WithTheGoldForACardItBuysInTheStoreAndWearsWhatItWon) {
   const auto bought = StoreRun::Items(r, std::regex("bought (\\w+) in the store"));
   ASSERT_EQ(bought.size(), 1u) << driver::LevelLine(1, r);
   const std::string& item = bought[0];
-  EXPECT_TRUE(Has(driver::LevelLine(1, r), "got: bought " + item + " in the store; put on " + item)) << driver::LevelLine(1, r);
+  EXPECT_TRUE(Has(driver::LevelLine(1, r), "got: bought " + item + " in the store; put on " + item))
+      << driver::LevelLine(1, r);
   EXPECT_TRUE(GameManager::Player->IsOwned(item));
   EXPECT_TRUE(Catalog::FindById(item));
   // One card, its price taken once; the rest of the gold may go to the menu shop.
@@ -251,8 +254,8 @@ TEST(WholeGame, NowAndThenItPutsOnInTheStoreAGiftItOwns) {
 struct Broken {
   const char* name;
   std::function<void(scenario::OfferRun&)> breakIt;
-  bool advanced;         // the level counted as won or skipped
-  const char* message;   // a piece of what the check says; empty: everything holds
+  bool advanced;        // the level counted as won or skipped
+  const char* message;  // a piece of what the check says; empty: everything holds
   friend void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
 };
 
@@ -280,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Broken{"AllHold", [](scenario::OfferRun&) {}, false, ""},
         Broken{"AWinMovesTheLevelOn", [](scenario::OfferRun& r) { r.store().SetInt("CurrentLevel", 3); }, true, ""},
-        Broken{"NegativeGold", [](scenario::OfferRun&) { GameManager::Player->Gold = -1; }, false, "gold is negative: -1"},
+        Broken{"NegativeGold", [](scenario::OfferRun&) { GameManager::Player->Gold = -1; }, false,
+               "gold is negative: -1"},
         Broken{"AnItemOutsideTheCatalog",
                [](scenario::OfferRun&) {
                  VandrelCore::VirtualItem stray;
@@ -299,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                false, "OwnedSkins holds \"1x0000000\""},
         Broken{"AShelfSelectionNotOwned", [](scenario::OfferRun& r) { r.store().SetInt("CurrentBall", 5); }, false,
                "CurrentBall 5 is not owned"},
-        Broken{"AWinThatDidNotMoveTheLevel", [](scenario::OfferRun&) {}, true, "CurrentLevel went from 2 to 2 on a win or skip; expected 3"},
+        Broken{"AWinThatDidNotMoveTheLevel", [](scenario::OfferRun&) {}, true,
+               "CurrentLevel went from 2 to 2 on a win or skip; expected 3"},
         Broken{"ALossThatMovedTheLevel", [](scenario::OfferRun& r) { r.store().SetInt("CurrentLevel", 3); }, false,
                "CurrentLevel went from 2 to 3 on a loss; expected 2"},
         Broken{"AnErrorLineOnlyInTheLog",

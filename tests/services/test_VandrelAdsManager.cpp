@@ -129,7 +129,8 @@ TEST_F(AdServiceTest, StartsInitialisesAndLoadsBothFormatsThenCreatesTheHiddenBa
   EXPECT_EQ(manager->adKit, bridge);
   EXPECT_TRUE(bridge->enabled());
   StepSeconds(world, 1.2);
-  EXPECT_THAT(lines, ElementsAre("init", "load interstitial", "load rewarded", "loaded interstitial", "loaded rewarded"));
+  EXPECT_THAT(lines,
+              ElementsAre("init", "load interstitial", "load rewarded", "loaded interstitial", "loaded rewarded"));
   ASSERT_EQ(kits.adKit().Banners().size(), 1u);
   EXPECT_EQ(kits.adKit().Banners()[0].adUnitId, kBanner);
   EXPECT_EQ(kits.adKit().Banners()[0].position, BannerPosition::BottomCenter);
@@ -156,7 +157,8 @@ TEST_F(AdServiceTest, FailedLoadsBackOffOverOneSharedCounterAndRetryForEver) {
 }
 
 TEST_F(AdServiceTest, TheRetryDelayDoublesFromTwoAndStopsAtSixtyFour) {
-  const std::vector<std::pair<int, double>> cases = {{1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 32}, {6, 64}, {7, 64}, {50, 64}};
+  const std::vector<std::pair<int, double>> cases = {{1, 2},  {2, 4},  {3, 8},  {4, 16},
+                                                     {5, 32}, {6, 64}, {7, 64}, {50, 64}};
   for (const auto& [attempt, delay] : cases) EXPECT_DOUBLE_EQ(AdKitBridge::RetryDelay(attempt), delay) << attempt;
 }
 
@@ -202,7 +204,8 @@ TEST_F(AdServiceTest, ARewardedAdvertisementWatchedToTheEndRunsTheHandlerOnce) {
   EXPECT_EQ(manager->OnUserEarnedReward.Count(), 0u);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "reward rewarded"), 1);
   const auto reward = std::find(lines.begin(), lines.end(), "reward rewarded");
-  EXPECT_THAT(std::vector<std::string>(reward, lines.end()), ElementsAre("reward rewarded", "hidden rewarded", "load rewarded"));
+  EXPECT_THAT(std::vector<std::string>(reward, lines.end()),
+              ElementsAre("reward rewarded", "hidden rewarded", "load rewarded"));
 }
 
 TEST_F(AdServiceTest, FinishEndsTheAdvertisementAsWatched) {

@@ -46,8 +46,8 @@ class AnalyticsHelperTest : public ::testing::Test {
     ServiceKits::SetCurrent(&kits);
     for (auto* service : {&kits.appAnalytics().Events(), &kits.eventAnalytics().Events()})
       service->Add([this](const AnalyticsEvent& e) {
-        const std::string value =
-            std::holds_alternative<double>(e.value) ? std::to_string(std::get<double>(e.value)) : std::get<std::string>(e.value);
+        const std::string value = std::holds_alternative<double>(e.value) ? std::to_string(std::get<double>(e.value))
+                                                                          : std::get<std::string>(e.value);
         std::string params;
         for (const auto& [k, v] : e.parameters) params += " " + k + "=" + v;
         events.push_back(e.service + " " + e.name + " " + value + params);
@@ -69,7 +69,6 @@ class AnalyticsHelperTest : public ::testing::Test {
     return object->AddComponent<VandrelAnalyticsHelper>();
   }
 
-
   testing_support::TempDir dir;
   ServiceKits kits{dir.Path()};
   World world;
@@ -88,7 +87,8 @@ TEST_F(AnalyticsHelperTest, CreationInitialisesTheFirstServiceAndMarksTheAppActi
   // A second helper finds the service initialised, still marks the app active, and takes over.
   VandrelAnalyticsHelper* second = MakeHelper();
   EXPECT_EQ(VandrelAnalyticsHelper::instance, second);
-  EXPECT_FALSE(Logged(LogLevel::Warning, "analytics-1: the app cannot be marked active before the service is initialised"));
+  EXPECT_FALSE(
+      Logged(LogLevel::Warning, "analytics-1: the app cannot be marked active before the service is initialised"));
 
   world.Destroy(&second->gameObject());
   world.Frame();
@@ -105,8 +105,9 @@ TEST_F(AnalyticsHelperTest, EventsFanOutToBothServicesAndAdvertisementsAddTheGen
        {"analytics-1 V2_AdReward 1.000000 V2_AdReward=1", "analytics-2 V2_AdReward 1 V2_AdReward=1",
         "analytics-1 V2_Ad 1.000000 V2_Ad=1", "analytics-2 V2_Ad 1 V2_Ad=1"}},
       {"V2_AdInterstitial",
-       {"analytics-1 V2_AdInterstitial 1.000000 V2_AdInterstitial=1", "analytics-2 V2_AdInterstitial 1 V2_AdInterstitial=1",
-        "analytics-1 V2_Ad 1.000000 V2_Ad=1", "analytics-2 V2_Ad 1 V2_Ad=1"}},
+       {"analytics-1 V2_AdInterstitial 1.000000 V2_AdInterstitial=1",
+        "analytics-2 V2_AdInterstitial 1 V2_AdInterstitial=1", "analytics-1 V2_Ad 1.000000 V2_Ad=1",
+        "analytics-2 V2_Ad 1 V2_Ad=1"}},
       {"V2_AdRewardSkin",
        {"analytics-1 V2_AdRewardSkin 1.000000 V2_AdRewardSkin=1", "analytics-2 V2_AdRewardSkin 1 V2_AdRewardSkin=1",
         "analytics-1 V2_Ad 1.000000 V2_Ad=1", "analytics-2 V2_Ad 1 V2_Ad=1"}},
@@ -136,8 +137,9 @@ TEST_F(AnalyticsHelperTest, LevelStartAndFinishGoToThePublisherKit) {
   helper->GameStart(0);
   helper->GameFinish(true, 0);
   helper->GameFinish(false, 7);
-  EXPECT_THAT(kitCalls, ElementsAre(R"({"call":"GameStarted","level":0})", R"({"call":"GameFinished","win":true,"level":0})",
-                                    R"({"call":"GameFinished","win":false,"level":7})"));
+  EXPECT_THAT(kitCalls,
+              ElementsAre(R"({"call":"GameStarted","level":0})", R"({"call":"GameFinished","win":true,"level":0})",
+                          R"({"call":"GameFinished","win":false,"level":7})"));
   EXPECT_TRUE(events.empty());
 }
 

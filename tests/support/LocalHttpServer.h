@@ -44,7 +44,8 @@ class LocalHttpServer {
     routes_[path] = {std::move(handler), status};
   }
   void Route(const std::string& path, std::string answer, int status = 200) {
-    Route(path, [answer](const ReceivedRequest&) { return answer; }, status);
+    Route(
+        path, [answer](const ReceivedRequest&) { return answer; }, status);
   }
 
   std::string Url(const std::string& path = "") const {
@@ -82,7 +83,8 @@ class LocalHttpServer {
     while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!server_->is_running()) {
       thread_.join();
-      throw std::runtime_error("the local HTTP server could not listen on 127.0.0.1 (port " + std::to_string(port_) + ")");
+      throw std::runtime_error("the local HTTP server could not listen on 127.0.0.1 (port " + std::to_string(port_) +
+                               ")");
     }
   }
 
@@ -113,8 +115,7 @@ class LocalHttpServer {
       if (end == std::string::npos) end = req.body.size();
       const std::string pair = req.body.substr(start, end - start);
       const std::size_t eq = pair.find('=');
-      r.fields.emplace_back(Decode(pair.substr(0, eq)),
-                            eq == std::string::npos ? "" : Decode(pair.substr(eq + 1)));
+      r.fields.emplace_back(Decode(pair.substr(0, eq)), eq == std::string::npos ? "" : Decode(pair.substr(eq + 1)));
       start = end + 1;
     }
     std::pair<Handler, int> route;

@@ -8,7 +8,8 @@ namespace testing_support {
 
 template <class Window>
 void StepWindowFrames(Window& window, int frames) {
-  for (int i = 0; i < frames; ++i) ASSERT_TRUE(window.RunFrame()) << "the window stopped at frame " << i + 1 << " of " << frames;
+  for (int i = 0; i < frames; ++i)
+    ASSERT_TRUE(window.RunFrame()) << "the window stopped at frame " << i + 1 << " of " << frames;
 }
 
 // Window frames until `done` holds, asked before each frame, at most `limitFrames`; whether it

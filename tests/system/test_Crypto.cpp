@@ -106,9 +106,15 @@ TEST(CryptoBase64, EncodesAndDecodesKnownTexts) {
     const char* base64;
   };
   const Case cases[] = {
-      {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},    {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-      {"\xFB\xFF\xBF", "+/+/"}, {"\xC3\xA9", "w6k="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xFB\xFF\xBF", "+/+/"},
+      {"\xC3\xA9", "w6k="},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Base64Encode(c.bytes), c.base64);
@@ -217,14 +223,22 @@ TEST(CryptoDesPassThrough, DesKeyMustBeEightBytes) {
 
 // The 4 weak and 12 semi-weak keys, in their odd-parity form.
 const std::array<std::array<std::uint8_t, 8>, 16> kWeakDesKeys = {{
-    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01}, {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE},
-    {0x1F, 0x1F, 0x1F, 0x1F, 0x0E, 0x0E, 0x0E, 0x0E}, {0xE0, 0xE0, 0xE0, 0xE0, 0xF1, 0xF1, 0xF1, 0xF1},
-    {0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE}, {0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01},
-    {0x1F, 0xE0, 0x1F, 0xE0, 0x0E, 0xF1, 0x0E, 0xF1}, {0xE0, 0x1F, 0xE0, 0x1F, 0xF1, 0x0E, 0xF1, 0x0E},
-    {0x01, 0xE0, 0x01, 0xE0, 0x01, 0xF1, 0x01, 0xF1}, {0xE0, 0x01, 0xE0, 0x01, 0xF1, 0x01, 0xF1, 0x01},
-    {0x1F, 0xFE, 0x1F, 0xFE, 0x0E, 0xFE, 0x0E, 0xFE}, {0xFE, 0x1F, 0xFE, 0x1F, 0xFE, 0x0E, 0xFE, 0x0E},
-    {0x01, 0x1F, 0x01, 0x1F, 0x01, 0x0E, 0x01, 0x0E}, {0x1F, 0x01, 0x1F, 0x01, 0x0E, 0x01, 0x0E, 0x01},
-    {0xE0, 0xFE, 0xE0, 0xFE, 0xF1, 0xFE, 0xF1, 0xFE}, {0xFE, 0xE0, 0xFE, 0xE0, 0xFE, 0xF1, 0xFE, 0xF1},
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},
+    {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE},
+    {0x1F, 0x1F, 0x1F, 0x1F, 0x0E, 0x0E, 0x0E, 0x0E},
+    {0xE0, 0xE0, 0xE0, 0xE0, 0xF1, 0xF1, 0xF1, 0xF1},
+    {0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE},
+    {0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01},
+    {0x1F, 0xE0, 0x1F, 0xE0, 0x0E, 0xF1, 0x0E, 0xF1},
+    {0xE0, 0x1F, 0xE0, 0x1F, 0xF1, 0x0E, 0xF1, 0x0E},
+    {0x01, 0xE0, 0x01, 0xE0, 0x01, 0xF1, 0x01, 0xF1},
+    {0xE0, 0x01, 0xE0, 0x01, 0xF1, 0x01, 0xF1, 0x01},
+    {0x1F, 0xFE, 0x1F, 0xFE, 0x0E, 0xFE, 0x0E, 0xFE},
+    {0xFE, 0x1F, 0xFE, 0x1F, 0xFE, 0x0E, 0xFE, 0x0E},
+    {0x01, 0x1F, 0x01, 0x1F, 0x01, 0x0E, 0x01, 0x0E},
+    {0x1F, 0x01, 0x1F, 0x01, 0x0E, 0x01, 0x0E, 0x01},
+    {0xE0, 0xFE, 0xE0, 0xFE, 0xF1, 0xFE, 0xF1, 0xFE},
+    {0xFE, 0xE0, 0xFE, 0xE0, 0xFE, 0xF1, 0xFE, 0xF1},
 }};
 
 TEST(CryptoDesPassThrough, WeakAndSemiWeakKeysRaiseWhateverTheirParityBits) {
@@ -282,8 +296,7 @@ TEST(CryptoDesPassThrough, TripleDesKeyThatDegeneratesToSingleDesRaises) {
 
 TEST(CryptoDesPassThrough, TripleDesKeysThatStayTripleDesPass) {
   const char* good[] = {
-      "TripleDesKey-24-Bytes!!!",
-      "TripleDesKey-16B",
+      "TripleDesKey-24-Bytes!!!", "TripleDesKey-16B",
       "ABCDEFGHIJKLMNOPABCDEFGH",  // first and third equal: two-key Triple DES
       "ABCDEFGHABCDEFGJIJKLMNOP",  // first two parts differ in one key bit ("H" and "J")
   };
@@ -352,7 +365,9 @@ TEST(CryptoAes, StringRoutinesMatchKnownCipherTexts) {
 
 TEST(CryptoAes, DecryptionTurnsBytesAboveAsciiIntoQuestionMarks) {
   const std::vector<std::uint8_t> cipher = AesCbcEncrypt(AsBytes("caf\xC3\xA9!"), kNistKey, kNistIv);
-  EXPECT_EQ(AesDecryptString(Base64Encode(cipher), kNistKey, kNistIv), "caf?" "?!");
+  EXPECT_EQ(AesDecryptString(Base64Encode(cipher), kNistKey, kNistIv),
+            "caf?"
+            "?!");
 }
 
 TEST(CryptoAes, ToAsciiGivesOneQuestionMarkPerCharacter) {
@@ -362,14 +377,20 @@ TEST(CryptoAes, ToAsciiGivesOneQuestionMarkPerCharacter) {
   };
   const Case cases[] = {
       {"plain ASCII ~\x7F", "plain ASCII ~\x7F"},
-      {"\xC3\xA9", "?"},                   // é, two bytes
-      {"a\xC3\xA9 b\xC3\xA9", "a? b?"},    //
-      {"\xE2\x82\xAC" "5", "?5"},          // €, three bytes
-      {"\xF0\x9F\x98\x80!", "?!"},         // emoji, four bytes
-      {"\x80\x80", "??"},                  // stray continuation bytes
-      {"\xC3" "A", "?A"},                  // cut-off sequence keeps the next character
-      {"\xE2\x82", "?"},                   // cut off at the end
-      {"\xFF" "a", "?a"},                  // byte that never starts a sequence
+      {"\xC3\xA9", "?"},                 // é, two bytes
+      {"a\xC3\xA9 b\xC3\xA9", "a? b?"},  //
+      {"\xE2\x82\xAC"
+       "5",
+       "?5"},                       // €, three bytes
+      {"\xF0\x9F\x98\x80!", "?!"},  // emoji, four bytes
+      {"\x80\x80", "??"},           // stray continuation bytes
+      {"\xC3"
+       "A",
+       "?A"},             // cut-off sequence keeps the next character
+      {"\xE2\x82", "?"},  // cut off at the end
+      {"\xFF"
+       "a",
+       "?a"},  // byte that never starts a sequence
   };
   for (const Case& c : cases) EXPECT_EQ(ToAscii(c.utf8), c.ascii) << c.ascii;
 }
@@ -408,10 +429,10 @@ TEST(CryptoAes, DamagedCipherTextRaises) {
               HasSubstr("AES decryption failed"));
 
   const char* damaged[] = {
-      "Q8MummpZbcQic22xGOwsDQ",              // not Base64
-      "",                                    // no block at all
-      "Q8MummpZbcQic22xGOwsDQ==Q8Mu",        // not Base64 either
-      "Q8MummpZbcQic22xGOws",                // 15 bytes: not a whole block
+      "Q8MummpZbcQic22xGOwsDQ",        // not Base64
+      "",                              // no block at all
+      "Q8MummpZbcQic22xGOwsDQ==Q8Mu",  // not Base64 either
+      "Q8MummpZbcQic22xGOws",          // 15 bytes: not a whole block
   };
   for (const char* text : damaged) EXPECT_THROW(AesDecryptString(text, kNistKey, kNistIv), CryptoError) << text;
 }
@@ -531,7 +552,8 @@ TEST_F(CryptoRsa, GeneratedKeyTextsHaveTheExpectedShape) {
 
 TEST_F(CryptoRsa, KeyTextMayBeLaidOutOverSeveralLines) {
   std::string laidOut(kFixedPrivateXml);
-  for (const char* tag : {"<Modulus>", "<Exponent>", "<P>", "<Q>", "<DP>", "<DQ>", "<InverseQ>", "<D>", "</RSAKeyValue>"})
+  for (const char* tag :
+       {"<Modulus>", "<Exponent>", "<P>", "<Q>", "<DP>", "<DQ>", "<InverseQ>", "<D>", "</RSAKeyValue>"})
     laidOut.replace(laidOut.find(tag), 0, "\n  ");
   laidOut.insert(laidOut.find("</Modulus>") - 20, "\n    ");  // a break inside a value
   EXPECT_EQ(RsaOaepDecrypt(kFixedCipherText, laidOut), "Bendshot promo code");

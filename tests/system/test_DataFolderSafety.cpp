@@ -86,8 +86,8 @@ class DataFolderTest : public ::testing::Test {
 // The store, each of SQLite's side files, the log and an analytics file: a link in any of their
 // places is refused, its target keeps its bytes and mode, and the game runs on.
 TEST_F(DataFolderTest, ALinkInPlaceOfAGameFileIsRefusedAndItsTargetUntouched) {
-  const char* names[] = {"prefs.sqlite3", "prefs.sqlite3-wal", "prefs.sqlite3-shm", "prefs.sqlite3-journal",
-                         "bendshot.log", "analytics-1.jsonl"};
+  const char* names[] = {"prefs.sqlite3",         "prefs.sqlite3-wal", "prefs.sqlite3-shm",
+                         "prefs.sqlite3-journal", "bendshot.log",      "analytics-1.jsonl"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     fs::remove_all(Folder());
@@ -173,7 +173,8 @@ TEST_F(DataFolderTest, AFolderReachedThroughALinkKeepsProgress) {
   {
     auto store = PrefsStore::Open(viaLink);
     ASSERT_TRUE(store->IsPersistent()) << store->NotKeptReason();
-    EXPECT_EQ(store->FilePath(), fs::canonical(dir_.Path()) / "real-home/.local/share/bendshot" / PrefsStore::kFileName);
+    EXPECT_EQ(store->FilePath(),
+              fs::canonical(dir_.Path()) / "real-home/.local/share/bendshot" / PrefsStore::kFileName);
     store->SetInt("CurrentLevel", 7);
   }
   EXPECT_EQ(PrefsStore::Open(viaLink)->GetInt("CurrentLevel"), 7) << "kept across a restart";
@@ -195,7 +196,11 @@ TEST_F(DataFolderTest, WhatIsNotAPlainFileIsNamedAndNeverOpened) {
     const char* name;
     const char* said;  // empty: a plain file
   } cases[] = {
-      {"plain", ""}, {"folder", "is a folder"}, {"fifo", "FIFO"}, {"link", "symbolic link"}, {"missing", "no such file"},
+      {"plain", ""},
+      {"folder", "is a folder"},
+      {"fifo", "FIFO"},
+      {"link", "symbolic link"},
+      {"missing", "no such file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -47,8 +47,11 @@ TEST(HttpClient, PostsTheFormFieldsInOrderUrlEncodedAndDeliversTheAnswerOnce) {
   HttpClient client(Short());
   int calls = 0;
   std::string seen;
-  const engine::HttpForm form{{"PlayerName", "Guest 1&2=3"}, {"Promo", ""}, {"count", "100"},
-                              {"namegame", "Bend+shot \xC3\xA9"}, {"NameGame", "x"}};
+  const engine::HttpForm form{{"PlayerName", "Guest 1&2=3"},
+                              {"Promo", ""},
+                              {"count", "100"},
+                              {"namegame", "Bend+shot \xC3\xA9"},
+                              {"NameGame", "x"}};
   auto request = client.PostForm(server.Url("/echo"), form, [&](const HttpRequest& r) {
     ++calls;
     seen = r.text();
@@ -200,7 +203,8 @@ void WriteSelfSigned(const std::string& certFile, const std::string& keyFile) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-  for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, {NID_basic_constraints, "critical,CA:TRUE"}}) {
+  for (const auto& [nid, value] :
+       {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, {NID_basic_constraints, "critical,CA:TRUE"}}) {
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
     ASSERT_NE(ext, nullptr);
     X509_add_ext(x, ext, -1);

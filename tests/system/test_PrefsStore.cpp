@@ -76,8 +76,8 @@ class PrefsStoreTest : public ::testing::Test {
 
 struct TypedRead {
   const char* key;
-  int asInt;              // GetInt(key, -1)
-  const char* asString;   // GetString(key, "def")
+  int asInt;             // GetInt(key, -1)
+  const char* asString;  // GetString(key, "def")
   bool present;
 };
 
@@ -85,8 +85,8 @@ struct TypedRead {
 // string on disk and 0 stays an int.
 TEST_F(PrefsStoreTest, ReadsOfTheOtherKindGiveTheDefault) {
   const TypedRead cases[] = {
-      {"int", 7, "def", true},     {"zero", 0, "def", true},  {"numeric", -1, "12", true},
-      {"text", -1, "hello", true}, {"empty", -1, "", true},   {"missing", -1, "def", false},
+      {"int", 7, "def", true},     {"zero", 0, "def", true}, {"numeric", -1, "12", true},
+      {"text", -1, "hello", true}, {"empty", -1, "", true},  {"missing", -1, "def", false},
   };
   {
     auto store = OpenChecked();
@@ -382,8 +382,8 @@ TEST_F(PrefsStoreTest, ValuesOfAnotherKindOnDiskReadAsAbsentAndAreKeptAsText) {
   }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES('real', 1.5), ('huge', 9000000000), ('blob', x'00FF0a')", nullptr,
-                         nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES('real', 1.5), ('huge', 9000000000), ('blob', x'00FF0a')",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   auto store = OpenChecked();
@@ -400,7 +400,8 @@ TEST_F(PrefsStoreTest, ValuesOfAnotherKindOnDiskReadAsAbsentAndAreKeptAsText) {
 
   store->SetString("real", "now a string");
   store->DeleteKey("huge");
-  EXPECT_EQ(store->Unreadable(), (std::map<std::string, std::string>{{"blob", "X'00FF0A'"}})) << "written keys leave the list";
+  EXPECT_EQ(store->Unreadable(), (std::map<std::string, std::string>{{"blob", "X'00FF0A'"}}))
+      << "written keys leave the list";
   store->DeleteAll();
   EXPECT_TRUE(store->Unreadable().empty());
 }
@@ -537,14 +538,14 @@ TEST_F(PrefsStoreTest, ReadCopyReadsCommittedWritesAndLeavesTheFolderAsItWas) {
 // says once that progress will not be kept, and the folder stays byte for byte as it was. Root
 // ignores mode bits, so as root the child runs as "nobody", the locked part being root's.
 enum class Locked { File, Folder };
-void PrintTo(Locked locked, std::ostream* os) { *os << (locked == Locked::File ? "read-only file" : "read-only folder"); }
+void PrintTo(Locked locked, std::ostream* os) {
+  *os << (locked == Locked::File ? "read-only file" : "read-only folder");
+}
 
 class PrefsStoreLockedTest : public PrefsStoreTest, public ::testing::WithParamInterface<Locked> {};
 
 TEST_P(PrefsStoreLockedTest, AStoreThatCannotBeWrittenIsReadAndNeverMoved) {
-  {
-    auto store = StoreWithValues(dir_.Path());
-  }
+  { auto store = StoreWithValues(dir_.Path()); }
   const bool root = ::geteuid() == 0;
   constexpr uid_t kNobody = 65534;
   if (GetParam() == Locked::File) {
@@ -593,9 +594,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PrefsStoreLockedTest, ::testing::Values(Locked::
 // SQLite opens a store whose -shm is a folder and reads it, but refuses every write: found at
 // open, not one lost write at a time.
 TEST_F(PrefsStoreTest, AStoreThatRefusesWritesIsFoundAtOpen) {
-  {
-    auto store = StoreWithValues(dir_.Path());
-  }
+  { auto store = StoreWithValues(dir_.Path()); }
   fs::create_directory(File().string() + "-shm");
   const auto before = Snapshot(dir_.Path());
   Log::ClearCapture();

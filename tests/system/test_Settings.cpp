@@ -98,12 +98,12 @@ TEST_P(SettingsMalformedFileTest, MessageNamesTheFileButNoValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsMalformedFileTest,
-    ::testing::Values(
-        Malformed{"syntax", "{\n  \"key\": { \"value\": \"TOPSECRET, \"secret\": true }\n}", "line 2, column"},
-        Malformed{"truncated", "{ \"a\": { \"value\": \"TOPSECRET\" }", "parse error"},
-        Malformed{"not_object", "[1, 2]", "must be a JSON object"},
-        Malformed{"number_overflow", R"({ "k": { "value": "TOPSECRET", "secret": 1e400 } })",
-                  "assets/settings.json: k.secret: number out of range"}),
+    ::testing::Values(Malformed{"syntax", "{\n  \"key\": { \"value\": \"TOPSECRET, \"secret\": true }\n}",
+                                "line 2, column"},
+                      Malformed{"truncated", "{ \"a\": { \"value\": \"TOPSECRET\" }", "parse error"},
+                      Malformed{"not_object", "[1, 2]", "must be a JSON object"},
+                      Malformed{"number_overflow", R"({ "k": { "value": "TOPSECRET", "secret": 1e400 } })",
+                                "assets/settings.json: k.secret: number out of range"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 // One wrong entry among good ones: only that setting is left out, named, and the rest are kept.
@@ -164,8 +164,8 @@ TEST(SettingsDeathTest, OneWrongFieldInTheShippedFileLosesOnlyThatSetting) {
                       !global.Get("http_total_timeout_seconds") && global.Entries().size() > 20;
     std::exit(kept ? 0 : 1);
   };
-  EXPECT_EXIT(readGlobal(),
-      ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(
+      readGlobal(), ::testing::ExitedWithCode(0),
       "settings.json: setting \"http_total_timeout_seconds\": \"value\" must be a string; the setting is left out");
 }
 
@@ -311,11 +311,15 @@ TEST(ResourcesJson, NestingIsRefusedPastTheLimitBeforeAnythingDeeperIsBuilt) {
       {"100,000 objects", Nested(100000, "o"), false},
       // Brackets in strings are text, and depth counts the open containers, not all of them.
       {"brackets in a string", R"({"k": ")" + std::string(1000, '[') + R"("})", true},
-      {"many shallow siblings", "[" + [] {
-         std::string s;
-         for (int i = 0; i < 200; ++i) s += (i ? "," : "") + Nested(100, "a");
-         return s;
-       }() + "]", true},
+      {"many shallow siblings",
+       "[" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 200; ++i) s += (i ? "," : "") + Nested(100, "a");
+             return s;
+           }() +
+           "]",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,14 +6,13 @@
 
 // Suspends the program (Asyncify) until the browser's next animation frame: the page stays
 // responsive, and the game's stack, with the world on it, is kept as it was.
-EM_ASYNC_JS(void, BendshotNextAnimationFrame, (), {
-  await new Promise(resolve => requestAnimationFrame(() => resolve()));
-});
+EM_ASYNC_JS(void, BendshotNextAnimationFrame, (),
+            { await new Promise(resolve = > requestAnimationFrame(() = > resolve())); });
 
 // Starts a write of the save folder to IndexedDB (the page's saveToIndexedDB, which queues it
 // behind one already running).
 EM_JS(void, BendshotSaveFolder, (), {
-  if (typeof bendshotSave === 'function') bendshotSave();
+  if (typeof bendshotSave == = 'function') bendshotSave();
 });
 
 namespace frontend {

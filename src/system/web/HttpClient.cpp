@@ -13,7 +13,6 @@
 
 #include <fmt/format.h>
 
-
 namespace engine {
 namespace {
 
@@ -27,9 +26,7 @@ struct Pending {
 
 }  // namespace
 
-HttpClient::HttpClient(Options options) : options_(std::move(options)) {
-  maxAnswerBytes_ = options_.maxAnswerBytes;
-}
+HttpClient::HttpClient(Options options) : options_(std::move(options)) { maxAnswerBytes_ = options_.maxAnswerBytes; }
 
 HttpClient::~HttpClient() {
   for (const auto& r : running_) {
