@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 #include "kits/AppAnalytics.h"
 #include "kits/EventAnalytics.h"
@@ -20,6 +21,8 @@ using namespace engine;
 using nlohmann::json;
 using testing_support::TempDir;
 
+using testing_support::FileMode;
+
 namespace {
 
 std::vector<json> ReadLines(const std::filesystem::path& file) {
@@ -27,12 +30,6 @@ std::vector<json> ReadLines(const std::filesystem::path& file) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
   return lines;
-}
-
-unsigned Mode(const std::filesystem::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return 0;
-  return st.st_mode & 0777;
 }
 
 int WarningsMentioning(const std::string& text) {
@@ -77,7 +74,7 @@ TEST_F(AnalyticsKitsTest, AppEventsNeedInitialisationToActivateAndBecomeFileLine
   service.LogAppEvent("V2_Ad", 0.5, {{"V2_Ad", "0.5"}});
 
   const auto file = dir / "analytics-1.jsonl";
-  EXPECT_EQ(Mode(file), 0600u);
+  EXPECT_EQ(FileMode(file), 0600u);
   const auto lines = ReadLines(file);
   ASSERT_EQ(lines.size(), 3u);
   for (const json& line : lines) EXPECT_TRUE(std::regex_match(line.at("time").get<std::string>(), kUtcTime)) << line;
@@ -107,7 +104,7 @@ TEST_F(AnalyticsKitsTest, SecondServiceWritesTheNamedParameter) {
   service.LogEvent("V2_Ad", "V2_Ad", "1");
 
   const auto file = dir / "analytics-2.jsonl";
-  EXPECT_EQ(Mode(file), 0600u);
+  EXPECT_EQ(FileMode(file), 0600u);
   const auto lines = ReadLines(file);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(std::regex_match(lines[0].at("time").get<std::string>(), kUtcTime));
@@ -129,7 +126,7 @@ TEST_F(AnalyticsKitsTest, ExistingFileIsKeptAppendedToAndMadePrivate) {
   EventAnalytics service(dir.Path());
   service.LogEvent("V2_MainScene", "V2_MainScene", "1");
 
-  EXPECT_EQ(Mode(file), 0600u);
+  EXPECT_EQ(FileMode(file), 0600u);
   const auto lines = ReadLines(file);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].at("name"), "earlier run");

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 #include "system/DataDir.h"
 #include "system/JsonLinesFile.h"
@@ -28,13 +29,9 @@ using engine::PrefsStore;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
-namespace {
+using testing_support::FileMode;
 
-unsigned Mode(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
+namespace {
 
 std::string Bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -77,7 +74,7 @@ class DataFolderTest : public ::testing::Test {
   fs::path Victim() const { return dir_ / "victim.txt"; }
   void ExpectVictimUntouched() const {
     EXPECT_EQ(Bytes(Victim()), "somebody else's file\n");
-    EXPECT_EQ(Mode(Victim()), 0644u);
+    EXPECT_EQ(FileMode(Victim()), 0644u);
   }
 
   TempDir dir_;
@@ -122,13 +119,13 @@ TEST_F(DataFolderTest, FolderAndFilesArePrivateWhateverTheUmask) {
   const fs::path nested = Folder() / "deeper" / "bendshot";
   std::string error;
   ASSERT_TRUE(DataDir::CreateFolder(nested, error)) << error;
-  for (const fs::path& made : {Folder(), Folder() / "deeper", nested}) EXPECT_EQ(Mode(made), 0700u) << made;
+  for (const fs::path& made : {Folder(), Folder() / "deeper", nested}) EXPECT_EQ(FileMode(made), 0700u) << made;
 
   auto store = PrefsStore::Open(nested);
   ASSERT_TRUE(store->IsPersistent());
   store->SetInt("Gold", 1);
-  EXPECT_EQ(Mode(nested / PrefsStore::kFileName), 0600u);
-  EXPECT_EQ(Mode(nested / "prefs.sqlite3-wal"), 0600u);
+  EXPECT_EQ(FileMode(nested / PrefsStore::kFileName), 0600u);
+  EXPECT_EQ(FileMode(nested / "prefs.sqlite3-wal"), 0600u);
 
   const fs::path log = nested / "bendshot.log";
   std::ofstream(log) << "an earlier run\n";
@@ -136,18 +133,18 @@ TEST_F(DataFolderTest, FolderAndFilesArePrivateWhateverTheUmask) {
   ASSERT_TRUE(Log::OpenFile(log));
   Log::Info("private line");
   Log::CloseFile();
-  EXPECT_EQ(Mode(log), 0600u);
+  EXPECT_EQ(FileMode(log), 0600u);
   EXPECT_NE(Bytes(log).find("an earlier run\n"), std::string::npos) << "appended, not truncated";
 
   engine::JsonLinesFile events(nested / "analytics-2.jsonl");
   ASSERT_TRUE(events.Append({{"name", "V2_Exit"}}));
-  EXPECT_EQ(Mode(nested / "analytics-2.jsonl"), 0600u);
+  EXPECT_EQ(FileMode(nested / "analytics-2.jsonl"), 0600u);
 
   // A folder that is already there is the player's choice and keeps its mode.
   fs::create_directory(dir_ / "shared");
   ::chmod((dir_ / "shared").c_str(), 0755);
   ASSERT_TRUE(DataDir::CreateFolder(dir_ / "shared", error));
-  EXPECT_EQ(Mode(dir_ / "shared"), 0755u);
+  EXPECT_EQ(FileMode(dir_ / "shared"), 0755u);
 }
 
 TEST_F(DataFolderTest, OnlyRegularFilesAreOpened) {
@@ -178,7 +175,7 @@ TEST_F(DataFolderTest, AFolderReachedThroughALinkKeepsProgress) {
     store->SetInt("CurrentLevel", 7);
   }
   EXPECT_EQ(PrefsStore::Open(viaLink)->GetInt("CurrentLevel"), 7) << "kept across a restart";
-  EXPECT_EQ(Mode(dir_ / "real-home/.local/share/bendshot" / PrefsStore::kFileName), 0600u);
+  EXPECT_EQ(FileMode(dir_ / "real-home/.local/share/bendshot" / PrefsStore::kFileName), 0600u);
 
   fs::create_symlink(Victim(), viaLink / "bendshot.log");
   EXPECT_FALSE(Log::OpenFile(viaLink / "bendshot.log"));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 #include "system/TempFolder.h"
 
@@ -15,13 +16,9 @@ using testing_support::ScopedEnv;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
-namespace {
+using testing_support::FileMode;
 
-unsigned Mode(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
+namespace {
 
 TEST(TempFolder, IsAPrivateFreshFolderNamedByItsPrefixUnderTheTempFolder) {
   TempDir tmp;
@@ -31,7 +28,7 @@ TEST(TempFolder, IsAPrivateFreshFolderNamedByItsPrefixUnderTheTempFolder) {
   EXPECT_EQ(a.Path().parent_path(), tmp.Path());
   EXPECT_TRUE(a.Path().filename().string().starts_with("bendshot-unit-")) << a.Path();
   EXPECT_TRUE(fs::is_directory(a.Path()));
-  EXPECT_EQ(Mode(a.Path()), 0700u);
+  EXPECT_EQ(FileMode(a.Path()), 0700u);
   EXPECT_NE(a.Path(), b.Path());
   EXPECT_EQ(a / "x", a.Path() / "x");
 }
