@@ -73,7 +73,11 @@ void CharacterLooks::LoadText(std::string_view text, const std::string& origin) 
     engine::Log::Warning(origin + ": expected an object of looks by name; characters get looks made from their names");
     return;
   }
-  for (const auto& [name, v] : root.items()) {
+  for (const auto& item : root.items()) {
+    // Named, not a structured binding: the lambdas below capture them, which clang 14 (the web
+    // build's) does not allow for bindings.
+    const std::string& name = item.key();
+    const Json& v = item.value();
     if (!v.is_object()) {
       engine::Log::Warning(origin + ": character \"" + name + "\": expected an object, skipped");
       continue;

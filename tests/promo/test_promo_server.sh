@@ -80,9 +80,11 @@ XDG_DATA_HOME="$work/xdg" "$server" codes --game Bendshot --count 1 --out "$work
 check "the default database is in \$XDG_DATA_HOME/bendshot-promo" test -s "$work/xdg/bendshot-promo/promo.sqlite3"
 
 # Serve on a free port; the first line says where.
-"$server" serve --db "$db" --listen 127.0.0.1:0 >"$work/serve.out" 2>"$work/serve.err" &
+# Started without this script's EXIT trap: a signal that met the child before its exec would
+# otherwise run the cleanup there and remove the work folder under the test.
+( trap - EXIT; exec "$server" serve --db "$db" --listen 127.0.0.1:0 >"$work/serve.out" 2>"$work/serve.err" ) &
 pid=$!
-for _ in $(seq 1 100); do [ -s "$work/serve.out" ] && break; sleep 0.05; done
+for _ in $(seq 1 600); do [ -s "$work/serve.out" ] && break; sleep 0.05; done
 line=$(head -1 "$work/serve.out")
 check "the first line is 'listening on http://127.0.0.1:PORT'" grep -qE '^listening on http://127\.0\.0\.1:[0-9]+$' <<<"$line"
 port=${line##*:}
@@ -118,9 +120,11 @@ ln -s "$work/elsewhere" "$work/link.log"
 "$server" serve --db "$db" --listen 127.0.0.1:0 --access-log "$work/link.log" >/dev/null 2>"$work/err"
 check "an access log that is a symbolic link is refused" test $? -eq 1
 check "and nothing is written through it" test ! -e "$work/elsewhere"
-"$server" serve --db "$db" --listen 127.0.0.1:0 --access-log "$work/access.log" >"$work/serve.out" 2>/dev/null &
+# Its own output file: the first service's would read as started at once, and the stop below
+# would then come before the service had even begun.
+( trap - EXIT; exec "$server" serve --db "$db" --listen 127.0.0.1:0 --access-log "$work/access.log" >"$work/serve2.out" 2>/dev/null ) &
 pid=$!
-for _ in $(seq 1 100); do [ -s "$work/serve.out" ] && break; sleep 0.05; done
+for _ in $(seq 1 600); do grep -q '^listening on ' "$work/serve2.out" 2>/dev/null && break; sleep 0.05; done
 kill -TERM "$pid"; wait "$pid"; pid=
 check "an existing access log is made 0600" test "$(stat -c %a "$work/access.log")" = 600
 check "and kept, not truncated" grep -q "old line" "$work/access.log"
