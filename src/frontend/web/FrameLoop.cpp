@@ -6,14 +6,21 @@
 
 // Suspends the program (Asyncify) until the browser's next animation frame: the page stays
 // responsive, and the game's stack, with the world on it, is kept as it was.
-EM_ASYNC_JS(void, BendshotNextAnimationFrame, (),
-            { await new Promise(resolve = > requestAnimationFrame(() = > resolve())); });
+// The body is JavaScript, which clang-format would break.
+// clang-format off
+EM_ASYNC_JS(void, BendshotNextAnimationFrame, (), {
+  await new Promise(resolve => requestAnimationFrame(() => resolve()));
+});
+// clang-format on
 
 // Starts a write of the save folder to IndexedDB (the page's saveToIndexedDB, which queues it
 // behind one already running).
+// The body is JavaScript, which clang-format would break.
+// clang-format off
 EM_JS(void, BendshotSaveFolder, (), {
-  if (typeof bendshotSave == = 'function') bendshotSave();
+  if (typeof bendshotSave === 'function') bendshotSave();
 });
+// clang-format on
 
 namespace frontend {
 
