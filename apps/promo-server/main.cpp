@@ -260,6 +260,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve->add_option("--trusted-proxy", options.trustedProxies,
                     "address of a proxy in front whose X-Forwarded-For names the client (repeatable)");
+  serve->add_option("--cors-origin", options.corsOrigins,
+                    "origin of a web page that may call the service from a browser, e.g. https://play.example, "
+                    "or * for any (repeatable)");
   serve->add_option("--access-log", accessLog, "FILE, - (standard error) or off")->capture_default_str();
   serve
       ->add_option("--reports-per-second", options.service.reportsPerSecond, "reports one address may send, on average")

@@ -219,6 +219,13 @@ class PromoServer::Http {
     if (auto it = perAddress_.find(peer); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
   }
 
+  // Whether a page of `origin` may read the answers: one of the configured origins, or any with "*".
+  bool CorsAllowed(std::string_view origin) const {
+    if (origin.empty()) return false;
+    const auto& allowed = owner_.options_.corsOrigins;
+    return std::any_of(allowed.begin(), allowed.end(), [&](const std::string& o) { return o == "*" || o == origin; });
+  }
+
   bool Trusted(const asio::ip::address& peer) const {
     return std::find(trusted_.begin(), trusted_.end(), peer) != trusted_.end();
   }
@@ -307,6 +314,8 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
     method_.clear();
     target_.clear();
     client_.clear();
+    corsOrigin_.clear();
+    preflight_ = false;
     headerRead_ = false;
     if (buffer_.size() > 0) return BeginRequest();  // the next request came with the last one
     idle_ = true;
@@ -409,6 +418,9 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
     const std::string_view target = req.target();
     endpoint_ = http_.Route(target.substr(0, target.find('?')));
     if (!endpoint_) return Refuse(404, "");
+    if (const auto origin = req.find(http::field::origin); origin != req.end() && http_.CorsAllowed(origin->value()))
+      corsOrigin_ = std::string(origin->value());
+    if (req.method() == http::verb::options && !corsOrigin_.empty()) return Preflight();
     if (req.method() != http::verb::post) return Refuse(405, "");
     if (const auto expect = req.find(http::field::expect); expect != req.end()) {
       if (!beast::iequals(expect->value(), "100-continue")) return Refuse(417, "unknown expectation");
@@ -432,6 +444,18 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
       return "a transfer coding other than chunked";
     if (codings == 1 && req.version() == 10) return "chunked in HTTP/1.0";
     return std::nullopt;
+  }
+
+  // A browser asks before it posts from another origin: a form post needs no more than POST and
+  // Content-Type. The preflight carries no body; one that does is not a preflight.
+  void Preflight() {
+    const auto& req = parser_->get();
+    const auto asked = req.find(http::field::access_control_request_method);
+    if (asked == req.end() || asked->value() != "POST") return Refuse(405, "");
+    if (!parser_->is_done() || req.has_content_length()) return Refuse(400, "a preflight with a body");
+    static const std::shared_ptr<const std::string> kNothing = std::make_shared<const std::string>();
+    preflight_ = true;
+    Respond(ServiceAnswer{204, kNothing, "preflight", 0}, false);
   }
 
   void Continue() {
@@ -520,8 +544,17 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
     auto& res = *res_;
     res.version(headerRead_ && version_ == 10 ? 10 : 11);
     res.result(static_cast<unsigned>(answer_.status));
-    res.set(http::field::content_type, kPlain);
+    if (!preflight_) res.set(http::field::content_type, kPlain);
     if (answer_.status == 405) res.set(http::field::allow, "POST");
+    if (!corsOrigin_.empty()) {
+      res.set(http::field::access_control_allow_origin, corsOrigin_);
+      res.set(http::field::vary, "Origin");
+      if (preflight_) {
+        res.set(http::field::access_control_allow_methods, "POST");
+        res.set(http::field::access_control_allow_headers, "Content-Type");
+        res.set(http::field::access_control_max_age, "600");
+      }
+    }
     if (answer_.status == 429 && answer_.retryAfterSeconds > 0)
       res.set(http::field::retry_after, std::to_string(answer_.retryAfterSeconds));
     res.body() = http::span_body<const char>::value_type(answer_.body->data(), answer_.body->size());
@@ -615,6 +648,8 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
   bool idle_ = false;
   bool keepAlive_ = false;
   bool refusal_ = false;
+  bool preflight_ = false;
+  std::string corsOrigin_;  // the request's Origin when it may read the answer; empty otherwise
 };
 
 void PromoServer::Http::Accept() {

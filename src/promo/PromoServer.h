@@ -63,6 +63,10 @@ class PromoServer {
     // Peers whose X-Forwarded-For names the client (the nginx in front). Their own connections
     // are not held to the per-address cap: every player arrives through them.
     std::vector<std::string> trustedProxies;
+    // Origins of the web pages that may call the service from a browser ("https://play.example";
+    // "*" for any): their requests get CORS headers and their preflights are answered. Empty: a
+    // browser on another origin cannot read the answers, which is how it was.
+    std::vector<std::string> corsOrigins;
     PromoService::Options service;
   };
 

@@ -445,3 +445,55 @@ TEST_F(PromoHttpTest, RetryAfterFollowsTheConfiguredRate) {
 }
 
 }  // namespace
+
+// A page on another origin (the web build served elsewhere) may read the answers only when the
+// service names its origin: then its preflight is answered and its posts carry the CORS headers;
+// other origins, and every origin without the setting, get what they always got.
+TEST_F(PromoHttpTest, AConfiguredOriginIsAnsweredAcrossOriginsAndNoOtherIs) {
+  promo::PromoServer::Options options;
+  options.corsOrigins = {"http://play.example"};
+  Start(options);
+  const auto preflight = [](const std::string& origin) {
+    return "OPTIONS " + kReport + " HTTP/1.1\r\nHost: promo\r\nOrigin: " + origin +
+           "\r\nAccess-Control-Request-Method: POST\r\nAccess-Control-Request-Headers: content-type\r\n\r\n";
+  };
+  {
+    Wire wire(Port());
+    wire.Send(preflight("http://play.example"));
+    const std::string answer = wire.ReadAnswer();
+    EXPECT_EQ(StatusOf(answer), 204) << answer;
+    for (const char* header : {"Access-Control-Allow-Origin: http://play.example", "Access-Control-Allow-Methods: POST",
+                               "Access-Control-Allow-Headers: Content-Type", "Vary: Origin"})
+      EXPECT_TRUE(HasHeader(answer, header)) << header << " missing from:\n" << answer;
+    // The same connection goes on to the post itself, which the page may then read.
+    wire.Send(Post(kTable, kTableForm, "Origin: http://play.example\r\n"));
+    const std::string table = wire.ReadAnswer();
+    EXPECT_EQ(StatusOf(table), 200) << table;
+    EXPECT_TRUE(HasHeader(table, "Access-Control-Allow-Origin: http://play.example")) << table;
+  }
+  {
+    Wire wire(Port());
+    wire.Send(preflight("http://elsewhere.example"));
+    const std::string answer = wire.ReadAnswer();
+    EXPECT_EQ(StatusOf(answer), 405) << "an origin not named is refused as any other method: " << answer;
+    EXPECT_EQ(answer.find("Access-Control-Allow-Origin"), std::string::npos) << answer;
+  }
+  {
+    Wire wire(Port());
+    wire.Send(Post(kTable, kTableForm, "Origin: http://elsewhere.example\r\n"));
+    const std::string answer = wire.ReadAnswer();
+    EXPECT_EQ(StatusOf(answer), 200) << answer;
+    EXPECT_EQ(answer.find("Access-Control-Allow-Origin"), std::string::npos) << answer;
+  }
+}
+
+TEST_F(PromoHttpTest, WithoutTheSettingNoOriginIsAnsweredAcrossOrigins) {
+  Start();
+  Wire wire(Port());
+  wire.Send("OPTIONS " + kTable +
+            " HTTP/1.1\r\nHost: promo\r\nOrigin: http://play.example\r\nAccess-Control-Request-Method: POST\r\n\r\n");
+  const std::string answer = wire.ReadAnswer();
+  EXPECT_EQ(StatusOf(answer), 405) << answer;
+  EXPECT_TRUE(HasHeader(answer, "Allow: POST")) << answer;
+  EXPECT_EQ(answer.find("Access-Control-Allow-Origin"), std::string::npos) << answer;
+}
