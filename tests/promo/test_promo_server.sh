@@ -3,7 +3,6 @@
 # Usage: test_promo_server.sh BENDSHOT_PROMO_SERVER
 set -u
 server=$1
-failures=0
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -12,11 +11,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 # post PORT PATH BODY: the answer's status line and body (bash's own TCP, no curl needed).
 post() {

@@ -7,13 +7,8 @@ bendshot=$1
 assets=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
 
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 # long enough for the splash to hand over to the menu, which reads the levels and boards
 printf 'wait 5\n' >"$work/script.txt"

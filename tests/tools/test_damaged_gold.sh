@@ -5,15 +5,10 @@
 set -u
 game=$1
 tools=$2
-failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 data="$work/data"
 # A first start writes the first-run defaults, 1500 gold among them.

@@ -5,16 +5,11 @@
 set -u
 tools=$1
 game=$2
-failures=0
 work=$(realpath "$(mktemp -d)")  # messages name the real folder
 first=""
 trap '[ -n "$first" ] && kill -9 "$first" 2>/dev/null; rm -rf "$work"' EXIT
 
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 stored() {  # stored FOLDER KEY: the stored text of KEY as the prefs tool lists it
   "$tools" prefs --data-dir "$1" 2>/dev/null | awk -F'\t' -v key="\"$2\"" '$1 == key { print $3 }'

@@ -5,16 +5,11 @@
 set -u
 tools=$1
 game=$2
-failures=0
 work=$(mktemp -d)
 service=
 trap '[ -n "$service" ] && kill "$service" 2>/dev/null; rm -rf "$work"' EXIT
 
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/check.sh"
 # A run that ended by itself: no signal (a stack overflow is SIGSEGV) and no sanitizer report.
 ended_cleanly() {  # ended_cleanly EXIT_CODE STDERR_FILE
   [ "$1" -lt 128 ] && ! grep -q "AddressSanitizer\|runtime error:" "$2"

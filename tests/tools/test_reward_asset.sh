@@ -5,13 +5,8 @@
 set -u
 tools=$1
 fixtures=$2
-failures=0
 
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 "$tools" pack-catalog --check >/dev/null 2>&1
 check "the shipped reward list passes" test $? -eq 0

@@ -4,15 +4,10 @@
 set -u
 tools=$1
 game=$2
-failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../support/check.sh"
 
 # hash: the game's digest is the MD5 of the UTF-8 text.
 long=$(printf 'x%.0s' $(seq 1 1000))
