@@ -1,8 +1,7 @@
 #pragma once
 // Plays the engine's audio sources through SDL_mixer. Every clip is synthesised at start (no
-// sound files): kick, bounce, goal, coin, click, lose, and a looping music track; a clip name
-// nobody knows gets a short blip of its own pitch. Without an audio device the game runs in
-// silence after one log line.
+// sound files, see SoundSynth.h): kick, bounce, goal, win, lose, coin, click, and a looping
+// music track. Without an audio device the game runs in silence after one log line.
 
 #include <cstdint>
 #include <map>
@@ -13,13 +12,14 @@
 #include <SDL_mixer.h>
 
 #include "engine/AudioSource.h"
+#include "frontend/SoundSynth.h"
 #include "system/CallbackList.h"
 
 namespace frontend {
 
 class AudioPlayer {
  public:
-  static constexpr int kRate = 44100;
+  static constexpr int kRate = sound::kRate;
 
   AudioPlayer();
   AudioPlayer(const AudioPlayer&) = delete;
@@ -27,7 +27,7 @@ class AudioPlayer {
   ~AudioPlayer();
 
   bool hasDevice() const { return open_; }
-  // Mono samples of a clip, -1..1; the recipe is picked from words in the name.
+  // Mono samples of a clip, -1..1; the recipe is picked from words in the name (SoundSynth.h).
   static std::vector<float> Synthesise(std::string_view clip);
 
  private:
@@ -39,7 +39,7 @@ class AudioPlayer {
     int channel;
     Mix_Chunk* chunk;
   };
-  Mix_Chunk* ChunkFor(const std::string& clip);
+  Mix_Chunk* ChunkFor(sound::Recipe recipe, std::string_view name);
   void OnEvent(const engine::AudioSource& source, bool started);
 
   bool open_ = false;

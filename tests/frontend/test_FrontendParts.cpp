@@ -455,7 +455,7 @@ TEST(ParticlePool, ConfettiRisesFallsAndFreesItsSlots) {
 }
 
 TEST(AudioPlayer, ClipsAreDistinctAudibleAndBounded) {
-  const char* names[] = {"kick", "bounce", "goal", "coin", "click", "lose", "music"};
+  const char* names[] = {"kick", "bounce", "goal", "win", "coin", "click", "lose", "music"};
   std::vector<std::vector<float>> clips;
   for (const char* n : names) {
     clips.push_back(AudioPlayer::Synthesise(n));
