@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench package web web-bench web-serve web-check
+.PHONY: deps build play test bench fuzz screenshots strip asan clean promo-demo promo-bench package web web-bench web-serve web-check
 
 deps:
 	bash scripts/install-deps
@@ -49,6 +49,10 @@ promo-bench: build
 # The pictures in docs/screenshots (listed in docs/screenshots/shots.txt), under Xvfb.
 screenshots: build
 	bash scripts/screenshots
+
+# The strip of one played level (a shot, the goal, the win), docs/screenshots/strip.png.
+strip: build
+	bash scripts/strip
 
 # The browser build: its C libraries once into the user's cache (scripts/web-deps), then the game
 # with Emscripten into build/web/ (bendshot-headless.js runs under node).
