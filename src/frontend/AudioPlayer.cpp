@@ -64,7 +64,7 @@ AudioPlayer::~AudioPlayer() {
   engine::AudioSource::Events().Remove(token_);
   if (!open_) return;
   Mix_HaltChannel(-1);
-  for (auto& [name, clip] : clips_) Mix_FreeChunk(clip.chunk);
+  for (auto& [key, clip] : clips_) Mix_FreeChunk(clip.chunk);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -72,8 +72,7 @@ AudioPlayer::~AudioPlayer() {
 Mix_Chunk* AudioPlayer::ChunkFor(sound::Recipe recipe, std::string_view name) {
   // Every name of one recipe shares its samples ("sfx_Goal" and "goal" are one cheer); only a
   // blip, whose pitch comes from its name, is kept per name.
-  const std::string key =
-      recipe == sound::Recipe::Blip ? std::string(name) : "#" + std::to_string(static_cast<int>(recipe));
+  ClipKey key{recipe, recipe == sound::Recipe::Blip ? std::string(name) : std::string()};
   if (auto it = clips_.find(key); it != clips_.end()) return it->second.chunk;
   Clip clip;
   for (float v : sound::Synthesise(recipe, name)) {
@@ -81,7 +80,7 @@ Mix_Chunk* AudioPlayer::ChunkFor(sound::Recipe recipe, std::string_view name) {
     clip.samples.push_back(s);
     clip.samples.push_back(s);
   }
-  Clip& stored = clips_.emplace(key, std::move(clip)).first->second;
+  Clip& stored = clips_.emplace(std::move(key), std::move(clip)).first->second;
   stored.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(stored.samples.data()),
                                    static_cast<Uint32>(stored.samples.size() * sizeof(std::int16_t)));
   return stored.chunk;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <SDL_mixer.h>
@@ -27,6 +28,8 @@ class AudioPlayer {
   ~AudioPlayer();
 
   bool hasDevice() const { return open_; }
+  // Clips made so far: one for each recipe from the start, one more for each unknown name played.
+  std::size_t clipCount() const { return clips_.size(); }
   // Mono samples of a clip, -1..1; the recipe is picked from words in the name (SoundSynth.h).
   static std::vector<float> Synthesise(std::string_view clip);
 
@@ -44,7 +47,8 @@ class AudioPlayer {
 
   bool open_ = false;
   engine::CallbackToken token_;
-  std::map<std::string, Clip, std::less<>> clips_;
+  using ClipKey = std::pair<sound::Recipe, std::string>;  // the name only for a blip
+  std::map<ClipKey, Clip> clips_;
   std::map<const engine::AudioSource*, Playing> playing_;
 };
 

@@ -471,6 +471,28 @@ TEST(AudioPlayer, ClipsAreDistinctAudibleAndBounded) {
   EXPECT_GT(clips.back().size(), static_cast<std::size_t>(AudioPlayer::kRate * 10)) << "the music is a real loop";
 }
 
+// The game's names and any other name of a recipe play the clip made at start-up: the music is
+// one loop in memory, and no goal waits for its cheer to be made.
+TEST(AudioPlayer, NamesOfOneRecipeShareTheClipMadeAtStart) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::World world;
+  AudioPlayer player;
+  ASSERT_TRUE(player.hasDevice());
+  const std::size_t made = player.clipCount();
+  auto* source = world.CreateObject("Speaker")->AddComponent<engine::AudioSource>();
+  for (const char* name : {"sfx_Goal", "goal", "music_main", "sfx_Button", "sfx_Win", "sfx_Lose", "sfx_HitObject"}) {
+    source->clip = name;
+    source->Play();
+    source->Stop();
+  }
+  EXPECT_EQ(player.clipCount(), made);
+  for (const char* name : {"sfx_Unheard", "sfx_Unknown", "sfx_Unheard"}) {
+    source->clip = name;
+    source->Play();
+  }
+  EXPECT_EQ(player.clipCount(), made + 2) << "a blip of its own pitch for each unknown name";
+}
+
 TEST(AudioPlayer, NoDeviceMeansSilenceNotFailure) {
   // A driver that does not exist stands in for a machine without sound.
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
