@@ -22,16 +22,17 @@ glm::quat ToGlm(engine::Quaternion q) { return glm::quat(q.w, q.x, q.y, q.z); }
 glm::vec4 ToGlm(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
 glm::vec4 Multiply(engine::Color a, engine::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-struct SkyColours {
-  glm::vec3 top, horizon, ground;
-};
-SkyColours SkyFor(const engine::Camera* camera) {
+}  // namespace
+
+SceneRenderer::SkyColours SceneRenderer::SkyFor(const engine::Camera* camera) {
   const engine::Color bg = camera ? camera->backgroundColor : engine::Color{0.19f, 0.30f, 0.47f, 1};
   const glm::vec3 base{bg.r, bg.g, bg.b};
   // A brighter, hazier horizon under a deeper zenith reads as open air rather than a flat fill.
   return {glm::mix(base, glm::vec3(0.25f, 0.45f, 0.85f), 0.35f), glm::mix(base, glm::vec3(1.0f, 0.97f, 0.92f), 0.6f),
           glm::vec3(0.55f, 0.5f, 0.45f)};
 }
+
+namespace {
 
 // Slab test of a downward ray against a local box; returns the entry distance or -1.
 float RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& half) {
@@ -74,9 +75,15 @@ glm::mat4 SceneRenderer::ViewMatrix(const engine::Camera& camera) {
 glm::mat4 SceneRenderer::ProjectionMatrix(const engine::Camera& camera, int width, int height) {
   // Camera space looks down +z (left-handed, as the scene model is), so no axis flip is needed:
   // clip w is the depth itself.
-  const float tanY = std::tan(camera.fieldOfView * 0.5f * engine::math::kDeg2Rad);
-  const float tanX = tanY * static_cast<float>(std::max(1, width)) / static_cast<float>(std::max(1, height));
-  const float n = camera.nearClip, f = std::max(camera.farClip, n + 0.01f);
+  return Perspective(camera.fieldOfView,
+                     static_cast<float>(std::max(1, width)) / static_cast<float>(std::max(1, height)), camera.nearClip,
+                     camera.farClip);
+}
+
+glm::mat4 SceneRenderer::Perspective(float fieldOfView, float aspect, float nearClip, float farClip) {
+  const float tanY = std::tan(fieldOfView * 0.5f * engine::math::kDeg2Rad);
+  const float tanX = tanY * aspect;
+  const float n = nearClip, f = std::max(farClip, n + 0.01f);
   glm::mat4 p(0.0f);
   p[0][0] = 1 / tanX;
   p[1][1] = 1 / tanY;
@@ -232,7 +239,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
   lit_.Use();
   lit_.Set("uViewProj", viewProj_);
-  lit_.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
+  lit_.Set("uLightDir", LightDirection());
   lit_.Set("uSkyTop", sky.top);
   lit_.Set("uHorizon", sky.horizon);
   lit_.Set("uGroundTint", sky.ground);

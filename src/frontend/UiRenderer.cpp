@@ -33,6 +33,7 @@ engine::Color Greyed(engine::Color c) {
 
 UiRenderer::UiRenderer(CharacterLooks looks)
     : looks_(std::move(looks)),
+      portraits_(looks_),
       stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})),
       text_(std::make_unique<TextCache>()) {
   shader_.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
@@ -50,6 +51,10 @@ UiRenderer::~UiRenderer() {
 const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
   if (name.empty()) return white_;
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+  // A character is shown as a render of its model; the flat picture stays where that fails.
+  if (PortraitRenderer::IsPortrait(name))
+    if (const GLuint t = portraits_.Render(name))
+      return sprites_.emplace(name, Sprite{t, PortraitRenderer::kSize, PortraitRenderer::kSize, 0}).first->second;
   const SpritePixels p = SpriteFactory::Make(name, &looks_);
   return sprites_.emplace(name, Sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border})
       .first->second;

@@ -13,6 +13,7 @@
 #include "frontend/StreamBuffer.h"
 #include "frontend/TextCache.h"
 #include "frontend/CharacterLook.h"
+#include "frontend/PortraitRenderer.h"
 #include "frontend/UiLayout.h"
 
 namespace frontend {
@@ -34,6 +35,7 @@ class UiRenderer {
     int width = 0, height = 0, border = 0;
   };
   CharacterLooks looks_;
+  PortraitRenderer portraits_;
   const Sprite& SpriteFor(const std::string& name);
   void Use(GLuint texture);
   void Flush();

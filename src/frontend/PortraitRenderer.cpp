@@ -1,0 +1,197 @@
+#include "frontend/PortraitRenderer.h"
+
+#include <exception>
+#include <string>
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "frontend/SceneRenderer.h"
+#include "frontend/SceneShaders.h"
+#include "system/Log.h"
+
+namespace frontend {
+namespace {
+
+constexpr int kDrawn = 2 * PortraitRenderer::kSize;
+
+// Where the portrait's camera stands: in front of the face, a little above it, close enough
+// that the head and the top of the shoulders fill the picture and tall hats still fit.
+constexpr float kFieldOfView = 19;
+const glm::vec3 kEye{0, 1.95f, 3.3f}, kTarget{0, 1.72f, 0};
+
+// A view of the scene's kind (camera space looks down +z, x right, y up) from `eye` to `target`.
+glm::mat4 LookAt(const glm::vec3& eye, const glm::vec3& target) {
+  const glm::vec3 f = glm::normalize(target - eye);
+  const glm::vec3 r = glm::normalize(glm::cross(glm::vec3(0, 1, 0), f));
+  const glm::vec3 u = glm::cross(f, r);
+  glm::mat4 view(1.0f);
+  for (int i = 0; i < 3; ++i) {
+    view[i][0] = r[i];
+    view[i][1] = u[i];
+    view[i][2] = f[i];
+  }
+  view[3] = glm::vec4(-glm::dot(r, eye), -glm::dot(u, eye), -glm::dot(f, eye), 1);
+  return view;
+}
+
+glm::vec4 ToGlm(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
+
+// What a portrait changes of the caller's GL state, put back when it is done.
+class SavedState {
+ public:
+  SavedState() {
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao_);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+    glGetIntegerv(GL_FRONT_FACE, &frontFace_);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask_);
+    blend_ = glIsEnabled(GL_BLEND);
+    depthTest_ = glIsEnabled(GL_DEPTH_TEST);
+    cull_ = glIsEnabled(GL_CULL_FACE);
+  }
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+  ~SavedState() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
+    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    glUseProgram(static_cast<GLuint>(program_));
+    glBindVertexArray(static_cast<GLuint>(vao_));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture_));
+    glFrontFace(static_cast<GLenum>(frontFace_));
+    glClearColor(clear_[0], clear_[1], clear_[2], clear_[3]);
+    glDepthMask(depthMask_);
+    Toggle(GL_BLEND, blend_);
+    Toggle(GL_DEPTH_TEST, depthTest_);
+    Toggle(GL_CULL_FACE, cull_);
+  }
+
+ private:
+  static void Toggle(GLenum what, GLboolean on) { on ? glEnable(what) : glDisable(what); }
+  GLint draw_ = 0, read_ = 0, viewport_[4] = {}, program_ = 0, vao_ = 0, texture_ = 0, frontFace_ = GL_CCW;
+  GLfloat clear_[4] = {};
+  GLboolean depthMask_ = GL_TRUE, blend_ = GL_FALSE, depthTest_ = GL_FALSE, cull_ = GL_FALSE;
+};
+
+}  // namespace
+
+PortraitRenderer::PortraitRenderer(CharacterLooks looks) : looks_(std::move(looks)) {}
+
+PortraitRenderer::~PortraitRenderer() {
+  glDeleteFramebuffers(1, &frame_);
+  glDeleteFramebuffers(1, &resolve_);
+  glDeleteRenderbuffers(1, &colour_);
+  glDeleteRenderbuffers(1, &depth_);
+}
+
+bool PortraitRenderer::IsPortrait(std::string_view name) { return name.find("skin") != std::string_view::npos; }
+
+bool PortraitRenderer::Ready() {
+  if (state_ != State::Untried) return state_ == State::Ready;
+  state_ = State::Failed;
+  try {
+    lit_.Build("portrait", shaders::kLitVertex, shaders::kLitFragment);
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("frontend: portraits are drawn flat: ") + e.what());
+    return false;
+  }
+  glGenRenderbuffers(1, &colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kDrawn, kDrawn);
+  glGenRenderbuffers(1, &depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kDrawn, kDrawn);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &frame_);
+  glGenFramebuffers(1, &resolve_);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    engine::Log::Warning("frontend: portraits are drawn flat: no framebuffer to render them into (status " +
+                         std::to_string(status) + ")");
+    return false;
+  }
+  state_ = State::Ready;
+  return true;
+}
+
+const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* customName) {
+  const std::string name = kind == engine::MeshKind::Custom && customName ? customName : "";
+  auto& slot = meshes_[{static_cast<int>(kind), name}];
+  if (!slot) slot = std::make_unique<GpuMesh>(MeshGeometry::For(kind, name));
+  return *slot;
+}
+
+GLuint PortraitRenderer::Render(std::string_view name) {
+  const SavedState saved;
+  if (!Ready()) return 0;
+
+  // Standing still and smiling, the way the character greets a buyer.
+  Rig rig = CharacterPose::RigFor(0, -1, false, false, 0);
+  rig.face = Expression::Happy;
+  BuildFigure(looks_.Get(name), rig, parts_);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+  glViewport(0, 0, kDrawn, kDrawn);
+  glClearColor(0, 0, 0, 0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);  // the scene's winding, as the level draws it
+
+  // Lit as in the level: the same sky, and the sun where the level's camera sees it (the level
+  // looks along +z, the portrait along -z, so the sun turns half a turn with the camera).
+  const SceneRenderer::SkyColours sky = SceneRenderer::SkyFor(nullptr);
+  const glm::vec3 sun = SceneRenderer::LightDirection() * glm::vec3(-1, 1, -1);
+  lit_.Use();
+  lit_.Set("uViewProj", SceneRenderer::Perspective(kFieldOfView, 1, 0.1f, 20) * LookAt(kEye, kTarget));
+  lit_.Set("uLightDir", sun);
+  lit_.Set("uSkyTop", sky.top);
+  lit_.Set("uHorizon", sky.horizon);
+  lit_.Set("uGroundTint", sky.ground);
+  lit_.Set("uCameraPos", kEye);
+  lit_.Set("uFog", glm::vec2(1e4f, 2e4f));  // no haze at arm's length
+  for (const FigurePart& part : parts_) {
+    lit_.Set("uModel", part.local);
+    lit_.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(part.local)));
+    lit_.Set("uColor", ToGlm(part.material.color));
+    lit_.Set("uPattern", static_cast<int>(part.material.pattern));
+    lit_.Set("uPatternColor", ToGlm(part.material.patternColor));
+    MeshFor(part.kind, part.customName).Draw();
+  }
+
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    engine::Log::Warning("frontend: portraits are drawn flat: a portrait's texture cannot be drawn into");
+    state_ = State::Failed;
+    glDeleteTextures(1, &texture);
+    return 0;
+  }
+  // Half the size in each direction, so each texel averages four drawn pixels and edges are
+  // smooth; turned over, as the UI keeps its pictures top row first.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_);
+  glBlitFramebuffer(0, 0, kDrawn, kDrawn, 0, kSize, kSize, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glGenerateMipmap(GL_TEXTURE_2D);  // a small card shrinks it without shimmer
+  return texture;
+}
+
+}  // namespace frontend
