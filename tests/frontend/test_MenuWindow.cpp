@@ -19,6 +19,9 @@
 #include "frontend/UiLayout.h"
 #include "engine/Button.h"
 #include "engine/InputField.h"
+#include "system/Resources.h"
+#include "frontend/CharacterLook.h"
+#include "menu/Store2UIScript.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -118,15 +121,26 @@ class MenuWindow : public ::testing::Test {
     const float d = std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b);
     EXPECT_LT(d, 0.3f) << name << " (" << what << "): got " << got.r << "," << got.g << "," << got.b;
   }
+  // How close to `want` the nearest pixel is in the part [fx0, fx1] x [fy0, fy1] of the widget;
+  // with `lit`, a pixel may be `want` in light or shade (scaled by 0.6 to 1.25).
+  float Nearest(const char* name, float fx0, float fx1, float fy0, float fy1, Rgb want, bool lit = false) {
+    float best = 9;
+    for (float fy = fy0; fy < fy1; fy += 0.025f)
+      for (float fx = fx0; fx < fx1; fx += 0.01f) {
+        const Rgb got = At(name, fx, fy);
+        float k = 1;
+        if (lit)
+          k = std::clamp((got.r * want.r + got.g * want.g + got.b * want.b) /
+                             std::max(1e-4f, want.r * want.r + want.g * want.g + want.b * want.b),
+                         0.6f, 1.25f);
+        best =
+            std::min(best, std::abs(got.r - k * want.r) + std::abs(got.g - k * want.g) + std::abs(got.b - k * want.b));
+      }
+    return best;
+  }
   // Some pixel of the widget's rect is close to `want` (a label's glyphs).
   void ExpectSomewhere(const char* name, Rgb want, const char* what) {
-    float best = 9;
-    for (float fy = 0.1f; fy < 0.95f; fy += 0.05f)
-      for (float fx = 0.02f; fx < 0.98f; fx += 0.01f) {
-        const Rgb got = At(name, fx, fy);
-        best = std::min(best, std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b));
-      }
-    EXPECT_LT(best, 0.15f) << name << " (" << what << ")";
+    EXPECT_LT(Nearest(name, 0.02f, 0.98f, 0.1f, 0.95f, want), 0.15f) << name << " (" << what << ")";
   }
 
   testing_support::TempDir tmp;
@@ -273,6 +287,46 @@ TEST_F(MenuWindow, EachStorePageIsDrawnWithItsCardsLockedRevealedOrCurrent) {
   for (const frontend::UiWidget& w : layout.widgets())
     if (auto* card = w.object->GetComponent<BestRewardItemScript>(); card && card->VI.ItemID == won)
       ExpectColour(w.object->name().c_str(), kBesidePicture, 0.5f, cream, "the card bought, revealed");
+}
+
+TEST_F(MenuWindow, TheStorePortraitIsARenderOfTheWornCharacter) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
+  Press("ButtonOpenStore");
+  frontend::CharacterLooks looks;
+  looks.Load(engine::Resources::AssetsDir() / "characters.json");
+  const auto rgb = [](engine::Color c) { return Rgb{c.r, c.g, c.b}; };
+  const Rgb storeBackground{0.08f, 0.1f, 0.22f};
+  // Two characters unlike in every colour: brown skin, dark short hair and a salmon striped
+  // shirt; dark skin, a white bun and a plain blue shirt.
+  struct Worn {
+    MetaData::TypeItem type;
+    const char* item;
+    const char* other;  // the other's shirt must not show
+  };
+  for (const Worn& worn :
+       {Worn{MetaData::TypeItem::skin1, "skin1", "skin16"}, Worn{MetaData::TypeItem::skin16, "skin16", "skin1"}}) {
+    SCOPED_TRACE(worn.item);
+    GameManager::Player->SetCurrantPlayer(worn.type);
+    for (Store2UIScript* store : world().FindObjectsOfType<Store2UIScript>()) store->SetCurrentSkinBallSprite();
+    StepWindowFrames(window, 2);
+    Shoot();
+    SaveShot(std::string("store-portrait-") + worn.item + ".png");
+    const frontend::CharacterLook look = looks.Get(worn.item);
+    // Lighting shades each part, so some pixel of it comes near its colour, not every one.
+    // The store's first row of cards covers the lowest tenth of the picture.
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.42f, 0.58f, 0.45f, 0.6f, rgb(look.skin), true), 0.12f) << "the face";
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.35f, 0.65f, 0.7f, 0.85f, rgb(look.hair), true), 0.12f) << "the hair";
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, rgb(look.shirt), true), 0.12f) << "the shirt";
+    EXPECT_GT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, rgb(looks.Get(worn.other).shirt), true), 0.3f)
+        << "the shirt is the worn character's own";
+    // A render of the model, not a flat picture on a disc: the store's own background shows
+    // beside the head, and the face is lit from one side.
+    for (float fx : {0.12f, 0.88f}) ExpectColour("CurrentCharacter1", fx, 0.55f, storeBackground, "beside the head");
+    const Rgb left = At("CurrentCharacter1", 0.44f, 0.53f), right = At("CurrentCharacter1", 0.56f, 0.53f);
+    EXPECT_GT(left.r + left.g + left.b, right.r + right.g + right.b + 0.05f) << "the sun lights the face from the left";
+  }
 }
 
 namespace {
