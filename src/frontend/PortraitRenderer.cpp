@@ -16,8 +16,8 @@ constexpr int kDrawn = 2 * PortraitRenderer::kSize;
 
 // Where the portrait's camera stands: in front of the face, a little above it, close enough
 // that the head and the top of the shoulders fill the picture and tall hats still fit.
-constexpr float kFieldOfView = 19;
-const glm::vec3 kEye{0, 1.95f, 3.3f}, kTarget{0, 1.72f, 0};
+constexpr float kFieldOfView = 20;
+const glm::vec3 kEye{0, 1.95f, 3.3f}, kTarget{0, 1.7f, 0};
 
 // A view of the scene's kind (camera space looks down +z, x right, y up) from `eye` to `target`.
 glm::mat4 LookAt(const glm::vec3& eye, const glm::vec3& target) {
@@ -35,6 +35,30 @@ glm::mat4 LookAt(const glm::vec3& eye, const glm::vec3& target) {
 }
 
 glm::vec4 ToGlm(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
+
+// Half the drawn size in each direction, so each pixel averages four and the edges are smooth;
+// turned over, as the UI keeps its pictures top row first. Colours are averaged by their
+// coverage, so an edge keeps its colour instead of darkening towards the cleared black.
+SpritePixels Shrink(const std::vector<std::uint8_t>& drawn) {
+  constexpr int n = PortraitRenderer::kSize;
+  SpritePixels out;
+  out.width = out.height = n;
+  out.rgba.resize(static_cast<std::size_t>(n) * n * 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      unsigned sum[4] = {};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const std::uint8_t* p = &drawn[((static_cast<std::size_t>(2 * y + dy) * kDrawn) + 2 * x + dx) * 4];
+          for (int c = 0; c < 3; ++c) sum[c] += p[c] * p[3];
+          sum[3] += p[3];
+        }
+      std::uint8_t* q = &out.rgba[((static_cast<std::size_t>(n - 1 - y) * n) + x) * 4];
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>(sum[3] ? sum[c] / sum[3] : 0);
+      q[3] = static_cast<std::uint8_t>(sum[3] / 4);
+    }
+  return out;
+}
 
 // What a portrait changes of the caller's GL state, put back when it is done.
 class SavedState {
@@ -83,7 +107,6 @@ PortraitRenderer::PortraitRenderer(CharacterLooks looks) : looks_(std::move(look
 
 PortraitRenderer::~PortraitRenderer() {
   glDeleteFramebuffers(1, &frame_);
-  glDeleteFramebuffers(1, &resolve_);
   glDeleteRenderbuffers(1, &colour_);
   glDeleteRenderbuffers(1, &depth_);
 }
@@ -107,7 +130,6 @@ bool PortraitRenderer::Ready() {
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kDrawn, kDrawn);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   glGenFramebuffers(1, &frame_);
-  glGenFramebuffers(1, &resolve_);
   glBindFramebuffer(GL_FRAMEBUFFER, frame_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
@@ -128,9 +150,9 @@ const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* cust
   return *slot;
 }
 
-GLuint PortraitRenderer::Render(std::string_view name) {
+SpritePixels PortraitRenderer::Render(std::string_view name) {
   const SavedState saved;
-  if (!Ready()) return 0;
+  if (!Ready()) return {};
 
   // Standing still and smiling, the way the character greets a buyer.
   Rig rig = CharacterPose::RigFor(0, -1, false, false, 0);
@@ -148,10 +170,11 @@ GLuint PortraitRenderer::Render(std::string_view name) {
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // the scene's winding, as the level draws it
 
-  // Lit as in the level: the same sky, and the sun where the level's camera sees it (the level
-  // looks along +z, the portrait along -z, so the sun turns half a turn with the camera).
+  // Lit by the level's shader under the level's sky, with the sun from the upper left as the
+  // level's camera sees it, but in front of the face rather than above it: the level shows a
+  // character's back and sides, a portrait its face.
   const SceneRenderer::SkyColours sky = SceneRenderer::SkyFor(nullptr);
-  const glm::vec3 sun = SceneRenderer::LightDirection() * glm::vec3(-1, 1, -1);
+  const glm::vec3 sun = glm::normalize(glm::vec3(0.45f, 0.7f, 0.75f));
   lit_.Use();
   lit_.Set("uViewProj", SceneRenderer::Perspective(kFieldOfView, 1, 0.1f, 20) * LookAt(kEye, kTarget));
   lit_.Set("uLightDir", sun);
@@ -169,29 +192,10 @@ GLuint PortraitRenderer::Render(std::string_view name) {
     MeshFor(part.kind, part.customName).Draw();
   }
 
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_);
-  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    engine::Log::Warning("frontend: portraits are drawn flat: a portrait's texture cannot be drawn into");
-    state_ = State::Failed;
-    glDeleteTextures(1, &texture);
-    return 0;
-  }
-  // Half the size in each direction, so each texel averages four drawn pixels and edges are
-  // smooth; turned over, as the UI keeps its pictures top row first.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_);
-  glBlitFramebuffer(0, 0, kDrawn, kDrawn, 0, kSize, kSize, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  glGenerateMipmap(GL_TEXTURE_2D);  // a small card shrinks it without shimmer
-  return texture;
+  drawn_.resize(static_cast<std::size_t>(kDrawn) * kDrawn * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kDrawn, kDrawn, GL_RGBA, GL_UNSIGNED_BYTE, drawn_.data());
+  return Shrink(drawn_);
 }
 
 }  // namespace frontend

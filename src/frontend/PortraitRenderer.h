@@ -1,9 +1,10 @@
 #pragma once
 // A character's portrait for the store and the offers: its head and shoulders rendered from the
 // very model the level draws (the same parts, the same lit shader and sun), smiling at the camera
-// on a transparent background, into a small texture. The UI keeps the texture per item and asks
+// on a transparent background, into a small picture. The UI keeps the picture per item and asks
 // only for what it shows; where this GL has no usable framebuffer the UI keeps its 2D picture.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,13 +18,15 @@
 #include "frontend/CharacterLook.h"
 #include "frontend/GpuMesh.h"
 #include "frontend/ShaderProgram.h"
+#include "frontend/SpriteFactory.h"
 
 namespace frontend {
 
 class PortraitRenderer {
  public:
-  // The texture's side in pixels: about what a portrait covers on a 1080 wide screen. It is drawn
-  // at twice that and scaled down, which smooths the edges.
+  // The picture's side in pixels, about what a portrait covers on a 1080 wide screen (a 64 KB
+  // texture, so all the characters together stay near 2 MB). It is drawn at twice that and
+  // scaled down, which smooths the edges.
   static constexpr int kSize = 128;
 
   explicit PortraitRenderer(CharacterLooks looks);
@@ -34,10 +37,9 @@ class PortraitRenderer {
   // Whether the UI sprite `name` is a character's portrait ("skin3", ...).
   static bool IsPortrait(std::string_view name);
 
-  // Renders the portrait of item `name` and hands the new kSize x kSize RGBA texture to the
-  // caller, who deletes it. 0 when portraits cannot be rendered here (logged once): the caller
-  // draws its 2D picture. The GL state the caller had is put back as it was.
-  GLuint Render(std::string_view name);
+  // The kSize x kSize picture of item `name`; empty when portraits cannot be rendered here
+  // (logged once), and the caller draws its 2D picture. The caller's GL state is put back.
+  SpritePixels Render(std::string_view name);
 
  private:
   // Builds the framebuffer and shader the first time; false for good once that failed.
@@ -48,7 +50,7 @@ class PortraitRenderer {
   enum class State { Untried, Ready, Failed } state_ = State::Untried;
   ShaderProgram lit_;
   GLuint frame_ = 0, colour_ = 0, depth_ = 0;  // drawn at 2 x kSize
-  GLuint resolve_ = 0;                         // the framebuffer each texture is scaled into
+  std::vector<std::uint8_t> drawn_;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;
   std::vector<FigurePart> parts_;
 };

@@ -239,7 +239,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
   lit_.Use();
   lit_.Set("uViewProj", viewProj_);
-  lit_.Set("uLightDir", LightDirection());
+  lit_.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
   lit_.Set("uSkyTop", sky.top);
   lit_.Set("uHorizon", sky.horizon);
   lit_.Set("uGroundTint", sky.ground);

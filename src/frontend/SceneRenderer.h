@@ -39,12 +39,11 @@ class SceneRenderer {
   static glm::mat4 ProjectionMatrix(const engine::Camera& camera, int width, int height);
   // The same projection for a camera that is not in a world (the portraits').
   static glm::mat4 Perspective(float fieldOfView, float aspect, float nearClip, float farClip);
-  // The sky the lit shader's ambient comes from, and the direction towards the sun.
+  // The sky the lit shader's ambient comes from.
   struct SkyColours {
     glm::vec3 top, horizon, ground;
   };
   static SkyColours SkyFor(const engine::Camera* camera);
-  static glm::vec3 LightDirection() { return glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)); }
 
  private:
   struct MeshItem {

@@ -52,10 +52,8 @@ const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
   if (name.empty()) return white_;
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
   // A character is shown as a render of its model; the flat picture stays where that fails.
-  if (PortraitRenderer::IsPortrait(name))
-    if (const GLuint t = portraits_.Render(name))
-      return sprites_.emplace(name, Sprite{t, PortraitRenderer::kSize, PortraitRenderer::kSize, 0}).first->second;
-  const SpritePixels p = SpriteFactory::Make(name, &looks_);
+  SpritePixels p = PortraitRenderer::IsPortrait(name) ? portraits_.Render(name) : SpritePixels{};
+  if (p.rgba.empty()) p = SpriteFactory::Make(name, &looks_);
   return sprites_.emplace(name, Sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border})
       .first->second;
 }
