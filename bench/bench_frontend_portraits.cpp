@@ -1,0 +1,81 @@
+// What a character's portrait costs the window: the first one (the framebuffer, the shader and
+// the meshes made) and each after it, read back as the UI gets it. The store shows about thirty
+// at once, so thirty times the second figure is the one-off cost of opening it.
+// Needs a display (Xvfb and Mesa's llvmpipe serve); without one the benchmarks say so and skip.
+
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "frontend/CharacterLook.h"
+#include "frontend/PortraitRenderer.h"
+#include "system/Resources.h"
+
+namespace {
+
+// A hidden window with the GL 3.3 core context the game asks for.
+class HiddenContext {
+ public:
+  HiddenContext() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow("portraits", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+  }
+  HiddenContext(const HiddenContext&) = delete;
+  HiddenContext& operator=(const HiddenContext&) = delete;
+  ~HiddenContext() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  bool ok() const { return context_ != nullptr; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+frontend::CharacterLooks Looks() {
+  frontend::CharacterLooks looks;
+  looks.Load(engine::Resources::AssetsDir() / "characters.json");
+  return looks;
+}
+
+void BM_FirstPortrait(benchmark::State& state) {
+  HiddenContext gl;
+  if (!gl.ok()) {
+    state.SkipWithError((std::string("no GL context: ") + SDL_GetError()).c_str());
+    return;
+  }
+  const frontend::CharacterLooks looks = Looks();
+  for (auto _ : state) {
+    frontend::PortraitRenderer portraits(looks);
+    benchmark::DoNotOptimize(portraits.Render("skin1").rgba.data());
+  }
+}
+BENCHMARK(BM_FirstPortrait)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_NextPortrait(benchmark::State& state) {
+  HiddenContext gl;
+  if (!gl.ok()) {
+    state.SkipWithError((std::string("no GL context: ") + SDL_GetError()).c_str());
+    return;
+  }
+  frontend::PortraitRenderer portraits(Looks());
+  portraits.Render("skin1");
+  int item = 0;
+  for (auto _ : state) {
+    const std::string name = "skin" + std::to_string(1 + item++ % 36);
+    benchmark::DoNotOptimize(portraits.Render(name).rgba.data());
+  }
+}
+BENCHMARK(BM_NextPortrait)->Unit(benchmark::kMillisecond);
+
+}  // namespace
