@@ -71,6 +71,8 @@ class SavedState {
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao_);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
     glGetIntegerv(GL_FRONT_FACE, &frontFace_);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc_);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment_);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask_);
     blend_ = glIsEnabled(GL_BLEND);
@@ -87,6 +89,8 @@ class SavedState {
     glBindVertexArray(static_cast<GLuint>(vao_));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture_));
     glFrontFace(static_cast<GLenum>(frontFace_));
+    glDepthFunc(static_cast<GLenum>(depthFunc_));
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment_);
     glClearColor(clear_[0], clear_[1], clear_[2], clear_[3]);
     glDepthMask(depthMask_);
     Toggle(GL_BLEND, blend_);
@@ -96,7 +100,8 @@ class SavedState {
 
  private:
   static void Toggle(GLenum what, GLboolean on) { on ? glEnable(what) : glDisable(what); }
-  GLint draw_ = 0, read_ = 0, viewport_[4] = {}, program_ = 0, vao_ = 0, texture_ = 0, frontFace_ = GL_CCW;
+  GLint draw_ = 0, read_ = 0, viewport_[4] = {}, program_ = 0, vao_ = 0, texture_ = 0, frontFace_ = GL_CCW,
+        depthFunc_ = GL_LESS, packAlignment_ = 4;
   GLfloat clear_[4] = {};
   GLboolean depthMask_ = GL_TRUE, blend_ = GL_FALSE, depthTest_ = GL_FALSE, cull_ = GL_FALSE;
 };
