@@ -1,0 +1,105 @@
+#include "frontend/BallMotion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace frontend {
+
+float SpinAngle(float distance, float radius) { return radius > 1e-4f ? distance / radius : 0.0f; }
+
+glm::quat Roll(const glm::quat& spin, const glm::vec3& step, float radius) {
+  const float distance = glm::length(step);
+  if (distance < 1e-6f || distance > kPlacedDistance) return spin;
+  const glm::vec3 axis = glm::cross(glm::vec3(0, 1, 0), step);
+  const float across = glm::length(axis);
+  if (across < 1e-6f) return spin;
+  return glm::normalize(glm::angleAxis(SpinAngle(distance, radius), axis / across) * spin);
+}
+
+void TrailRing::Push(const glm::vec3& position, double time) {
+  if (size_ == kCapacity) {
+    start_ = (start_ + 1) % kCapacity;
+    --size_;
+  }
+  points_[(start_ + size_) % kCapacity] = {position, time};
+  ++size_;
+}
+
+void TrailRing::DropOlderThan(double now, double life) {
+  while (size_ > 0 && now - (*this)[0].time > life) {
+    start_ = (start_ + 1) % kCapacity;
+    --size_;
+  }
+}
+
+bool BounceWatch::Feed(const glm::vec3& position, double time, glm::vec3& at) {
+  if (count_ == 2 && time <= times_[1]) return false;  // the same frame seen again
+  bool bounced = false;
+  if (count_ == 2) {
+    const glm::vec3 before = positions_[1] - positions_[0], after = position - positions_[1];
+    const double dtBefore = times_[1] - times_[0], dtAfter = time - times_[1];
+    const float lb = glm::length(before), la = glm::length(after);
+    const bool flying = dtBefore > 0 && dtAfter > 0 && lb / dtBefore >= kMinSpeed && la / dtAfter >= kMinSpeed &&
+                        lb < kPlacedDistance && la < kPlacedDistance;
+    if (flying && glm::dot(before, after) < std::cos(glm::radians(kMinTurnDegrees)) * lb * la &&
+        time - lastBounce_ > kQuietSeconds) {
+      at = positions_[1];
+      lastBounce_ = time;
+      bounced = true;
+    }
+  }
+  if (count_ < 2) {
+    positions_[count_] = position;
+    times_[count_] = time;
+    ++count_;
+  } else {
+    positions_[0] = positions_[1];
+    times_[0] = times_[1];
+    positions_[1] = position;
+    times_[1] = time;
+  }
+  return bounced;
+}
+
+void AppendTrailRibbon(const TrailRing& ring, const glm::vec3& head, double now, double life, float width,
+                       const glm::vec4& colour, const glm::vec3& cameraPos, std::vector<float>& out) {
+  const std::size_t n = ring.size() + 1;  // the ring, then the ball itself
+  if (n < 2) return;
+  auto point = [&](std::size_t i) { return i + 1 < n ? ring[i].position : head; };
+  auto freshness = [&](std::size_t i) {
+    return i + 1 < n ? static_cast<float>(std::clamp(1 - (now - ring[i].time) / life, 0.0, 1.0)) : 1.0f;
+  };
+  // One edge pair per point, computed as the strip goes so nothing is kept between points.
+  glm::vec3 prevLeft{}, prevRight{};
+  glm::vec4 prevColour{};
+  float prevU = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const glm::vec3 p = point(i);
+    glm::vec3 tangent = point(std::min(i + 1, n - 1)) - point(i == 0 ? 0 : i - 1);
+    if (glm::length(tangent) < 1e-6f) tangent = glm::vec3(0, 0, 1);
+    glm::vec3 side = glm::cross(tangent, cameraPos - p);
+    side = glm::length(side) < 1e-6f ? glm::vec3(1, 0, 0) : glm::normalize(side);
+    const float fresh = freshness(i);
+    const float half = 0.5f * width * (0.15f + 0.85f * fresh);
+    const glm::vec3 left = p - side * half, right = p + side * half;
+    const glm::vec4 c{colour.r, colour.g, colour.b, colour.a * fresh * fresh};
+    const float u = static_cast<float>(i) / static_cast<float>(n - 1);
+    if (i > 0) {
+      auto put = [&](const glm::vec3& v, const glm::vec4& k, float uu, float vv) {
+        out.insert(out.end(), {v.x, v.y, v.z, k.r, k.g, k.b, k.a, uu, vv});
+      };
+      put(prevLeft, prevColour, prevU, 0);
+      put(prevRight, prevColour, prevU, 1);
+      put(right, c, u, 1);
+      put(prevLeft, prevColour, prevU, 0);
+      put(right, c, u, 1);
+      put(left, c, u, 0);
+    }
+    prevLeft = left;
+    prevRight = right;
+    prevColour = c;
+    prevU = u;
+  }
+}
+
+}  // namespace frontend
