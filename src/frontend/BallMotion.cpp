@@ -80,9 +80,11 @@ void AppendTrailRibbon(const TrailRing& ring, const glm::vec3& head, double now,
     glm::vec3 side = glm::cross(tangent, cameraPos - p);
     side = glm::length(side) < 1e-6f ? glm::vec3(1, 0, 0) : glm::normalize(side);
     const float fresh = freshness(i);
-    const float half = 0.5f * width * (0.15f + 0.85f * fresh);
+    // Twice the trail's width at the ball, with a paler core there, so it reads as the ball's wake.
+    const float half = width * (0.1f + 0.9f * fresh);
     const glm::vec3 left = p - side * half, right = p + side * half;
-    const glm::vec4 c{colour.r, colour.g, colour.b, colour.a * fresh * fresh};
+    const glm::vec3 pale = glm::mix(glm::vec3(colour), glm::vec3(1.0f), 0.3f * fresh * fresh * fresh);
+    const glm::vec4 c{pale, colour.a * fresh * fresh};
     const float u = static_cast<float>(i) / static_cast<float>(n - 1);
     if (i > 0) {
       auto put = [&](const glm::vec3& v, const glm::vec4& k, float uu, float vv) {

@@ -66,7 +66,7 @@ class BounceWatch {
 };
 
 // Appends a camera-facing ribbon along a trail into `out` (position xyz, colour rgba, uv), with
-// `head` as its newest point: wide and solid at the ball, thin and clear where it is oldest.
+// `head` as its newest point: twice `width` and solid at the ball, thin and clear where oldest.
 void AppendTrailRibbon(const TrailRing& ring, const glm::vec3& head, double now, double life, float width,
                        const glm::vec4& colour, const glm::vec3& cameraPos, std::vector<float>& out);
 
