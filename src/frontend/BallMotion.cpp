@@ -33,31 +33,32 @@ void TrailRing::DropOlderThan(double now, double life) {
 }
 
 bool BounceWatch::Feed(const glm::vec3& position, double time, glm::vec3& at) {
-  if (count_ == 2 && time <= times_[1]) return false;  // the same frame seen again
+  if (seen_ && time <= lastTime_) return false;  // the same frame seen again
+  const glm::vec3 step = position - last_;
+  const double dt = time - lastTime_;
+  const glm::vec3 from = last_;
+  const bool first = !seen_;
+  last_ = position;
+  lastTime_ = time;
+  seen_ = true;
+  if (first) return false;
+  const float length = glm::length(step);
+  if (length > kPlacedDistance) {  // put back: what it did before says nothing about now
+    moved_ = false;
+    return false;
+  }
+  if (length / dt < kMinSpeed) return false;
   bool bounced = false;
-  if (count_ == 2) {
-    const glm::vec3 before = positions_[1] - positions_[0], after = position - positions_[1];
-    const double dtBefore = times_[1] - times_[0], dtAfter = time - times_[1];
-    const float lb = glm::length(before), la = glm::length(after);
-    const bool flying = dtBefore > 0 && dtAfter > 0 && lb / dtBefore >= kMinSpeed && la / dtAfter >= kMinSpeed &&
-                        lb < kPlacedDistance && la < kPlacedDistance;
-    if (flying && glm::dot(before, after) < std::cos(glm::radians(kMinTurnDegrees)) * lb * la &&
-        time - lastBounce_ > kQuietSeconds) {
-      at = positions_[1];
-      lastBounce_ = time;
-      bounced = true;
-    }
+  const float before = glm::length(lastMove_);
+  if (moved_ && time - dt - lastMoveEnd_ <= kLongestStop && time - lastBounce_ > kQuietSeconds &&
+      glm::dot(lastMove_, step) < std::cos(glm::radians(kMinTurnDegrees)) * before * length) {
+    at = from;
+    lastBounce_ = time;
+    bounced = true;
   }
-  if (count_ < 2) {
-    positions_[count_] = position;
-    times_[count_] = time;
-    ++count_;
-  } else {
-    positions_[0] = positions_[1];
-    times_[0] = times_[1];
-    positions_[1] = position;
-    times_[1] = time;
-  }
+  lastMove_ = step;
+  lastMoveEnd_ = time;
+  moved_ = true;
   return bounced;
 }
 

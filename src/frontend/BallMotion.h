@@ -47,22 +47,23 @@ class TrailRing {
 };
 
 // Sees a bounce in a ball's positions frame by frame: a sharp turn between two moves that are
-// both fast enough to be flight (a ball at rest or placed on its tee is no bounce).
+// both fast enough to be flight, with at most a short stop between them (the frame the game
+// takes to answer the hit). A ball at rest, or placed back on its tee, is no bounce.
 class BounceWatch {
  public:
   static constexpr float kMinSpeed = 1.5f;  // metres a second, both before and after
   static constexpr float kMinTurnDegrees = 35.0f;
+  static constexpr double kLongestStop = 0.15;  // seconds
   static constexpr double kQuietSeconds = 0.2;  // one puff for one bounce
 
-  // True when the ball turned sharply at its previous position, which `at` then holds.
+  // True when the ball turned sharply where it was before `position`, which `at` then holds.
   bool Feed(const glm::vec3& position, double time, glm::vec3& at);
-  void Reset() { count_ = 0; }
+  void Reset() { seen_ = moved_ = false; }
 
  private:
-  glm::vec3 positions_[2]{};
-  double times_[2]{};
-  int count_ = 0;
-  double lastBounce_ = -1e9;
+  glm::vec3 last_{0.0f}, lastMove_{0.0f};
+  double lastTime_ = 0, lastMoveEnd_ = 0, lastBounce_ = -1e9;
+  bool seen_ = false, moved_ = false;
 };
 
 // Appends a camera-facing ribbon along a trail into `out` (position xyz, colour rgba, uv), with

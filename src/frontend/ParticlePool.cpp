@@ -53,12 +53,12 @@ void ParticlePool::Puff(const glm::vec3& at, int count) {
     const glm::vec3 dir{std::cos(around) * (1 - 0.5f * lift), 0.3f + lift, std::sin(around) * (1 - 0.5f * lift)};
     Particle& p = particles_[alive_++];
     p.position = at;
-    p.velocity = dir * (1.2f + 1.6f * Random());
+    p.velocity = dir * (2.0f + 2.5f * Random());
     const float grey = 0.82f + 0.18f * Random();
     p.colour = {grey, grey, grey * 0.97f, 0.75f};
     p.age = 0;
     p.life = 0.45f + 0.25f * Random();
-    p.size = 0.09f + 0.06f * Random();
+    p.size = 0.11f + 0.08f * Random();
     p.angle = 0;
     p.spin = 0;
     p.puff = true;

@@ -152,7 +152,7 @@ glm::mat4 SceneRenderer::RollBall(engine::TrailRenderer& trail, const glm::mat4&
   state.last = at;
   state.placed = true;
   glm::vec3 turn;
-  if (state.bounce.Feed(at, now, turn)) particles_.Puff(turn, 16);
+  if (state.bounce.Feed(at, now, turn)) particles_.Puff(turn, 20);
   return glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(state.spin) * glm::translate(glm::mat4(1.0f), -at) * m;
 }
 

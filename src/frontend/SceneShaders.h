@@ -31,7 +31,8 @@ void main() {
     float face = abs(dot(aNormal, uRippleAxis));
     pos += uRippleAxis * (size * sin(phase) * face / max(dot(uRippleScale, uRippleAxis), 1e-3));
     vec3 radial = r > 1e-4 ? off / r : vec3(0.0);
-    normal = aNormal - face * 3.0 * size * k * cos(phase) * radial / max(uRippleScale, vec3(1e-3));
+    // The slope tilts the normal in world units; times the scale, the normal matrix undoes it.
+    normal = (aNormal - face * 3.0 * size * k * cos(phase) * radial) * uRippleScale;
   }
   vec4 world = uModel * vec4(pos, 1.0);
   vWorld = world.xyz;

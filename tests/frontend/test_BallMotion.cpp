@@ -216,6 +216,20 @@ TEST(BounceWatch, ASharpTurnInFlightIsABounceAndACurveOrAPlacingIsNot) {
   slow.Fly({0, 0, -0.01f}, 5);
   EXPECT_EQ(slow.bounces, 0);
 
+  Flight paused;  // stopped for the frame the game answers the hit in, then thrown back
+  paused.Fly({0, 0, 0.2f}, 10);
+  const glm::vec3 wall = paused.at;
+  paused.Fly({0, 0, 0}, 1);
+  paused.Fly({0, 0, -0.1f}, 5);
+  EXPECT_EQ(paused.bounces, 1);
+  EXPECT_NEAR(glm::distance(paused.where, wall), 0, 1e-4);
+
+  Flight rested;  // at rest for a second, then shot the other way: a new flight, no bounce
+  rested.Fly({0, 0, 0.2f}, 10);
+  rested.Fly({0, 0, 0}, 60);
+  rested.Fly({0, 0, -0.2f}, 10);
+  EXPECT_EQ(rested.bounces, 0);
+
   Flight twice;  // against a wall and back from another: a puff each
   twice.Fly({0, 0, 0.2f}, 10);
   twice.Fly({0, 0, -0.2f}, 30);
@@ -237,7 +251,7 @@ TEST(ParticlePool, APuffSwellsFadesAndIsDrawnRound) {
   float grown = 0;
   for (const auto& p : pool) {
     grown += p.size;
-    EXPECT_LT(glm::distance(p.position, glm::vec3(1, 0.5f, 2)), 0.6f) << "dust stays where it struck";
+    EXPECT_LT(glm::distance(p.position, glm::vec3(1, 0.5f, 2)), 1.0f) << "dust stays where it struck";
   }
   EXPECT_GT(grown, size * 1.2f) << "and swells";
   for (int i = 0; i < 60 && pool.alive() > 0; ++i) pool.Update(1 / 60.0f);
