@@ -79,6 +79,9 @@ SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
   halos_.reserve(16);
   scratch_.reserve(particles_.capacity() * ParticlePool::kFloatsPerParticle);  // a full pool never grows it
   lit_.Build("lit", shaders::kLitVertex, shaders::kLitFragment);
+  std::string patterned = shaders::kLitFragment;
+  patterned.insert(patterned.find('\n') + 1, "#define PATTERNS\n");
+  litPatterned_.Build("lit patterned", shaders::kLitVertex, patterned.c_str());
   unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
   sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   stream_ = std::make_unique<StreamBuffer>(std::initializer_list<int>{3, 4, 2});
@@ -301,28 +304,39 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
-  lit_.Use();
-  lit_.Set("uViewProj", viewProj_);
-  lit_.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
-  lit_.Set("uSkyTop", sky.top);
-  lit_.Set("uHorizon", sky.horizon);
-  lit_.Set("uGroundTint", sky.ground);
-  lit_.Set("uCameraPos", cameraPos_);
-  lit_.Set("uFog", glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60));
+  for (ShaderProgram* lit : {&lit_, &litPatterned_}) {
+    lit->Use();
+    lit->Set("uViewProj", viewProj_);
+    lit->Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
+    lit->Set("uSkyTop", sky.top);
+    lit->Set("uHorizon", sky.horizon);
+    lit->Set("uGroundTint", sky.ground);
+    lit->Set("uCameraPos", cameraPos_);
+    lit->Set("uFog", glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60));
+  }
+  const ShaderProgram* inUse = &litPatterned_;
   auto drawItem = [&](const MeshItem& item) {
-    lit_.Set("uModel", item.model);
-    lit_.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
-    lit_.Set("uColor", ToGlm(item.material.color));
-    lit_.Set("uPattern", static_cast<int>(item.material.pattern));
-    lit_.Set("uPatternColor", ToGlm(item.material.patternColor));
-    lit_.Set("uPanels", static_cast<int>(item.material.panels));
-    lit_.Set("uPanelColor", ToGlm(item.material.panelColor));
-    lit_.Set("uSurface", SurfaceOf(item.material.finish));
-    lit_.Set("uGlow", GlowOf(item.material, now));
-    lit_.Set("uRipple", item.wave.centreAndAge);
+    const bool patterned = item.material.pattern != Pattern::None || item.material.panels != Panels::None;
+    ShaderProgram& lit = patterned ? litPatterned_ : lit_;
+    if (inUse != &lit) {
+      lit.Use();
+      inUse = &lit;
+    }
+    lit.Set("uModel", item.model);
+    lit.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
+    lit.Set("uColor", ToGlm(item.material.color));
+    if (patterned) {
+      lit.Set("uPattern", static_cast<int>(item.material.pattern));
+      lit.Set("uPatternColor", ToGlm(item.material.patternColor));
+      lit.Set("uPanels", static_cast<int>(item.material.panels));
+      lit.Set("uPanelColor", ToGlm(item.material.panelColor));
+    }
+    lit.Set("uSurface", SurfaceOf(item.material.finish));
+    lit.Set("uGlow", GlowOf(item.material, now));
+    lit.Set("uRipple", item.wave.centreAndAge);
     if (item.wave.centreAndAge.w >= 0) {
-      lit_.Set("uRippleScale", item.wave.scale);
-      lit_.Set("uRippleAxis", item.wave.axis);
+      lit.Set("uRippleScale", item.wave.scale);
+      lit.Set("uRippleAxis", item.wave.axis);
     }
     item.mesh->Draw();
   };
@@ -335,7 +349,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   DrawShadows();
   std::sort(transparent_.begin(), transparent_.end(),
             [](const MeshItem& a, const MeshItem& b) { return a.distance > b.distance; });
-  lit_.Use();
+  inUse = nullptr;  // the shadows took the program
   glEnable(GL_CULL_FACE);
   for (const MeshItem& item : transparent_) drawItem(item);
   glDisable(GL_CULL_FACE);

@@ -101,7 +101,7 @@ class SceneRenderer {
   ParticlePool particles_;
   std::vector<const engine::MeshRenderer*> emittersNow_, emittersBefore_;
   double particlesAt_ = -1;
-  ShaderProgram lit_, unlit_, sky_;
+  ShaderProgram lit_, litPatterned_, unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;

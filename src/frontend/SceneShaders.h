@@ -42,6 +42,9 @@ void main() {
 }
 )";
 
+// Built twice: as it stands for plain surfaces, and after "#define PATTERNS" for the ones with a
+// pattern or panels (balls, shirts), so the software renderer shades the board and the scenery
+// without running the pattern code for every pixel.
 inline constexpr const char* kLitFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
@@ -61,6 +64,7 @@ uniform vec3 uCameraPos;
 uniform vec2 uFog;          // start, end distance
 out vec4 fragColor;
 
+#ifdef PATTERNS
 const vec3 kIco[12] = vec3[12](
   vec3(0.0, 0.526, 0.851), vec3(0.0, -0.526, 0.851), vec3(0.0, 0.526, -0.851), vec3(0.0, -0.526, -0.851),
   vec3(0.526, 0.851, 0.0), vec3(-0.526, 0.851, 0.0), vec3(0.526, -0.851, 0.0), vec3(-0.526, -0.851, 0.0),
@@ -108,14 +112,18 @@ vec2 PanelMask(vec3 p) {
   return vec2(0.0);
 }
 
+#endif
+
 void main() {
   vec3 n = normalize(vNormal);
   vec3 base = uColor.rgb;
+#ifdef PATTERNS
   if (uPattern != 0) base = mix(base, uPatternColor.rgb, PatternMask(vLocal));
   if (uPanels != 0) {
     vec2 panel = PanelMask(vLocal);
     base = mix(base, uPanelColor.rgb, panel.x) * (1.0 - 0.6 * panel.y);
   }
+#endif
   // Wrapped diffuse keeps the shaded side readable; the hemisphere ambient tints it with the sky.
   float diffuse = clamp(dot(n, uLightDir) * 0.75 + 0.25, 0.0, 1.0);
   vec3 ambient = mix(uGroundTint, uSkyTop, n.y * 0.5 + 0.5);
