@@ -59,17 +59,8 @@ std::optional<std::string> ApplyEntry(const Json& entry, Material& m) {
 }  // namespace
 
 void LoadBallLooks(const std::filesystem::path& file, MaterialTable& table) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    engine::Log::Info("frontend: no " + file.string() + ", balls are drawn in their colour and pattern");
-    return;
-  }
-  const auto text = engine::Resources::ReadFile(file);
-  if (!text) {
-    engine::Log::Warning("frontend: cannot read " + file.string() + ", balls are drawn in their colour and pattern");
-    return;
-  }
-  LoadBallLooksText(*text, file.string(), table);
+  if (const auto text = ReadWindowAsset(file, "balls are drawn in their colour and pattern"))
+    LoadBallLooksText(*text, file.string(), table);
 }
 
 void LoadBallLooksText(std::string_view text, const std::string& origin, MaterialTable& table) {

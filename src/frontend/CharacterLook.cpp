@@ -48,17 +48,8 @@ std::uint32_t Hash(std::string_view s) {
 }  // namespace
 
 void CharacterLooks::Load(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    engine::Log::Info("frontend: no " + file.string() + ", characters get looks made from their names");
-    return;
-  }
-  const auto text = engine::Resources::ReadFile(file);
-  if (!text) {
-    engine::Log::Warning("frontend: cannot read " + file.string() + ", characters get looks made from their names");
-    return;
-  }
-  LoadText(*text, file.string());
+  if (const auto text = ReadWindowAsset(file, "characters get looks made from their names"))
+    LoadText(*text, file.string());
 }
 
 void CharacterLooks::LoadText(std::string_view text, const std::string& origin) {

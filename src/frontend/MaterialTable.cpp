@@ -64,18 +64,19 @@ bool ParsePattern(const std::string& name, Pattern& out) {
   return false;
 }
 
-void MaterialTable::Load(const std::filesystem::path& file) {
+std::optional<std::string> ReadWindowAsset(const std::filesystem::path& file, const std::string& otherwise) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
-    engine::Log::Info("frontend: no " + file.string() + ", materials get palette colours");
-    return;
+    engine::Log::Info("frontend: no " + file.string() + ", " + otherwise);
+    return std::nullopt;
   }
-  const auto text = engine::Resources::ReadFile(file);
-  if (!text) {
-    engine::Log::Warning("frontend: cannot read " + file.string() + ", materials get palette colours");
-    return;
-  }
-  LoadText(*text, file.string());
+  auto text = engine::Resources::ReadFile(file);
+  if (!text) engine::Log::Warning("frontend: cannot read " + file.string() + ", " + otherwise);
+  return text;
+}
+
+void MaterialTable::Load(const std::filesystem::path& file) {
+  if (const auto text = ReadWindowAsset(file, "materials get palette colours")) LoadText(*text, file.string());
 }
 
 void MaterialTable::LoadText(std::string_view text, const std::string& origin) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ struct Material {
 // {"r", "g", "b"}) and pattern names; false for anything else, leaving `out` as it was.
 bool ParseColor(const nlohmann::ordered_json& j, engine::Color& out);
 bool ParsePattern(const std::string& name, Pattern& out);
+
+// The text of a designer file that only the window reads; nothing when it is missing (an info
+// line) or unreadable (a warning), each line ending with `otherwise`: what the window does instead.
+std::optional<std::string> ReadWindowAsset(const std::filesystem::path& file, const std::string& otherwise);
 
 class MaterialTable {
  public:

@@ -25,7 +25,7 @@ class ParticlePool {
   void Update(float seconds);
   // Appends each live particle as a quad facing the camera (`right` and `up` are the camera's
   // axes in the world) in the stream layout: position xyz, colour rgba, uv. Paper has the flat
-// uv (0.5, 0.5) and a puff its corners, so one round-blob draw shows both.
+  // uv (0.5, 0.5) and a puff its corners, so one round-blob draw shows both.
   void AppendQuads(const glm::vec3& right, const glm::vec3& up, std::vector<float>& out) const;
 
   std::size_t alive() const { return alive_; }

@@ -509,8 +509,8 @@ void SceneRenderer::DrawHalos() {
                                   c - side * r + up * r};
     static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i : {0, 1, 2, 0, 2, 3})
-      scratch_.insert(scratch_.end(), {corners[i].x, corners[i].y, corners[i].z, col.r, col.g, col.b, col.a,
-                                       kUv[i][0], kUv[i][1]});
+      scratch_.insert(scratch_.end(),
+                      {corners[i].x, corners[i].y, corners[i].z, col.r, col.g, col.b, col.a, kUv[i][0], kUv[i][1]});
   }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   unlit_.Use();

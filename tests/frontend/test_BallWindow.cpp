@@ -120,6 +120,18 @@ class BallWindow : public ::testing::Test {
     const engine::Vector2 c = Screen(p), e = Screen({p.x + radius, p.y, p.z});
     return std::hypot(e.x - c.x, e.y - c.y);
   }
+  // A blue ball resting in the middle of the view, with where the camera sees it and how big.
+  struct Still {
+    engine::GameObject* ball;
+    engine::Vector2 centre;
+    float radius;
+  };
+  Still StillBall(const char* material) {
+    const engine::Vector3 at{0, 0.5f, 2};
+    engine::GameObject* ball = AddBall(material, at, {0.16f, 0.28f, 0.78f, 1});
+    StepWindowFrames(window, 3);
+    return {ball, Screen(at), ScreenRadius(at, 0.25f)};
+  }
   // Moves the ball by `step` each frame for `frames` frames.
   void Fly(engine::GameObject* ball, engine::Vector3 step, int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -137,35 +149,27 @@ class BallWindow : public ::testing::Test {
 };
 
 TEST_F(BallWindow, AGlossyBallShowsALightHighlightAndAMatteOneNone) {
-  const engine::Vector3 at{0, 0.5f, 2};
-  engine::GameObject* ball = AddBall("Glossy", at, {0.16f, 0.28f, 0.78f, 1});
-  StepWindowFrames(window, 3);
-  const engine::Vector2 c = Screen(at);
-  const float r = ScreenRadius(at, 0.25f);
-  const int glossy = Capture().Count(c, r, Whiteish);
-  ball->GetComponent<engine::MeshRenderer>()->material = "Matte";
-  const int matte = Capture().Count(c, r, Whiteish);
+  const Still s = StillBall("Glossy");
+  const int glossy = Capture().Count(s.centre, s.radius, Whiteish);
+  s.ball->GetComponent<engine::MeshRenderer>()->material = "Matte";
+  const int matte = Capture().Count(s.centre, s.radius, Whiteish);
   EXPECT_GE(glossy, 6) << "a bright spot on the blue";
   EXPECT_EQ(matte, 0) << "the same blue, matte, has none";
 }
 
 TEST_F(BallWindow, ARareBallGlowsAroundItsEdge) {
-  const engine::Vector3 at{0, 0.5f, 2};
-  engine::GameObject* ball = AddBall("Common", at, {0.16f, 0.28f, 0.78f, 1});
-  StepWindowFrames(window, 3);
-  const engine::Vector2 c = Screen(at);
-  const float r = ScreenRadius(at, 0.25f);
+  const Still s = StillBall("Common");
   const Frame common = Capture();
-  ball->GetComponent<engine::MeshRenderer>()->material = "Rare";  // the same blue, rare
+  s.ball->GetComponent<engine::MeshRenderer>()->material = "Rare";  // the same blue, rare
   const Frame rare = Capture();
   // Beside the ball, where the common one leaves the ground as it was: lit up.
   auto brighter = [&](float within) {
-    return rare.Count(c, within, [&](const std::uint8_t* p) {
+    return rare.Count(s.centre, within, [&](const std::uint8_t* p) {
       const std::uint8_t* q = &common.rgba[static_cast<std::size_t>(p - rare.rgba.data())];
       return p[0] + p[1] + p[2] > q[0] + q[1] + q[2] + 60;
     });
   };
-  EXPECT_GT(brighter(r * 1.8f) - brighter(r * 1.1f), 60) << "a ring of its own light around it";
+  EXPECT_GT(brighter(s.radius * 1.8f) - brighter(s.radius * 1.1f), 60) << "a ring of its own light around it";
 }
 
 TEST_F(BallWindow, TheBallsPanelsTurnAsItRolls) {
