@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "system/Log.h"
-#include "system/Resources.h"
 
 namespace frontend {
 namespace {
@@ -64,13 +63,9 @@ void LoadBallLooks(const std::filesystem::path& file, MaterialTable& table) {
 }
 
 void LoadBallLooksText(std::string_view text, const std::string& origin, MaterialTable& table) {
-  Json root;
-  try {
-    root = engine::Resources::ParseJson(text, origin);
-  } catch (const std::exception& e) {
-    engine::Log::Warning(std::string("frontend: ") + e.what() + "; balls are drawn in their colour and pattern");
-    return;
-  }
+  const std::optional<Json> parsed = ParseWindowAsset(text, origin, "balls are drawn in their colour and pattern");
+  if (!parsed) return;
+  const Json& root = *parsed;
   if (!root.is_object()) {
     engine::Log::Warning(origin + ": expected an object of ball looks by material name; none applied");
     return;

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "system/Log.h"
-#include "system/Resources.h"
 
 namespace frontend {
 namespace {
@@ -53,13 +54,9 @@ void CharacterLooks::Load(const std::filesystem::path& file) {
 }
 
 void CharacterLooks::LoadText(std::string_view text, const std::string& origin) {
-  Json root;
-  try {
-    root = engine::Resources::ParseJson(text, origin);
-  } catch (const std::exception& e) {
-    engine::Log::Warning(std::string("frontend: ") + e.what() + "; characters get looks made from their names");
-    return;
-  }
+  const std::optional<Json> parsed = ParseWindowAsset(text, origin, "characters get looks made from their names");
+  if (!parsed) return;
+  const Json& root = *parsed;
   if (!root.is_object()) {
     engine::Log::Warning(origin + ": expected an object of looks by name; characters get looks made from their names");
     return;

@@ -75,18 +75,23 @@ std::optional<std::string> ReadWindowAsset(const std::filesystem::path& file, co
   return text;
 }
 
+std::optional<Json> ParseWindowAsset(std::string_view text, const std::string& origin, const std::string& otherwise) {
+  try {
+    return engine::Resources::ParseJson(text, origin);
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("frontend: ") + e.what() + "; " + otherwise);
+    return std::nullopt;
+  }
+}
+
 void MaterialTable::Load(const std::filesystem::path& file) {
   if (const auto text = ReadWindowAsset(file, "materials get palette colours")) LoadText(*text, file.string());
 }
 
 void MaterialTable::LoadText(std::string_view text, const std::string& origin) {
-  Json root;
-  try {
-    root = engine::Resources::ParseJson(text, origin);
-  } catch (const std::exception& e) {
-    engine::Log::Warning(std::string("frontend: ") + e.what() + "; materials get palette colours");
-    return;
-  }
+  const std::optional<Json> parsed = ParseWindowAsset(text, origin, "materials get palette colours");
+  if (!parsed) return;
+  const Json& root = *parsed;
   // Either {"name": {...}} or {"materials": [{"name": ..., ...}]} / a bare array of those.
   Json entries = Json::object();
   const Json* list =

@@ -39,6 +39,10 @@ bool ParsePattern(const std::string& name, Pattern& out);
 // The text of a designer file that only the window reads; nothing when it is missing (an info
 // line) or unreadable (a warning), each line ending with `otherwise`: what the window does instead.
 std::optional<std::string> ReadWindowAsset(const std::filesystem::path& file, const std::string& otherwise);
+// The JSON of such a file's text; nothing, and a warning that ends with `otherwise`, when it is
+// not JSON.
+std::optional<nlohmann::ordered_json> ParseWindowAsset(std::string_view text, const std::string& origin,
+                                                       const std::string& otherwise);
 
 class MaterialTable {
  public:
