@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include "frontend/AudioPlayer.h"
+#include "frontend/BallLooks.h"
 #include "frontend/FrameLoop.h"
 #include "frontend/InputBridge.h"
 #include "frontend/MaterialTable.h"
@@ -113,6 +114,7 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   try {
     MaterialTable materials;
     materials.Load(engine::Resources::AssetsDir() / "materials.json");
+    LoadBallLooks(engine::Resources::AssetsDir() / "ball_looks.json", materials);
     CharacterLooks looks;
     looks.Load(engine::Resources::AssetsDir() / "characters.json");
     d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);

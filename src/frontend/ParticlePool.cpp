@@ -43,6 +43,25 @@ void ParticlePool::Confetti(const glm::vec3& at, const glm::vec3& up, int count)
     p.size = 0.07f + 0.05f * Random();
     p.angle = Random() * 6.2831853f;
     p.spin = 6 + 10 * Random();
+    p.puff = false;
+  }
+}
+
+void ParticlePool::Puff(const glm::vec3& at, int count) {
+  for (int i = 0; i < count && alive_ < particles_.size(); ++i) {
+    const float around = Random() * 6.2831853f, lift = Random();
+    const glm::vec3 dir{std::cos(around) * (1 - 0.5f * lift), 0.3f + lift, std::sin(around) * (1 - 0.5f * lift)};
+    Particle& p = particles_[alive_++];
+    p.position = at;
+    p.velocity = dir * (2.0f + 2.5f * Random());
+    const float grey = 0.82f + 0.18f * Random();
+    p.colour = {grey, grey, grey * 0.97f, 0.75f};
+    p.age = 0;
+    p.life = 0.45f + 0.25f * Random();
+    p.size = 0.11f + 0.08f * Random();
+    p.angle = 0;
+    p.spin = 0;
+    p.puff = true;
   }
 }
 
@@ -56,8 +75,13 @@ void ParticlePool::Update(float seconds) {
       p = particles_[--alive_];  // the last live one takes the slot; the pool stays packed
       continue;
     }
-    p.velocity.y -= kGravity * seconds;
-    p.velocity *= keep;
+    if (p.puff) {
+      p.velocity *= std::exp(-4 * kDrag * seconds);  // dust stops at once and hangs
+      p.size *= 1 + 1.8f * seconds;
+    } else {
+      p.velocity.y -= kGravity * seconds;
+      p.velocity *= keep;
+    }
     p.position += p.velocity * seconds;
     p.angle += p.spin * seconds;
     ++i;
@@ -68,13 +92,16 @@ void ParticlePool::AppendQuads(const glm::vec3& right, const glm::vec3& up, std:
   for (std::size_t i = 0; i < alive_; ++i) {
     const Particle& p = particles_[i];
     // A piece of paper turning over: its height shrinks and grows as it flips; it fades at the end.
-    const float flip = 0.25f + 0.75f * std::fabs(std::cos(p.angle));
-    const glm::vec3 r = right * p.size, u = up * (p.size * 0.6f * flip);
-    const glm::vec4 c{p.colour.r, p.colour.g, p.colour.b, p.colour.a * std::clamp((p.life - p.age) * 3, 0.0f, 1.0f)};
+    const float flip = p.puff ? 1.0f : 0.25f + 0.75f * std::fabs(std::cos(p.angle));
+    const glm::vec3 r = right * p.size, u = up * (p.size * (p.puff ? 1.0f : 0.6f) * flip);
+    const float fade = p.puff ? 1 - p.age / p.life : std::clamp((p.life - p.age) * 3, 0.0f, 1.0f);
+    const glm::vec4 c{p.colour.r, p.colour.g, p.colour.b, p.colour.a * fade};
     const glm::vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u};
+    static constexpr float kCornerUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int k : {0, 1, 2, 0, 2, 3}) {
       const glm::vec3& v = corners[k];
-      out.insert(out.end(), {v.x, v.y, v.z, c.r, c.g, c.b, c.a, 0.5f, 0.5f});
+      const float su = p.puff ? kCornerUv[k][0] : 0.5f, sv = p.puff ? kCornerUv[k][1] : 0.5f;
+      out.insert(out.end(), {v.x, v.y, v.z, c.r, c.g, c.b, c.a, su, sv});
     }
   }
 }

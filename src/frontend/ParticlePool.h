@@ -19,10 +19,13 @@ class ParticlePool {
 
   // A burst of paper pieces from `at`, thrown up and spread around `up`, in party colours.
   void Confetti(const glm::vec3& at, const glm::vec3& up, int count);
+  // A soft grey-white puff where a ball struck something: round blobs that swell and fade.
+  void Puff(const glm::vec3& at, int count);
   // Moves every particle on by `seconds` (gravity, air drag, flutter) and retires the old ones.
   void Update(float seconds);
   // Appends each live particle as a quad facing the camera (`right` and `up` are the camera's
-  // axes in the world) in the stream layout: position xyz, colour rgba, uv.
+  // axes in the world) in the stream layout: position xyz, colour rgba, uv. Paper has the flat
+  // uv (0.5, 0.5) and a puff its corners, so one round-blob draw shows both.
   void AppendQuads(const glm::vec3& right, const glm::vec3& up, std::vector<float>& out) const;
 
   std::size_t alive() const { return alive_; }
@@ -33,6 +36,7 @@ class ParticlePool {
     glm::vec3 position, velocity;
     glm::vec4 colour;
     float age, life, size, angle, spin;
+    bool puff;  // a round, swelling blob rather than a fluttering piece of paper
   };
   // The live particles, for tests.
   const Particle* begin() const { return particles_.data(); }

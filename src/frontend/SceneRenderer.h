@@ -11,11 +11,13 @@
 
 #include <glm/glm.hpp>
 
+#include "frontend/BallMotion.h"
 #include "frontend/CharacterFigure.h"
 #include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
 #include "frontend/GpuMesh.h"
 #include "frontend/MaterialTable.h"
+#include "frontend/NetRipple.h"
 #include "frontend/ParticlePool.h"
 #include "frontend/ShaderProgram.h"
 #include "frontend/StreamBuffer.h"
@@ -44,6 +46,7 @@ class SceneRenderer {
     const GpuMesh* mesh;
     Material material;
     float distance;
+    NetRipples::Wave wave{{0, 0, 0, -1}, {1, 1, 1}, {0, 0, 1}};  // age below 0: still
   };
   struct Ground {
     glm::mat4 inverse;
@@ -55,24 +58,35 @@ class SceneRenderer {
     float radius;
     engine::Transform* transform;
   };
-  struct TrailPoint {
-    glm::vec3 position;
-    double time;
-  };
+  // A trail's points and, for a ball, how it has turned and whether it just bounced.
   struct Trail {
     std::weak_ptr<engine::Component> owner;
     std::uint64_t clearCount = 0;
-    std::vector<TrailPoint> points;
+    TrailRing points;
+    glm::quat spin{1, 0, 0, 0};
+    glm::vec3 last{0.0f};
+    bool placed = false;
+    BounceWatch bounce;
+  };
+  struct Halo {
+    glm::vec3 position;
+    float radius;
+    glm::vec4 colour;
   };
 
   void Walk(engine::Transform& t, const glm::mat4& parent, double now);
   // Draws the figure of a character whose animated body is `body`, in the frame `m` of its
   // root; false when `body` is not a character's body.
   bool AddFigure(engine::Transform& body, const glm::mat4& m, double now);
-  void AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material);
+  MeshItem& AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material);
+  Trail& TrailFor(engine::TrailRenderer& trail);
+  // A ball's model matrix turned by its spin so far; a sharp turn since the last frame puffs.
+  glm::mat4 RollBall(engine::TrailRenderer& trail, const glm::mat4& m, double now);
+  // Soft light around the rare balls, added in one draw.
+  void DrawHalos();
   const GpuMesh* MeshFor(engine::MeshKind kind, const std::string& name);
   // A goal's effect objects (material "Confetti") burst into confetti the frame they appear.
-  void AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m);
+  void AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m, double now);
   void DrawParticles(double now, const glm::mat4& view);
   void DrawShadows();
   void DrawLines(engine::World& world, const glm::vec3& cameraPos);
@@ -87,11 +101,14 @@ class SceneRenderer {
   ParticlePool particles_;
   std::vector<const engine::MeshRenderer*> emittersNow_, emittersBefore_;
   double particlesAt_ = -1;
-  ShaderProgram lit_, unlit_, sky_;
+  ShaderProgram lit_, litPatterned_, unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;
   std::map<const engine::TrailRenderer*, Trail> trails_;
+  NetRipples ripples_;
+  std::unique_ptr<GpuMesh> dividedBox_;
+  std::vector<Halo> halos_;
   CharacterPose poses_;
   std::vector<MeshItem> opaque_, transparent_;
   std::vector<Ground> grounds_;
