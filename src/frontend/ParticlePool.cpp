@@ -46,6 +46,24 @@ void ParticlePool::Confetti(const glm::vec3& at, const glm::vec3& up, int count)
   }
 }
 
+void ParticlePool::Sparkle(const glm::vec3& at, const glm::vec4& tint, int count) {
+  for (int i = 0; i < count && alive_ < particles_.size(); ++i) {
+    // A direction on the sphere, leaning upwards so the burst opens above the board.
+    const float around = Random() * 6.2831853f, height = 2 * Random() - 0.6f;
+    const float flat = std::sqrt(std::max(0.0f, 1 - height * height));
+    const glm::vec3 dir(flat * std::cos(around), height, flat * std::sin(around));
+    Particle& p = particles_[alive_++];
+    p.position = at;
+    p.velocity = dir * (2.5f + 2.5f * Random());
+    p.colour = glm::mix(tint, glm::vec4(1, 1, 0.92f, 1), Random() < 0.35f ? 0.85f : 0.2f * Random());
+    p.age = 0;
+    p.life = 0.35f + 0.3f * Random();
+    p.size = 0.05f + 0.04f * Random();
+    p.angle = Random() * 6.2831853f;
+    p.spin = 14 + 12 * Random();  // glints flash faster than paper turns
+  }
+}
+
 void ParticlePool::Update(float seconds) {
   if (seconds <= 0) return;
   const float keep = std::exp(-kDrag * seconds);

@@ -19,6 +19,8 @@ class ParticlePool {
 
   // A burst of paper pieces from `at`, thrown up and spread around `up`, in party colours.
   void Confetti(const glm::vec3& at, const glm::vec3& up, int count);
+  // A quick burst of glints from `at` in every direction, in `tint` and white: a pick-up taken.
+  void Sparkle(const glm::vec3& at, const glm::vec4& tint, int count);
   // Moves every particle on by `seconds` (gravity, air drag, flutter) and retires the old ones.
   void Update(float seconds);
   // Appends each live particle as a quad facing the camera (`right` and `up` are the camera's

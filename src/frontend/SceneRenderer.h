@@ -11,12 +11,14 @@
 
 #include <glm/glm.hpp>
 
+#include "frontend/BoardSlide.h"
 #include "frontend/CharacterFigure.h"
 #include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
 #include "frontend/GpuMesh.h"
 #include "frontend/MaterialTable.h"
 #include "frontend/ParticlePool.h"
+#include "frontend/PickupWatch.h"
 #include "frontend/ShaderProgram.h"
 #include "frontend/StreamBuffer.h"
 #include "engine/Camera.h"
@@ -37,6 +39,9 @@ class SceneRenderer {
   // The camera matrices the same way Camera::WorldToScreenPoint sees them.
   static glm::mat4 ViewMatrix(const engine::Camera& camera);
   static glm::mat4 ProjectionMatrix(const engine::Camera& camera, int width, int height);
+
+  // The coins and keys the last Draw saw taken (they burst into glints there).
+  const std::vector<TakenPickup>& takenPickups() const { return taken_; }
 
  private:
   struct MeshItem {
@@ -74,6 +79,7 @@ class SceneRenderer {
   // A goal's effect objects (material "Confetti") burst into confetti the frame they appear.
   void AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m);
   void DrawParticles(double now, const glm::mat4& view);
+  void BurstTakenPickups(int width, int height);
   void DrawShadows();
   void DrawLines(engine::World& world, const glm::vec3& cameraPos);
   void DrawTrails(engine::World& world, const glm::vec3& cameraPos);
@@ -87,6 +93,9 @@ class SceneRenderer {
   ParticlePool particles_;
   std::vector<const engine::MeshRenderer*> emittersNow_, emittersBefore_;
   double particlesAt_ = -1;
+  PickupWatch pickups_;
+  std::vector<TakenPickup> taken_;
+  BoardSlide slide_;
   ShaderProgram lit_, unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;

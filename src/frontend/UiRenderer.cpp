@@ -73,7 +73,11 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
   // Textures are stored top row first, so the top edge (y1) takes v0.
   const float verts[6][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0},
                              {x0, y0, u0, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
-  for (const auto& v : verts) batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
+  for (const auto& v : verts) {
+    const float dx = v[0] - turn_.x, dy = v[1] - turn_.y;
+    batch_.insert(batch_.end(), {turn_.x + dx * turn_.cos - dy * turn_.sin, turn_.y + dx * turn_.sin + dy * turn_.cos,
+                                 v[2], v[3], c.r, c.g, c.b, c.a});
+  }
 }
 
 void UiRenderer::DrawImage(const UiWidget& w) {
@@ -200,8 +204,12 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
   glActiveTexture(GL_TEXTURE0);
   bound_ = 0;
   for (const UiWidget& w : layout.widgets()) {
+    if (w.angle != 0)
+      turn_ = {std::cos(w.angle), std::sin(w.angle), w.drawRect.x + w.drawRect.width / 2,
+               w.drawRect.y + w.drawRect.height / 2};
     if (w.image) DrawImage(w);
     if (w.text) DrawText(w, frame);
+    turn_ = {};
   }
   const float overlayScale = std::min(static_cast<float>(width) / 1080.0f, static_cast<float>(height) / 1920.0f);
   for (const OverlayItem& item : overlay) {

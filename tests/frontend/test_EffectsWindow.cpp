@@ -1,0 +1,175 @@
+// The window's small effects, drawn and captured: a coin picked up sparkles and flies to the
+// gold counter, the board the view moves to slides in, a full surprise box wobbles. The world
+// runs on the fixed clock, so each capture is at a known moment of its effect.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "frontend/EffectCurves.h"
+#include "frontend/Frontend.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/MeshRenderer.h"
+#include "engine/RectTransform.h"
+#include "engine/Text.h"
+#include "support/WindowFrames.h"
+
+namespace frontend {
+namespace {
+
+using testing_support::StepWindowFrames;
+
+struct Picture {
+  std::vector<std::uint8_t> px;
+  int width = 0, height = 0;
+  const std::uint8_t* At(int x, int y) const {  // y counts up from the bottom, as touches do
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return &px[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)) *
+               4];
+  }
+  template <typename Test>
+  int CountIn(int x0, int y0, int x1, int y1, Test test) const {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += test(At(x, y)) ? 1 : 0;
+    return n;
+  }
+  template <typename Test>
+  int Around(glm::vec2 c, int half, Test test) const {
+    return CountIn(static_cast<int>(c.x) - half, static_cast<int>(c.y) - half, static_cast<int>(c.x) + half,
+                   static_cast<int>(c.y) + half, test);
+  }
+};
+
+// Gold and the warm glints around it: strong red and green, little blue. Nothing else in these
+// scenes (a green board, a blue sky, a red marker) is that colour.
+bool Golden(const std::uint8_t* p) { return p[0] > 190 && p[1] > 130 && p[2] < 140 && p[0] > p[2] + 90; }
+
+engine::GameObject* UiPicture(engine::World& world, engine::Transform& canvas, const char* name, glm::vec2 anchor,
+                              glm::vec2 size, const char* sprite, engine::Color colour) {
+  engine::GameObject* o = world.CreateObject(name, &canvas);
+  auto* rt = o->AddComponent<engine::RectTransform>();
+  rt->anchor = {anchor.x, anchor.y};
+  rt->sizeDelta = {size.x, size.y};
+  auto* image = o->AddComponent<engine::Image>();
+  image->sprite = sprite;
+  image->color = colour;
+  return o;
+}
+
+engine::GameObject* Block(engine::World& world, const char* name, engine::Vector3 at, engine::Vector3 scale,
+                          engine::Color colour, engine::Transform* parent = nullptr) {
+  engine::GameObject* o = world.CreateObject(name, parent);
+  o->transform().SetPosition(at);
+  o->transform().SetLocalScale(scale);
+  o->AddComponent<engine::MeshRenderer>()->color = colour;
+  return o;
+}
+
+class EffectsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (Xvfb is started by the window tests' environment)";
+    engine::GameObject* cam = world.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    camera = cam->AddComponent<engine::Camera>();
+    LookAtBoard(0);
+    canvas = world.CreateObject("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+  }
+  void Open() {
+    WindowOptions options;
+    options.vsync = false;
+    ASSERT_TRUE(window.Open(options, world));
+  }
+  void LookAtBoard(float z) {
+    camera->transform().SetPosition({0, 4, z - 6});
+    camera->transform().LookAt({0, 0, z + 4});
+  }
+  // The next frame's picture. With BENDSHOT_EFFECT_SHOTS set to a folder, each is kept there
+  // as a PNG too, to look at by eye.
+  Picture Capture() {
+    window.RequestCapture();
+    StepWindowFrames(window, 1);
+    if (const char* folder = std::getenv("BENDSHOT_EFFECT_SHOTS"))
+      window.SaveScreenshot(std::string(folder) + "/" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                            std::to_string(++captures) + ".png");
+    return {window.captured(), window.capturedWidth(), window.capturedHeight()};
+  }
+  glm::vec2 OnScreen(engine::Vector3 p) const {
+    const engine::Vector3 s = camera->WorldToScreenPoint(p);
+    return {s.x, s.y};
+  }
+
+  engine::World world{std::make_unique<engine::FixedClock>()};
+  Frontend window;
+  engine::Camera* camera = nullptr;
+  engine::GameObject* canvas = nullptr;
+  int captures = 0;
+};
+
+TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCounter) {
+  Block(world, "Board", {0, -0.1f, 4}, {6, 0.2f, 14}, {0.3f, 0.7f, 0.35f, 1});
+  engine::GameObject* coin = world.CreateObject("Gold");
+  coin->SetTag("Gold");
+  coin->transform().SetPosition({0.8f, 0.5f, 2});
+  Block(world, "Coin", {0.8f, 0.5f, 2}, {0.45f, 0.45f, 0.04f}, {1, 0.7f, 0.05f, 1}, &coin->transform());
+  engine::GameObject* ball = Block(world, "Ball", {0.3f, 0.5f, 1.6f}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 1, 1});
+  ball->SetTag("Ball");
+  // The gold counter's coin in the top-right corner, far from the board.
+  UiPicture(world, canvas->transform(), "GoldIcon", {0.88f, 0.93f}, {96, 96}, "coin", engine::Color::White());
+  Open();
+  StepWindowFrames(window, 5);
+  const glm::vec2 taken = OnScreen(coin->transform().position());
+  const glm::vec2 counter{540 * 0.88f, 960 * 0.93f};
+  const Picture before = Capture();
+  const glm::vec2 mid = effects::FlightPoint(taken, counter, 0.5f);
+  ASSERT_EQ(before.Around(mid, 14, Golden), 0) << "nothing golden on the way before the coin is taken";
+
+  world.Destroy(coin);  // as the ball's touch does
+  StepWindowFrames(window, 1);
+  ASSERT_FALSE(world.FindAny("Gold")) << "gone at the end of that frame; the next one sees it taken";
+  // Captures at frames counted from the one that sees it taken (1/60 s each).
+  int frame = 0;
+  const auto captureAt = [&](int wanted) {
+    StepWindowFrames(window, wanted - frame);
+    frame = wanted + 1;
+    return Capture();
+  };
+  const auto progressAt = [](int frames) { return static_cast<float>(frames) / 60.0f / effects::kFlightSeconds; };
+
+  // A tenth of a second on: glints all around where it was, its own mesh gone with it.
+  const Picture burst = captureAt(6);
+  const int ringOfGlints = burst.Around(taken, 70, Golden) - burst.Around(taken, 12, Golden);
+  EXPECT_GT(ringOfGlints, 25) << "glints thrown out around " << taken.x << "," << taken.y;
+
+  // Half way through its flight the icon is on its arc, bowed above the straight line; late in
+  // the flight it is close by the counter, not yet on it.
+  const Picture half = captureAt(15);
+  const glm::vec2 onArc = effects::FlightPoint(taken, counter, progressAt(15));
+  EXPECT_GT(half.Around(onArc, 12, Golden), 60) << "the coin icon at " << onArc.x << "," << onArc.y;
+  const glm::vec2 chord = glm::normalize(counter - taken);
+  const glm::vec2 fromLine = onArc - taken;
+  EXPECT_GT(std::abs(fromLine.x * chord.y - fromLine.y * chord.x), 25) << "a bowed arc, not the straight line";
+  const Picture late = captureAt(21);
+  const glm::vec2 nearCounter = effects::FlightPoint(taken, counter, progressAt(21));
+  ASSERT_GT(glm::distance(nearCounter, counter), 60) << "the test looks beside the counter, not on it";
+  EXPECT_GT(late.Around(nearCounter, 12, Golden), 40) << "the icon by the counter at " << nearCounter.x << ","
+                                                       << nearCounter.y;
+
+  // Landed and done: nothing golden left on the way.
+  const Picture after = captureAt(60);
+  EXPECT_EQ(after.Around(onArc, 14, Golden), 0);
+  EXPECT_EQ(after.Around(nearCounter, 14, Golden), 0);
+}
+
+}  // namespace
+}  // namespace frontend
