@@ -171,5 +171,83 @@ TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCo
   EXPECT_EQ(after.Around(nearCounter, 14, Golden), 0);
 }
 
+TEST_F(EffectsWindow, TheBoardTheViewMovesToSlidesInFromTheSideAndSettles) {
+  // Two boards of a level, one behind the other, each with a red post on its middle line.
+  engine::GameObject* holder = world.CreateObject("LevelHolder");
+  for (int i = 0; i < 2; ++i) {
+    engine::GameObject* board = world.CreateObject("Board" + std::to_string(i), &holder->transform());
+    board->transform().SetPosition({0, 0, 18.0f * static_cast<float>(i)});
+    Block(world, "Floor", {0, -0.1f, 18.0f * static_cast<float>(i) + 8}, {6, 0.2f, 16}, {0.3f, 0.7f, 0.35f, 1},
+          &board->transform());
+    Block(world, "Post", {0, 0.6f, 18.0f * static_cast<float>(i) + 6}, {0.5f, 1.2f, 0.5f}, {0.95f, 0.1f, 0.1f, 1},
+          &board->transform());
+  }
+  const auto red = [](const std::uint8_t* p) { return p[0] > 90 && p[1] * 3 < p[0] && p[2] * 3 < p[0]; };
+  Open();
+  StepWindowFrames(window, 30);  // the first board's own arrival is over
+  const glm::vec2 post0 = OnScreen({0, 0.6f, 6});
+  EXPECT_GT(Capture().Around(post0, 6, red), 100) << "the first board's post in its place";
+
+  // The view moves on to the second board: it starts out to the side and slides in, fast
+  // first and gently at the end.
+  LookAtBoard(18);
+  const glm::vec2 post1 = OnScreen({0, 0.6f, 24});
+  const glm::vec2 startedAt = OnScreen({effects::kBoardSlideDistance, 0.6f, 24});
+  ASSERT_GT(startedAt.x - post1.x, 60) << "the slide's start is well clear of the post's place";
+  int frame = 0;
+  const auto captureAt = [&](int wanted) {
+    StepWindowFrames(window, wanted - frame);
+    frame = wanted + 1;
+    return Capture();
+  };
+  const Picture early = captureAt(2);
+  const float left = effects::BoardSlideLeft(2 / 60.0f);
+  const glm::vec2 slidingAt = OnScreen({effects::kBoardSlideDistance * left, 0.6f, 24});
+  EXPECT_EQ(early.Around(post1, 6, red), 0) << "not yet in its place";
+  EXPECT_GT(early.Around(slidingAt, 6, red), 60) << "on its way, at " << slidingAt.x << "," << slidingAt.y;
+  EXPECT_GT(slidingAt.x - post1.x, 25);
+  const Picture settled = captureAt(24);
+  EXPECT_GT(settled.Around(post1, 6, red), 100) << "in its place once the slide is over";
+}
+
+TEST_F(EffectsWindow, AFullSurpriseBoxWobblesBeforeItOpensAndOnlyThen) {
+  // The box's picture (a plain magenta square here) over its percent label.
+  UiPicture(world, canvas->transform(), "SurpiseBoxPicture", {0.5f, 0.6f}, {420, 420}, "", {1, 0, 1, 1});
+  engine::GameObject* label = world.CreateObject("SliderText", &canvas->transform());
+  auto* rt = label->AddComponent<engine::RectTransform>();
+  rt->anchor = {0.5f, 0.3f};
+  rt->sizeDelta = {400, 100};
+  auto* percent = label->AddComponent<engine::Text>();
+  percent->text = "80 %";
+  percent->fontSize = 64;
+  Open();
+  // The square spans 210 x 210 pixels about (270, 576). A lean pokes one top corner out above
+  // its top edge while the other drops inside: count magenta in the band just above, each half.
+  const auto magenta = [](const std::uint8_t* p) { return p[0] > 200 && p[2] > 200 && p[1] < 60; };
+  const int top = 576 + 105;
+  const auto lean = [&](const Picture& p) {
+    const int leftHalf = p.CountIn(150, top + 2, 268, top + 16, magenta);
+    const int rightHalf = p.CountIn(272, top + 2, 390, top + 16, magenta);
+    return std::abs(leftHalf - rightHalf);
+  };
+  int most = 0;
+  for (int i = 0; i < 10; ++i) most = std::max(most, lean(Capture()));
+  EXPECT_LT(most, 20) << "a box on its way to 80 % stands still";
+
+  percent->text = "100 %";
+  int leaning = 0;
+  most = 0;
+  for (int i = 0; i < 30; ++i) {  // the half second of the wobble
+    const int l = lean(Capture());
+    most = std::max(most, l);
+    leaning += l > 150;
+  }
+  EXPECT_GT(most, 400) << "the full box leans well over";
+  EXPECT_GE(leaning, 6) << "again and again: a wobble, not one tilt";
+  most = 0;
+  for (int i = 0; i < 10; ++i) most = std::max(most, lean(Capture()));
+  EXPECT_LT(most, 20) << "and then it is still, as the offer opens";
+}
+
 }  // namespace
 }  // namespace frontend
