@@ -68,6 +68,9 @@ void ScreenEffects::Update(const std::vector<TakenPickup>& taken, UiLayout& layo
                            int height) {
   for (const TakenPickup& p : taken)
     if (p.onScreen) flights_.push_back({p.kind, p.screen, now});
+  std::erase_if(flights_, [&](const Flight& f) {
+    return now - f.start >= effects::kFlightSeconds + effects::kArrivalSeconds;
+  });
   items_.clear();
   const float unit = ReferenceScale(width, height);
   for (const Flight& f : flights_) {
@@ -91,9 +94,6 @@ void ScreenEffects::Update(const std::vector<TakenPickup>& taken, UiLayout& layo
     items_.push_back(Sprite(effects::FlightPoint(f.from, to, progress), size * effects::FlightScale(progress),
                             f.kind == PickupKind::Gold ? "coin" : "key", engine::Color::White()));
   }
-  std::erase_if(flights_, [&](const Flight& f) {
-    return now - f.start >= effects::kFlightSeconds + effects::kArrivalSeconds;
-  });
   ShakeFullBox(layout, now);
 }
 
