@@ -32,8 +32,11 @@ void BoardSlide::Update(engine::World& world, const engine::Camera* camera, doub
   }
   if (!inView) return;
   if (current_ != inView) {
+    // Onwards to the next stage, or a fresh level's boards: a slide. Back along the boards (the
+    // camera's way to the podium at the end) passes over them as they are.
+    const bool onwards = !current_ || start > current_->transform().position().z;
     current_ = engine::Handle<engine::GameObject>(inView);
-    since_ = now;
+    if (onwards) since_ = now;
   }
   const float left = effects::BoardSlideLeft(static_cast<float>(now - since_));
   offset_ = glm::vec3(effects::kBoardSlideDistance * left, 0, 0);

@@ -1,8 +1,8 @@
 #pragma once
 // The stage board the view moves to slides in from the side. The boards are the children of
 // the level holder, laid one behind the other; the one under the camera's line of sight is
-// the board in view, and a change of it (the next stage, or a new level's first board) starts
-// the slide. Only the drawing moves: the game's objects stay where they are.
+// the board in view, and a change of it onwards (the next stage, or a new level's first
+// board) starts the slide. Only the drawing moves: the game's objects stay where they are.
 
 #include <glm/glm.hpp>
 

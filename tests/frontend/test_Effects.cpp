@@ -174,6 +174,16 @@ TEST_F(BoardSlideTest, TheBoardComingIntoViewSlidesInAndTheOneInViewStaysPut) {
   EXPECT_LT(slide.offset().x, effects::kBoardSlideDistance * 0.2f);
   slide.Update(world, camera, 12.5);
   EXPECT_EQ(slide.board(), nullptr);
+  LookAt(40);
+  slide.Update(world, camera, 13.0);
+  ASSERT_EQ(slide.board(), &boards[2]->transform());
+  // The camera's way back to the podium at the level's end passes over the boards: none slides.
+  LookAt(22);
+  slide.Update(world, camera, 14.0);
+  EXPECT_EQ(slide.board(), nullptr);
+  LookAt(4);
+  slide.Update(world, camera, 14.1);
+  EXPECT_EQ(slide.board(), nullptr);
 
   // A new level's boards in place of the old ones: its first board slides in.
   for (engine::GameObject* b : boards) world.Destroy(b);
