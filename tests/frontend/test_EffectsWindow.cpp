@@ -17,6 +17,7 @@
 #include "engine/MeshRenderer.h"
 #include "engine/RectTransform.h"
 #include "engine/Text.h"
+#include "support/CapturedFrame.h"
 #include "support/WindowFrames.h"
 
 namespace frontend {
@@ -24,29 +25,7 @@ namespace {
 
 using testing_support::StepWindowFrames;
 
-struct Picture {
-  std::vector<std::uint8_t> px;
-  int width = 0, height = 0;
-  const std::uint8_t* At(int x, int y) const {  // y counts up from the bottom, as touches do
-    x = std::clamp(x, 0, width - 1);
-    y = std::clamp(y, 0, height - 1);
-    return &px[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
-                static_cast<std::size_t>(x)) *
-               4];
-  }
-  template <typename Test>
-  int CountIn(int x0, int y0, int x1, int y1, Test test) const {
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) n += test(At(x, y)) ? 1 : 0;
-    return n;
-  }
-  template <typename Test>
-  int Around(glm::vec2 c, int half, Test test) const {
-    return CountIn(static_cast<int>(c.x) - half, static_cast<int>(c.y) - half, static_cast<int>(c.x) + half,
-                   static_cast<int>(c.y) + half, test);
-  }
-};
+using Picture = testing_support::CapturedFrame;
 
 // Gold and the warm glints around it: strong red and green, little blue. Nothing else in these
 // scenes (a green board, a blue sky, a red marker) is that colour.
@@ -132,7 +111,7 @@ TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCo
   const glm::vec2 counter{540 * 0.88f, 960 * 0.93f};
   const Picture before = Capture();
   const glm::vec2 mid = effects::FlightPoint(taken, counter, 0.5f);
-  ASSERT_EQ(before.Around(mid, 14, Golden), 0) << "nothing golden on the way before the coin is taken";
+  ASSERT_EQ(before.Count(mid, 14, Golden), 0) << "nothing golden on the way before the coin is taken";
 
   world.Destroy(coin);  // as the ball's touch does
   StepWindowFrames(window, 1);
@@ -148,27 +127,27 @@ TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCo
 
   // A tenth of a second on: glints all around where it was, its own mesh gone with it.
   const Picture burst = captureAt(6);
-  const int ringOfGlints = burst.Around(taken, 70, Golden) - burst.Around(taken, 12, Golden);
+  const int ringOfGlints = burst.Count(taken, 70, Golden) - burst.Count(taken, 12, Golden);
   EXPECT_GT(ringOfGlints, 25) << "glints thrown out around " << taken.x << "," << taken.y;
 
   // Half way through its flight the icon is on its arc, bowed above the straight line; late in
   // the flight it is close by the counter, not yet on it.
   const Picture half = captureAt(15);
   const glm::vec2 onArc = effects::FlightPoint(taken, counter, progressAt(15));
-  EXPECT_GT(half.Around(onArc, 12, Golden), 60) << "the coin icon at " << onArc.x << "," << onArc.y;
+  EXPECT_GT(half.Count(onArc, 12, Golden), 60) << "the coin icon at " << onArc.x << "," << onArc.y;
   const glm::vec2 chord = glm::normalize(counter - taken);
   const glm::vec2 fromLine = onArc - taken;
   EXPECT_GT(std::abs(fromLine.x * chord.y - fromLine.y * chord.x), 25) << "a bowed arc, not the straight line";
   const Picture late = captureAt(21);
   const glm::vec2 nearCounter = effects::FlightPoint(taken, counter, progressAt(21));
   ASSERT_GT(glm::distance(nearCounter, counter), 60) << "the test looks beside the counter, not on it";
-  EXPECT_GT(late.Around(nearCounter, 12, Golden), 40) << "the icon by the counter at " << nearCounter.x << ","
+  EXPECT_GT(late.Count(nearCounter, 12, Golden), 40) << "the icon by the counter at " << nearCounter.x << ","
                                                        << nearCounter.y;
 
   // Landed and done: nothing golden left on the way.
   const Picture after = captureAt(60);
-  EXPECT_EQ(after.Around(onArc, 14, Golden), 0);
-  EXPECT_EQ(after.Around(nearCounter, 14, Golden), 0);
+  EXPECT_EQ(after.Count(onArc, 14, Golden), 0);
+  EXPECT_EQ(after.Count(nearCounter, 14, Golden), 0);
 }
 
 TEST_F(EffectsWindow, TheBoardTheViewMovesToSlidesInFromTheSideAndSettles) {
@@ -186,7 +165,7 @@ TEST_F(EffectsWindow, TheBoardTheViewMovesToSlidesInFromTheSideAndSettles) {
   Open();
   StepWindowFrames(window, 30);  // the first board's own arrival is over
   const glm::vec2 post0 = OnScreen({0, 0.6f, 6});
-  EXPECT_GT(Capture().Around(post0, 6, red), 100) << "the first board's post in its place";
+  EXPECT_GT(Capture().Count(post0, 6, red), 100) << "the first board's post in its place";
 
   // The view moves on to the second board: it starts out to the side and slides in, fast
   // first and gently at the end.
@@ -203,11 +182,11 @@ TEST_F(EffectsWindow, TheBoardTheViewMovesToSlidesInFromTheSideAndSettles) {
   const Picture early = captureAt(2);
   const float left = effects::BoardSlideLeft(2 / 60.0f);
   const glm::vec2 slidingAt = OnScreen({effects::kBoardSlideDistance * left, 0.6f, 24});
-  EXPECT_EQ(early.Around(post1, 6, red), 0) << "not yet in its place";
-  EXPECT_GT(early.Around(slidingAt, 6, red), 60) << "on its way, at " << slidingAt.x << "," << slidingAt.y;
+  EXPECT_EQ(early.Count(post1, 6, red), 0) << "not yet in its place";
+  EXPECT_GT(early.Count(slidingAt, 6, red), 60) << "on its way, at " << slidingAt.x << "," << slidingAt.y;
   EXPECT_GT(slidingAt.x - post1.x, 25);
   const Picture settled = captureAt(24);
-  EXPECT_GT(settled.Around(post1, 6, red), 100) << "in its place once the slide is over";
+  EXPECT_GT(settled.Count(post1, 6, red), 100) << "in its place once the slide is over";
 }
 
 TEST_F(EffectsWindow, AFullSurpriseBoxWobblesBeforeItOpensAndOnlyThen) {
