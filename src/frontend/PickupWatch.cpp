@@ -30,7 +30,9 @@ void PickupWatch::See(engine::GameObject& object, const glm::vec3& at) {
   if (tag == kBallTag) {
     balls_.push_back(at);
   } else if (tag == kGoldTag || tag == kKeyTag) {
-    now_.push_back({object.handle(), at, tag == kGoldTag ? PickupKind::Gold : PickupKind::Key, false});
+    engine::Transform* board = object.transform().parent();
+    now_.push_back({object.handle(), board ? board->gameObject().handle() : engine::Handle<engine::GameObject>(),
+                    board != nullptr, at, tag == kGoldTag ? PickupKind::Gold : PickupKind::Key, false});
   }
 }
 
@@ -40,7 +42,7 @@ const std::vector<TakenPickup>& PickupWatch::EndFrame() {
       if (glm::distance(ball, s.at) <= kReach) s.touched = true;
   taken_.clear();
   for (const Seen& s : before_)
-    if (s.touched && !s.object) taken_.push_back({s.kind, s.at, glm::vec2(0), false});
+    if (s.touched && !s.object && (!s.onBoard || s.board)) taken_.push_back({s.kind, s.at, glm::vec2(0), false});
   std::swap(now_, before_);
   return taken_;
 }

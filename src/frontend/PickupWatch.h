@@ -1,7 +1,8 @@
 #pragma once
 // Sees coins and keys picked up on the boards, from what is drawn alone: the game destroys a
 // pick-up the moment a ball touches it, so one that is gone for good the frame after a ball
-// was upon it was taken. One that is only hidden, or that goes with its whole board, was not.
+// was upon it was taken. One that is only hidden, or that goes with its whole board (a new
+// level's boards replacing the old), was not.
 
 #include <vector>
 
@@ -35,7 +36,8 @@ class PickupWatch {
 
  private:
   struct Seen {
-    engine::Handle<engine::GameObject> object;
+    engine::Handle<engine::GameObject> object, board;  // the board it lies on, when it has one
+    bool onBoard;
     glm::vec3 at;
     PickupKind kind;
     bool touched;

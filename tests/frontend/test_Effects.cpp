@@ -93,18 +93,20 @@ void SeeFrame(PickupWatch& watch, const std::vector<engine::GameObject*>& object
 }
 
 TEST(PickupWatch, APickupGoneRightAfterABallWasUponItWasTakenOnce) {
+  enum class Gone { Destroyed, WithItsBoard, Hidden };
   struct Case {
     const char* tag;
     float ballDistance;
-    bool destroyed;
+    Gone gone;
     bool taken;
   };
-  for (const Case& c : {Case{"Gold", 0.4f, true, true}, Case{"Key", 0.9f, true, true},
-                        Case{"Gold", 4.0f, true, false},    // gone with no ball near: its board went
-                        Case{"Gold", 0.4f, false, false}}) {  // only hidden under the ball
-    SCOPED_TRACE(::testing::Message() << c.tag << " ball " << c.ballDistance << (c.destroyed ? " destroyed" : " hidden"));
+  for (const Case& c : {Case{"Gold", 0.4f, Gone::Destroyed, true}, Case{"Key", 0.9f, Gone::Destroyed, true},
+                        Case{"Gold", 4.0f, Gone::Destroyed, false},  // no ball near
+                        Case{"Gold", 0.4f, Gone::WithItsBoard, false}, Case{"Gold", 0.4f, Gone::Hidden, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.tag << " ball " << c.ballDistance << " gone " << static_cast<int>(c.gone));
     engine::World world;
-    engine::GameObject* pickup = world.CreateObject("Pickup");
+    engine::GameObject* board = world.CreateObject("Board");
+    engine::GameObject* pickup = world.CreateObject("Pickup", &board->transform());
     pickup->SetTag(c.tag);
     pickup->transform().SetPosition({1, 0.5f, 6});
     engine::GameObject* ball = world.CreateObject("Ball");
@@ -114,8 +116,8 @@ TEST(PickupWatch, APickupGoneRightAfterABallWasUponItWasTakenOnce) {
     PickupWatch watch;
     SeeFrame(watch, {pickup, ball, post});
     EXPECT_TRUE(watch.EndFrame().empty());
-    if (c.destroyed) {
-      world.Destroy(pickup);
+    if (c.gone != Gone::Hidden) {
+      world.Destroy(c.gone == Gone::Destroyed ? pickup : board);
       world.Frame();
     }
     SeeFrame(watch, {ball, post});  // not drawn either way
