@@ -140,7 +140,8 @@ void SceneRenderer::AddConfettiEmitter(const engine::MeshRenderer& emitter, cons
 
 void SceneRenderer::BurstTakenPickups(int width, int height) {
   for (TakenPickup p : pickups_.EndFrame()) {
-    const glm::vec4 tint = p.kind == PickupKind::Gold ? glm::vec4(1.0f, 0.74f, 0.12f, 1) : glm::vec4(1.0f, 0.9f, 0.3f, 1);
+    const glm::vec4 tint =
+        p.kind == PickupKind::Gold ? glm::vec4(1.0f, 0.74f, 0.12f, 1) : glm::vec4(1.0f, 0.9f, 0.3f, 1);
     particles_.Sparkle(p.world, tint, 40);
     const glm::vec4 clip = viewProj_ * glm::vec4(p.world, 1);
     p.onScreen = clip.w > 1e-4f;

@@ -64,13 +64,11 @@ glm::vec2 ScreenEffects::CounterFor(PickupKind kind, const UiLayout& layout, int
   return margin + kCornerReference * s;
 }
 
-void ScreenEffects::Update(const std::vector<TakenPickup>& taken, UiLayout& layout, double now, int width,
-                           int height) {
+void ScreenEffects::Update(const std::vector<TakenPickup>& taken, UiLayout& layout, double now, int width, int height) {
   for (const TakenPickup& p : taken)
     if (p.onScreen) flights_.push_back({p.kind, p.screen, now});
-  std::erase_if(flights_, [&](const Flight& f) {
-    return now - f.start >= effects::kFlightSeconds + effects::kArrivalSeconds;
-  });
+  std::erase_if(flights_,
+                [&](const Flight& f) { return now - f.start >= effects::kFlightSeconds + effects::kArrivalSeconds; });
   items_.clear();
   const float unit = ReferenceScale(width, height);
   for (const Flight& f : flights_) {

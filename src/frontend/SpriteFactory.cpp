@@ -137,7 +137,9 @@ SpritePixels Key() {
   cv.Paint([&](float x, float y) { return key(x, y) - 3; }, [](float, float) { return Rgba{0.6f, 0.38f, 0.05f, 1}; });
   cv.Paint(key, [&](float, float y) { return Shade({1.0f, 0.8f, 0.2f, 1}, y, s); });
   cv.Paint([&](float x, float y) { return RoundedBox(x, y, 70, c - 3, 26, 1.5f, 1.5f); },
-           [](float, float) { return Rgba{1, 1, 0.85f, 0.6f}; });
+           [](float, float) {
+             return Rgba{1, 1, 0.85f, 0.6f};
+           });
   return cv.Finish();
 }
 

@@ -55,6 +55,7 @@ class UiRenderer {
   GLuint bound_ = 0;
   // The lean of the widget being drawn: its quads turn about (x, y).
   struct Turn {
+    bool on = false;
     float cos = 1, sin = 0, x = 0, y = 0;
   } turn_;
   std::vector<float> batch_;

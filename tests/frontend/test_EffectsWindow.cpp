@@ -141,8 +141,8 @@ TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCo
   const Picture late = captureAt(21);
   const glm::vec2 nearCounter = effects::FlightPoint(taken, counter, progressAt(21));
   ASSERT_GT(glm::distance(nearCounter, counter), 60) << "the test looks beside the counter, not on it";
-  EXPECT_GT(late.Count(nearCounter, 12, Golden), 40) << "the icon by the counter at " << nearCounter.x << ","
-                                                       << nearCounter.y;
+  EXPECT_GT(late.Count(nearCounter, 12, Golden), 40)
+      << "the icon by the counter at " << nearCounter.x << "," << nearCounter.y;
 
   // Landed and done: nothing golden left on the way.
   const Picture after = captureAt(60);
