@@ -43,6 +43,7 @@ void ParticlePool::Confetti(const glm::vec3& at, const glm::vec3& up, int count)
     p.size = 0.07f + 0.05f * Random();
     p.angle = Random() * 6.2831853f;
     p.spin = 6 + 10 * Random();
+    p.spark = false;
   }
 }
 
@@ -61,6 +62,7 @@ void ParticlePool::Sparkle(const glm::vec3& at, const glm::vec4& tint, int count
     p.size = 0.05f + 0.04f * Random();
     p.angle = Random() * 6.2831853f;
     p.spin = 14 + 12 * Random();  // glints flash faster than paper turns
+    p.spark = true;
   }
 }
 
@@ -85,14 +87,30 @@ void ParticlePool::Update(float seconds) {
 void ParticlePool::AppendQuads(const glm::vec3& right, const glm::vec3& up, std::vector<float>& out) const {
   for (std::size_t i = 0; i < alive_; ++i) {
     const Particle& p = particles_[i];
-    // A piece of paper turning over: its height shrinks and grows as it flips; it fades at the end.
-    const float flip = 0.25f + 0.75f * std::fabs(std::cos(p.angle));
-    const glm::vec3 r = right * p.size, u = up * (p.size * 0.6f * flip);
     const glm::vec4 c{p.colour.r, p.colour.g, p.colour.b, p.colour.a * std::clamp((p.life - p.age) * 3, 0.0f, 1.0f)};
+    glm::vec3 r, u;
+    float v0 = 0.5f, v1 = 0.5f;  // the ribbon shader's soft edge runs across v; 0.5 throughout is solid
+    if (p.spark) {
+      // A glint: a streak along its flight as the camera sees it, soft across, twinkling in length.
+      glm::vec2 along(glm::dot(p.velocity, right), glm::dot(p.velocity, up));
+      const float speed = glm::length(along);
+      along = speed > 1e-4f ? along / speed : glm::vec2(1, 0);
+      const float length = p.size * (1.2f + 0.35f * speed) * (0.6f + 0.4f * std::fabs(std::cos(p.angle)));
+      r = (right * along.x + up * along.y) * length;
+      u = (up * along.x - right * along.y) * (p.size * 0.7f);
+      v0 = 0;
+      v1 = 1;
+    } else {
+      // A piece of paper turning over: its height shrinks and grows as it flips.
+      const float flip = 0.25f + 0.75f * std::fabs(std::cos(p.angle));
+      r = right * p.size;
+      u = up * (p.size * 0.6f * flip);
+    }
     const glm::vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u};
+    const float vs[4] = {v0, v0, v1, v1};
     for (int k : {0, 1, 2, 0, 2, 3}) {
       const glm::vec3& v = corners[k];
-      out.insert(out.end(), {v.x, v.y, v.z, c.r, c.g, c.b, c.a, 0.5f, 0.5f});
+      out.insert(out.end(), {v.x, v.y, v.z, c.r, c.g, c.b, c.a, 0.5f, vs[k]});
     }
   }
 }

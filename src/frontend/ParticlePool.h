@@ -35,6 +35,7 @@ class ParticlePool {
     glm::vec3 position, velocity;
     glm::vec4 colour;
     float age, life, size, angle, spin;
+    bool spark;  // drawn as a soft streak along its flight rather than a turning piece of paper
   };
   // The live particles, for tests.
   const Particle* begin() const { return particles_.data(); }

@@ -9,6 +9,7 @@
 
 #include "frontend/BoardSlide.h"
 #include "frontend/EffectCurves.h"
+#include "frontend/ParticlePool.h"
 #include "frontend/PickupWatch.h"
 #include "frontend/ScreenEffects.h"
 #include "frontend/UiLayout.h"
@@ -81,6 +82,45 @@ TEST(EffectCurves, AFullBoxWobblesBackAndForthForHalfASecondOnly) {
   EXPECT_LE(most, 12.01f) << "but not a spin";
   EXPECT_GE(turns, 6) << "back and forth: a wobble";
   EXPECT_GT(effects::ShakeScale(T / 2), 1.03f);
+}
+
+TEST(ParticlePool, APickupsGlintsFlyOutEveryWayAsSoftStreaksAndSoonGo) {
+  ParticlePool pool(200);
+  pool.Confetti({0, 1, 0}, {0, 1, 0}, 10);
+  pool.Sparkle({2, 0.5f, 6}, {1, 0.74f, 0.12f, 1}, 40);
+  ASSERT_EQ(pool.alive(), 50u);
+  for (int i = 0; i < 6; ++i) pool.Update(1 / 60.0f);
+  int sparks = 0, left = 0, right = 0, near = 0, far = 0;
+  for (const auto& p : pool) {
+    if (!p.spark) continue;
+    ++sparks;
+    EXPECT_GT(glm::distance(p.position, glm::vec3(2, 0.5f, 6)), 0.15f) << "thrown out";
+    left += p.position.x < 2;
+    right += p.position.x > 2;
+    near += p.position.z < 6;
+    far += p.position.z > 6;
+    EXPECT_GT(p.colour.r, 0.95f) << "warm gold to white";
+    EXPECT_LT(p.colour.b, p.colour.r);
+  }
+  EXPECT_EQ(sparks, 40);
+  EXPECT_GT(std::min({left, right, near, far}), 5) << "every way round";
+  // Drawn as streaks: soft across (the ribbon shader's v runs 0 to 1), where paper stays solid.
+  std::vector<float> quads;
+  pool.AppendQuads({1, 0, 0}, {0, 1, 0}, quads);
+  ASSERT_EQ(quads.size(), 50 * ParticlePool::kFloatsPerParticle);
+  int softQuads = 0;
+  for (std::size_t q = 0; q < 50; ++q) {
+    float low = 1, high = 0;
+    for (std::size_t v = 0; v < 6; ++v) {
+      const float vCoord = quads[q * ParticlePool::kFloatsPerParticle + v * 9 + 8];
+      low = std::min(low, vCoord);
+      high = std::max(high, vCoord);
+    }
+    softQuads += low == 0 && high == 1;
+  }
+  EXPECT_EQ(softQuads, 40);
+  for (int i = 0; i < 36; ++i) pool.Update(1 / 60.0f);
+  for (const auto& p : pool) EXPECT_FALSE(p.spark) << "glints last well under a second; the confetti goes on";
 }
 
 // One frame of the scene walk as the renderer makes it: every object at its place.
