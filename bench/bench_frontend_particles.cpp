@@ -1,7 +1,7 @@
 // The particle pool's frame: advance every piece and write its quad, as the window does each
-// frame after a goal; and a flying ball's trail, spin and bounce watch. The "allocs_per_frame"
-// counter must read 0: the pool, the ring and the vertex buffers are sized once, and a frame
-// only reuses them.
+// frame after a goal; a flying ball's trail, spin and bounce watch; and the pick-up, board and
+// surprise box effects' frame. The "allocs_per_frame" counter must read 0: the pool, the ring and
+// the vertex buffers are sized once, and a frame only reuses them.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,17 @@
 #include <vector>
 
 #include "frontend/BallMotion.h"
+#include "frontend/BoardSlide.h"
 #include "frontend/ParticlePool.h"
+#include "frontend/PickupWatch.h"
+#include "frontend/ScreenEffects.h"
+#include "frontend/UiLayout.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/RectTransform.h"
+#include "engine/Text.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -93,5 +103,68 @@ void BM_BallTrailFrame(benchmark::State& state) {
   state.counters["trail_points"] = static_cast<double>(ring.size());
 }
 BENCHMARK(BM_BallTrailFrame);
+
+engine::GameObject* Picture(engine::World& world, engine::Transform& canvas, const char* name, const char* sprite) {
+  engine::GameObject* o = world.CreateObject(name, &canvas);
+  o->AddComponent<engine::RectTransform>();
+  o->AddComponent<engine::Image>()->sprite = sprite;
+  return o;
+}
+
+// A level's frame of the pick-up, board and box effects: the scene walk's look at every object,
+// the board in view, and the flights and the wobble over the layout (built outside the count:
+// it is the UI pass's, not the effects'). A coin is taken every tenth frame, so eight or so
+// flights are in the air at once, and the box reads full the whole run.
+void BM_EffectsFrame(benchmark::State& state) {
+  const auto objects = static_cast<int>(state.range(0));
+  engine::World world;
+  engine::GameObject* cam = world.CreateObject("Main Camera");
+  engine::Camera* camera = cam->AddComponent<engine::Camera>();
+  engine::GameObject* holder = world.CreateObject("LevelHolder");
+  std::vector<engine::GameObject*> drawn;
+  for (int i = 0; i < objects; ++i) {
+    engine::GameObject* o = world.CreateObject("Part", &holder->transform());
+    o->transform().SetPosition({0, 0, static_cast<float>(i % 54)});
+    o->SetTag(i % 9 == 0 ? "Gold" : i % 17 == 0 ? "Key" : i == 1 ? "Ball" : "Untagged");
+    drawn.push_back(o);
+  }
+  engine::GameObject* canvas = world.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  Picture(world, canvas->transform(), "GoldIcon", "coin");
+  for (const char* b : {"Balloon1", "Balloon2", "Balloon3"}) Picture(world, canvas->transform(), b, "balloon_full");
+  Picture(world, canvas->transform(), "SurpiseBoxPicture", "gift");
+  engine::GameObject* label = world.CreateObject("SliderText", &canvas->transform());
+  label->AddComponent<engine::RectTransform>();
+  label->AddComponent<engine::Text>()->text = "100 %";
+
+  frontend::UiLayout layout;
+  frontend::PickupWatch watch;
+  frontend::ScreenEffects effects;
+  frontend::BoardSlide slide;
+  const std::vector<frontend::TakenPickup> none;
+  const std::vector<frontend::TakenPickup> one = {{frontend::PickupKind::Gold, {0, 0, 5}, {270, 400}, true}};
+  std::int64_t frames = 0;
+  long inFrames = 0;
+  for (auto _ : state) {
+    const double now = static_cast<double>(frames) / 60;
+    camera->transform().SetPosition({2, 7, static_cast<float>(frames % 600) / 10 - 6});
+    layout.Build(world, 540, 960);
+    const long frameStart = allocations.load(std::memory_order_relaxed);
+    slide.Update(world, camera, now);
+    watch.BeginFrame();
+    for (engine::GameObject* o : drawn) {
+      const engine::Vector3 p = o->transform().position();
+      watch.See(*o, {p.x, p.y, p.z});
+    }
+    benchmark::DoNotOptimize(watch.EndFrame().size());
+    effects.Update(frames % 10 == 0 ? one : none, layout, now, 540, 960);
+    benchmark::DoNotOptimize(effects.items().data());
+    inFrames += allocations.load(std::memory_order_relaxed) - frameStart;
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(inFrames) / static_cast<double>(frames);
+  state.counters["flights_in_air"] = static_cast<double>(effects.items().size());
+}
+BENCHMARK(BM_EffectsFrame)->Arg(200);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "frontend/MaterialTable.h"
 #include "frontend/PngWriter.h"
 #include "frontend/SceneRenderer.h"
+#include "frontend/ScreenEffects.h"
 #include "frontend/ServiceOverlay.h"
 #include "frontend/UiLayout.h"
 #include "frontend/UiRenderer.h"
@@ -71,6 +72,8 @@ struct Frontend::Impl {
   std::unique_ptr<AudioPlayer> audio;
   UiLayout layout;
   ServiceOverlay overlay;
+  ScreenEffects effects;
+  std::vector<OverlayItem> drawnOver;  // the effects, then the service overlay, while effects show
   OverlayAction overlayPressed = OverlayAction::None;
   InputBridge input;
   std::int64_t frame = 0;
@@ -154,8 +157,15 @@ void Frontend::Draw() {
   d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
   d.layout.Build(*world_, pixelWidth_, pixelHeight_);
   engine::ServiceKits& kits = engine::ServiceKits::Current();
+  d.effects.Update(d.scene->takenPickups(), d.layout, world_->time().unscaledTime, pixelWidth_, pixelHeight_);
   d.overlay.Build(kits.adKit(), kits.pushKit(), pixelWidth_, pixelHeight_);
-  d.ui->Draw(d.layout, d.overlay.items(), pixelWidth_, pixelHeight_, d.frame);
+  const std::vector<OverlayItem>* over = &d.overlay.items();
+  if (!d.effects.items().empty()) {
+    d.drawnOver.assign(d.effects.items().begin(), d.effects.items().end());
+    d.drawnOver.insert(d.drawnOver.end(), over->begin(), over->end());
+    over = &d.drawnOver;
+  }
+  d.ui->Draw(d.layout, *over, pixelWidth_, pixelHeight_, d.frame);
   if (captureRequested_) {
     captureRequested_ = false;
     Capture();

@@ -74,6 +74,7 @@ glm::vec4 GlowOf(const Material& m, double now) {
 
 SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
     : materials_(std::move(materials)), looks_(std::move(looks)) {
+  taken_.reserve(16);
   emittersNow_.reserve(32);
   emittersBefore_.reserve(32);
   halos_.reserve(16);
@@ -200,6 +201,20 @@ void SceneRenderer::AddConfettiEmitter(const engine::MeshRenderer& emitter, cons
   ripples_.Start(emitter.transform().parent(), struck, now);
 }
 
+void SceneRenderer::BurstTakenPickups(int width, int height) {
+  for (TakenPickup p : pickups_.EndFrame()) {
+    const glm::vec4 tint =
+        p.kind == PickupKind::Gold ? glm::vec4(1.0f, 0.74f, 0.12f, 1) : glm::vec4(1.0f, 0.9f, 0.3f, 1);
+    particles_.Sparkle(p.world, tint, 40);
+    const glm::vec4 clip = viewProj_ * glm::vec4(p.world, 1);
+    p.onScreen = clip.w > 1e-4f;
+    if (p.onScreen)
+      p.screen = {(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width),
+                  (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(height)};
+    taken_.push_back(p);
+  }
+}
+
 void SceneRenderer::DrawParticles(double now, const glm::mat4& view) {
   std::swap(emittersNow_, emittersBefore_);
   emittersNow_.clear();
@@ -220,6 +235,8 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
   if (!object.activeInHierarchy()) return;
   glm::mat4 m = glm::translate(parent, ToGlm(t.localPosition())) * glm::mat4_cast(ToGlm(t.localRotation()));
   m = glm::scale(m, ToGlm(t.localScale()));
+  if (&t == slide_.board()) m = glm::translate(glm::mat4(1.0f), slide_.offset()) * m;
+  pickups_.See(object, glm::vec3(m[3]));
   // A character is drawn as one figure in its root's frame, in place of the body capsule and
   // head sphere its template gives the game.
   bool character = false;
@@ -278,6 +295,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDepthMask(GL_TRUE);
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  taken_.clear();
   glDisable(GL_DEPTH_TEST);
   sky_.Use();
   sky_.Set("uSkyTop", sky.top);
@@ -296,9 +314,12 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   halos_.clear();
   const double now = world.time().unscaledTime;
   ripples_.Expire(now);
+  slide_.Update(world, camera, now);
+  pickups_.BeginFrame();
   for (const auto& object : world.objects())
     if (!object->transform().parent()) Walk(object->transform(), glm::mat4(1.0f), now);
   poses_.Prune();
+  BurstTakenPickups(width, height);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "frontend/BallMotion.h"
+#include "frontend/BoardSlide.h"
 #include "frontend/CharacterFigure.h"
 #include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
@@ -19,6 +20,7 @@
 #include "frontend/MaterialTable.h"
 #include "frontend/NetRipple.h"
 #include "frontend/ParticlePool.h"
+#include "frontend/PickupWatch.h"
 #include "frontend/ShaderProgram.h"
 #include "frontend/StreamBuffer.h"
 #include "engine/Camera.h"
@@ -39,6 +41,9 @@ class SceneRenderer {
   // The camera matrices the same way Camera::WorldToScreenPoint sees them.
   static glm::mat4 ViewMatrix(const engine::Camera& camera);
   static glm::mat4 ProjectionMatrix(const engine::Camera& camera, int width, int height);
+
+  // The coins and keys the last Draw saw taken (they burst into glints there).
+  const std::vector<TakenPickup>& takenPickups() const { return taken_; }
 
  private:
   struct MeshItem {
@@ -88,6 +93,7 @@ class SceneRenderer {
   // A goal's effect objects (material "Confetti") burst into confetti the frame they appear.
   void AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m, double now);
   void DrawParticles(double now, const glm::mat4& view);
+  void BurstTakenPickups(int width, int height);
   void DrawShadows();
   void DrawLines(engine::World& world, const glm::vec3& cameraPos);
   void DrawTrails(engine::World& world, const glm::vec3& cameraPos);
@@ -101,6 +107,9 @@ class SceneRenderer {
   ParticlePool particles_;
   std::vector<const engine::MeshRenderer*> emittersNow_, emittersBefore_;
   double particlesAt_ = -1;
+  PickupWatch pickups_;
+  std::vector<TakenPickup> taken_;
+  BoardSlide slide_;
   ShaderProgram lit_, litPatterned_, unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;

@@ -124,6 +124,25 @@ SpritePixels Balloon(bool full) {
 }
 
 // A wrapped box with a ribbon and a bow: the surprise box and its gift.
+// A golden key lying on its side: a round bow with a hole, the shaft, two teeth.
+SpritePixels Key() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const auto key = [&](float x, float y) {
+    const float bow = std::fabs(Circle(x, y, 34, c, 22)) - 9;
+    const float shaft = RoundedBox(x, y, 78, c, 38, 7, 4);
+    const float teeth = std::min(RoundedBox(x, y, 100, c + 14, 6, 12, 2), RoundedBox(x, y, 84, c + 11, 5, 9, 2));
+    return std::min({bow, shaft, teeth});
+  };
+  cv.Paint([&](float x, float y) { return key(x, y) - 3; }, [](float, float) { return Rgba{0.6f, 0.38f, 0.05f, 1}; });
+  cv.Paint(key, [&](float, float y) { return Shade({1.0f, 0.8f, 0.2f, 1}, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, 70, c - 3, 26, 1.5f, 1.5f); },
+           [](float, float) {
+             return Rgba{1, 1, 0.85f, 0.6f};
+           });
+  return cv.Finish();
+}
+
 SpritePixels Gift() {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
@@ -400,6 +419,7 @@ SpritePixels SpriteFactory::Make(std::string_view name, const CharacterLooks* lo
   if (Has(name, "coin") || Has(name, "gold")) return Coin();
   if (Has(name, "balloon")) return Balloon(!Has(name, "empty"));
   if (Has(name, "gift")) return Gift();
+  if (name == "key") return Key();
   if (Has(name, "cup")) return Cup();
   if (Has(name, "lock")) return Lock();
   if (Has(name, "skin")) return Character(looks ? looks->Get(name) : CharacterLooks::Fallback(name));

@@ -23,8 +23,8 @@ class SpriteFactory {
  public:
   static constexpr int kSize = 128;
   // The shape is chosen from words in the name ("switch_on", "switch_off", "slot_orange",
-  // "slot_unknown", "hand", "coin", "balloon" (red; "balloon_empty" pale), "gift", "cup", "lock",
-  // "skin" (a character portrait, from `looks` when given), "star", "circle", "ring", "item"/"ball"/"icon");
+  // "slot_unknown", "hand", "coin", "balloon" (red; "balloon_empty" pale), "gift", "cup", "lock", "key" (that name
+  // alone), "skin" (a character portrait, from `looks` when given), "star", "circle", "ring", "item"/"ball"/"icon");
   // anything else is a rounded panel.
   static SpritePixels Make(std::string_view name, const CharacterLooks* looks = nullptr);
 };

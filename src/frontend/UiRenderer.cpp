@@ -74,6 +74,14 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
   const float verts[6][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0},
                              {x0, y0, u0, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
   for (const auto& v : verts) batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
+  if (turn_.on) {
+    // Lean the six corners just written about the widget's centre (8 floats a vertex).
+    for (std::size_t i = batch_.size() - 6 * 8; i < batch_.size(); i += 8) {
+      const float dx = batch_[i] - turn_.x, dy = batch_[i + 1] - turn_.y;
+      batch_[i] = turn_.x + dx * turn_.cos - dy * turn_.sin;
+      batch_[i + 1] = turn_.y + dx * turn_.sin + dy * turn_.cos;
+    }
+  }
 }
 
 void UiRenderer::DrawImage(const UiWidget& w) {
@@ -200,8 +208,12 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
   glActiveTexture(GL_TEXTURE0);
   bound_ = 0;
   for (const UiWidget& w : layout.widgets()) {
+    if (w.angle != 0)
+      turn_ = {true, std::cos(w.angle), std::sin(w.angle), w.drawRect.x + w.drawRect.width / 2,
+               w.drawRect.y + w.drawRect.height / 2};
     if (w.image) DrawImage(w);
     if (w.text) DrawText(w, frame);
+    turn_ = {};
   }
   const float overlayScale = std::min(static_cast<float>(width) / 1080.0f, static_cast<float>(height) / 1920.0f);
   for (const OverlayItem& item : overlay) {

@@ -53,6 +53,11 @@ class UiRenderer {
   Sprite white_;
   std::map<std::string, Sprite, std::less<>> sprites_;
   GLuint bound_ = 0;
+  // The lean of the widget being drawn: its quads turn about (x, y).
+  struct Turn {
+    bool on = false;
+    float cos = 1, sin = 0, x = 0, y = 0;
+  } turn_;
   std::vector<float> batch_;
 };
 

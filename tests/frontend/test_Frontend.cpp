@@ -26,6 +26,7 @@
 #include "system/Log.h"
 #include "system/Resources.h"
 #include "engine/MeshRenderer.h"
+#include "support/CapturedFrame.h"
 #include "support/TempDir.h"
 #include "support/WindowFrames.h"
 
@@ -201,26 +202,7 @@ TEST_F(WindowTest, DrawsTheSceneAndUiIntoAPortraitScreenshot) {
   std::printf("[ stats    ] %s\n", frontend.stats().Report().c_str());
 }
 
-// A captured frame, read by pixel with y counting up from the bottom like the camera's screen points.
-struct Frame {
-  const std::vector<std::uint8_t>& px;
-  int width, height;
-  const std::uint8_t* At(int x, int y) const {
-    x = std::clamp(x, 0, width - 1);
-    y = std::clamp(y, 0, height - 1);
-    return &px[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
-                static_cast<std::size_t>(x)) *
-               4];
-  }
-  // Pixels in the box of half-size `half` around `centre` that `test` accepts.
-  template <typename Test>
-  int Count(engine::Vector2 centre, int half, Test test) const {
-    int n = 0;
-    for (int y = static_cast<int>(centre.y) - half; y <= static_cast<int>(centre.y) + half; ++y)
-      for (int x = static_cast<int>(centre.x) - half; x <= static_cast<int>(centre.x) + half; ++x) n += test(At(x, y));
-    return n;
-  }
-};
+using Frame = testing_support::CapturedFrame;
 
 class CharacterWindow : public WindowTest {
  protected:

@@ -18,6 +18,7 @@
 #include "level/GameManger.h"
 #include "level/SurpiseBoxUI.h"
 #include "engine/Button.h"
+#include "engine/Text.h"
 #include "system/PrefsStore.h"
 #include "kits/PushKit.h"
 #include "kits/ServiceKits.h"
@@ -172,8 +173,14 @@ TEST_F(OfferWindow, TheUnlockOfferShowsTheItemAndTheChestItsOpenSlot) {
   GameManger::instance->isCollectKey = true;
   StepWindowFrames(window, 2);
   if (Shown("CollectMissedUI")) Press("CollectMissedButtonCancle");
-  for (int i = 0; i < 200 && !Shown("UnLuckUI"); ++i) StepWindowFrames(window, 1);
+  int fullFrames = 0;  // the box reads "100 %" before the offer opens: the window wobbles it then
+  for (int i = 0; i < 200 && !Shown("UnLuckUI"); ++i) {
+    StepWindowFrames(window, 1);
+    const engine::GameObject* percent = world().Find("SliderText");
+    fullFrames += percent && percent->GetComponent<engine::Text>()->text == "100 %" ? 1 : 0;
+  }
   ASSERT_TRUE(Shown("UnLuckUI"));
+  EXPECT_GE(fullFrames, 25) << "time for the full box's wobble before the offer covers it";
   Shoot("offer_unlock.png");
   ExpectColour("UnLuckCard", 0.06f, 0.5f, kCard, "the light card");
   ExpectSomewhere("UnLuckTitle", kInk, "the title in dark ink");
