@@ -10,6 +10,10 @@
 // waits a moment (at most `gather`, and never longer than the last commit took) until as many
 // reports are waiting as were written or waiting when the last batch ended. A lone reporter
 // never waits: there was only its own.
+//
+// A writer hands the writing on as soon as its batch is committed and only then waits for the
+// store's disk flush (PromoStore::Flush), so the next batch is written while this one is
+// flushed. Its reporters are answered after that flush.
 
 #include <chrono>
 #include <condition_variable>
@@ -44,6 +48,7 @@ class RedemptionBatcher {
 
   // Waits (lock held by `lock`) for the reports of a batch like the last one to come in.
   void Gather(std::unique_lock<std::mutex>& lock, Pending& writer);
+  static RecordOutcome Finish(const Pending& mine);
 
   PromoStore& store_;
   const std::size_t maxBatch_;

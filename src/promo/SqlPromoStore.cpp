@@ -97,16 +97,20 @@ auto SqlPromoStore::Read(Body&& body) {
 }
 
 template <class Body>
-auto SqlPromoStore::InWriteTransaction(Body&& body) {
+auto SqlPromoStore::InWriteTransaction(Body&& body, bool flushLater) {
   db_->EnsureOpen();
   db_->BeginWrite();
+  const auto commit = [&] {
+    db_->Commit();
+    if (!flushLater) db_->Flush();
+  };
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
       body();
-      db_->Commit();
+      commit();
     } else {
       auto result = body();
-      db_->Commit();
+      commit();
       return result;
     }
   } catch (...) {
@@ -189,6 +193,15 @@ std::optional<Campaign> SqlPromoStore::CurrentCampaign(const std::string& game) 
 }
 
 std::vector<RecordOutcome> SqlPromoStore::RecordRedemptions(const std::vector<RedemptionToRecord>& batch) {
+  auto outcomes = WriteRedemptions(batch);
+  Flush();
+  return outcomes;
+}
+
+// Without the store's lock: the connection flushes beside the next transaction.
+void SqlPromoStore::Flush() { db_->Flush(); }
+
+std::vector<RecordOutcome> SqlPromoStore::WriteRedemptions(const std::vector<RedemptionToRecord>& batch) {
   std::lock_guard lock(mutex_);
   if (batch.empty()) return {};
   return InWriteTransaction([&] {
@@ -207,7 +220,7 @@ std::vector<RecordOutcome> SqlPromoStore::RecordRedemptions(const std::vector<Re
                                : RecordOutcome::Repeated);
     }
     return outcomes;
-  });
+  }, true);
 }
 
 std::vector<Redemption> SqlPromoStore::Redemptions(const std::string& game, const std::optional<std::string>& player,
