@@ -167,6 +167,7 @@ int SqliteConnection::Committed(void* self, sqlite3*, const char*, int walFrames
 }
 
 void SqliteConnection::Close() {
+  if (db_ && checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
   checkpointer_.reset();
   if (const int fd = walFd_.exchange(-1); fd >= 0) ::close(fd);
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
