@@ -105,30 +105,30 @@ void PromoService::ReportRedemption(std::string_view body, const std::string& ad
   RedemptionReport& r = *form.request;
   std::string note = Who(r.game, r.player) + " code=" + std::to_string(r.codeId);
   if (const int wait = reportLimiter_.Wait(address)) return answer(RateLimited(std::move(note), wait));
-  batcher_.Submit({r.game, r.player, r.codeId, UtcNow()},
-                  [note = std::move(note), answer = std::move(answer)](RecordOutcome outcome, std::exception_ptr error) {
-                    if (error) {
-                      try {
-                        std::rethrow_exception(error);
-                      } catch (const PromoStoreError& e) {
-                        return answer(StoreDown(e, note));
-                      } catch (const std::exception& e) {
-                        engine::Log::Error(std::string("promo store: ") + e.what());
-                      } catch (...) {
-                        engine::Log::Error("promo store: an unknown failure");
-                      }
-                      return answer({500, Status(kFaildServer), note + " failed"});
-                    }
-                    switch (outcome) {
-                      case RecordOutcome::Recorded:
-                        return answer({200, Status(kSccessfull), note + " recorded"});
-                      case RecordOutcome::Repeated:
-                        return answer({200, Status(kSccessfullSccessfull), note + " repeated"});
-                      case RecordOutcome::UnknownCode:
-                        break;
-                    }
-                    answer({200, Status(kFaildServer), note + " unknown code"});
-                  });
+  batcher_.Submit({r.game, r.player, r.codeId, UtcNow()}, [note = std::move(note), answer = std::move(answer)](
+                                                              RecordOutcome outcome, std::exception_ptr error) {
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const PromoStoreError& e) {
+        return answer(StoreDown(e, note));
+      } catch (const std::exception& e) {
+        engine::Log::Error(std::string("promo store: ") + e.what());
+      } catch (...) {
+        engine::Log::Error("promo store: an unknown failure");
+      }
+      return answer({500, Status(kFaildServer), note + " failed"});
+    }
+    switch (outcome) {
+      case RecordOutcome::Recorded:
+        return answer({200, Status(kSccessfull), note + " recorded"});
+      case RecordOutcome::Repeated:
+        return answer({200, Status(kSccessfullSccessfull), note + " repeated"});
+      case RecordOutcome::UnknownCode:
+        break;
+    }
+    answer({200, Status(kFaildServer), note + " unknown code"});
+  });
 }
 
 }  // namespace promo

@@ -156,8 +156,8 @@ int SqliteConnection::Committed(void* self, sqlite3*, const char*, int walFrames
     const char* wal = sqlite3_filename_wal(sqlite3_db_filename(connection.db_, "main"));
     const int fd = ::open(wal, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      engine::Log::Error(std::string("promo store: cannot open the WAL ") + wal + " to flush it: " +
-                         std::strerror(errno));
+      engine::Log::Error(std::string("promo store: cannot open the WAL ") + wal +
+                         " to flush it: " + std::strerror(errno));
       connection.flushFailed_ = true;
     }
     connection.walFd_ = fd;

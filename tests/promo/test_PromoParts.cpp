@@ -234,7 +234,7 @@ class SlowStore : public promo::PromoStore {
   std::vector<std::size_t> sizes;  // reports in each commit, in order
   int commitsDone = 0;
   int flushesStarted = 0;
-  int onDisk = 0;                  // commits 1..onDisk are on disk
+  int onDisk = 0;                   // commits 1..onDisk are on disk
   std::map<int32_t, int> commitOf;  // report (by code id) -> the commit that wrote it
 };
 
