@@ -1,18 +1,31 @@
 'use strict';
-// The page in a real browser (headless Chromium, WebGL 2 on SwiftShader): it loads, draws the main
-// menu, takes a tap through the notification prompt and PLAY into level 1, and after a reload
-// still has the same save (IndexedDB); a second tab is refused. Screenshots of each step go to OUT.
-//   node web/browser-check.js [SITE] [OUT]    (defaults: build/web/site, build/web/browser-check)
-// NODE_PATH must reach Debian's node modules (/usr/share/nodejs) for `ws`.
+// The page in a real browser (headless Chromium, WebGL 2 on SwiftShader), played as a person on a
+// phone plays it, with the game's trace read from the page:
+//   - the menu is drawn; touches answer the notification prompt, press PLAY and win the tutorial;
+//     the back gesture declines the offer after it and the win panel leads to the menu, level 2;
+//   - a promo code is redeemed against the real promo service on another origin (CORS);
+//   - a reload brings back the level, the gold and the owned items from IndexedDB; a second tab
+//     refuses to play;
+//   - faults, on a second origin (its own IndexedDB): no WebGL 2 or no IndexedDB says so; a promo
+//     service that does not answer this origin is a network error that changes nothing; Escape
+//     works as the back key; a browser that cannot store says progress will not be kept and the
+//     game goes on; a damaged store is kept aside and the game starts anew;
+//   - no WebGL error or page exception in any tab's console.
+// Screenshots of the menu, the level and the store are checked for their colours and kept in
+// $BENDSHOT_SCREENSHOT_DIR (or OUT; else a temporary folder that is removed).
+//
+//   node web/browser-check.js SITE [OUT] --promo-server PROGRAM --tools PROGRAM
+// SITE is build/web/site; the programs are bendshot-promo-server and bendshot-tools of a desktop
+// build. NODE_PATH must reach Debian's node modules (/usr/share/nodejs) for `ws`.
 
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
+const { execFileSync, spawn } = require('child_process');
 const { Browser, sleep } = require('./cdp');
 const { serve } = require('./serve');
 
-const site = process.argv[2] || 'build/web/site';
-const out = process.argv[3] || 'build/web/browser-check';
 // SwiftShader on a small machine draws a frame in tens of milliseconds and the download is local,
 // but the first compile of the module can take long on two cores.
 const kLoadMs = 180000;
@@ -57,28 +70,72 @@ function pngPixels(buffer) {
       pixels[y * stride + x] = (line[x] + predicted) & 0xff;
     }
   }
-  return (fx, fy) => {
+  const at = (fx, fy) => {
     const i = Math.floor(fy * (height - 1)) * stride + Math.floor(fx * (width - 1)) * channels;
     return [pixels[i], pixels[i + 1], pixels[i + 2]];
   };
+  // how many different colours the picture has: a lit 3D scene has hundreds, a flat one few
+  at.distinctColours = () => {
+    const seen = new Set();
+    for (let i = 0; i + 2 < pixels.length; i += channels) seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+    return seen.size;
+  };
+  return at;
 }
 
+// Close to a colour given as 0..1 fractions, allowing for the sprites' light shading (as the
+// window tests allow).
+const near = (want, tolerance = 0.3) => ([r, g, b]) =>
+  Math.abs(r / 255 - want[0]) + Math.abs(g / 255 - want[1]) + Math.abs(b / 255 - want[2]) < tolerance;
+const isPlayGreen = near([0.3, 0.8, 0.35]);
+const isPromptWhite = ([r, g, b]) => r > 225 && g > 225 && b > 225;
+const isStoreBlue = near([0.25, 0.55, 0.95]);
+const isGoldButton = near([0.98, 0.76, 0.18]);
+const isStoreBackground = near([0.08, 0.1, 0.22]);
+const isCurrentCard = near([0.98, 0.58, 0.14]);
+const isLockedCard = near([0.42, 0.42, 0.43]);
+const isOwnedCard = near([0.98, 0.96, 0.9]);
+
+// Where the page's buttons are, as fractions of the canvas (the layout is portrait 9:16).
+const at = {
+  dontAllow: [0.307, 0.599],
+  play: [0.5, 0.75],
+  promo: [0.5, 0.865],
+  store: [0.129, 0.135],
+  centre: [0.5, 0.5],
+  goMainMenu: [0.5, 0.823],
+  promoField: [0.5, 0.4375],
+  redeem: [0.5, 0.5875],
+  promoClose: [0.5, 0.66],
+  rewardClose: [0.5, 0.62],
+  storeBack: [0.5, 0.844],
+};
+
 class Check {
-  constructor(browser) {
-    this.b = browser;
+  constructor(tab, out, name) {
+    this.b = tab;
+    this.out = out;
+    this.name = name;
     this.step = 0;
   }
 
-  async shot(name) {
-    const file = path.join(out, `${String(++this.step).padStart(2, '0')}-${name}.png`);
+  async shot(what) {
+    const file = path.join(this.out, `${this.name}-${String(++this.step).padStart(2, '0')}-${what}.png`);
     await this.b.screenshot(file);
     return pngPixels(fs.readFileSync(file));
   }
 
-  // A file of the game's data folder as the page sees it ('' when it is not there yet).
-  dataFile(name) {
-    return this.b.evaluate(`(() => { try { return Module.FS.readFile('/data/${name}', {encoding: 'utf8'}); }
+  // A file of the page's memory as text ('' when it is not there yet).
+  readText(file) {
+    return this.b.evaluate(`(() => { try { return Module.FS.readFile(${JSON.stringify(file)}, {encoding: 'utf8'}); }
                                       catch (e) { return ''; } })()`);
+  }
+
+  dataFile(name) { return this.readText('/data/' + name); }
+
+  // The game's trace (the page was opened with ?trace), one object a line.
+  async trace() {
+    return (await this.readText('/trace.jsonl')).split('\n').filter(Boolean).map(line => JSON.parse(line));
   }
 
   async analytics() {
@@ -92,130 +149,356 @@ class Check {
     const end = Date.now() + ms;
     for (;;) {
       if (await test()) return;
-      if (Date.now() > end) throw new Error(`gave up after ${ms / 1000} s waiting for ${what}`);
-      await sleep(250);
+      if (Date.now() > end) throw new Error(`${this.name}: gave up after ${ms / 1000} s waiting for ${what}`);
+      await sleep(200);
     }
   }
 
-  // A tap at a point of the canvas given as fractions of its width and height.
-  async tap(fx, fy) {
-    const box = await this.b.evaluate(`(() => { const r = canvas.getBoundingClientRect();
-                                                 return {x: r.x, y: r.y, w: r.width, h: r.height}; })()`);
-    const x = box.x + fx * box.w, y = box.y + fy * box.h;
-    for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
-      await this.b.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-      await sleep(50);
-    }
-  }
-
-  // Opens the page for the `visit`th time: the log, kept in the save folder, then says the game
-  // has finished loading that many times.
-  async loadPage(url, visit) {
-    await this.b.open(url);
-    await this.until(`the game to start (its loading bar at 1.0 in the log, visit ${visit})`, kLoadMs, async () => {
-      const failed = await this.b.evaluate(`document.getElementById('loading').style.display === 'flex'`);
-      if (failed) throw new Error('the page shows: ' + await this.b.evaluate(`document.getElementById('message').textContent`));
-      return (await this.dataFile('bendshot.log')).split('Loading bar at 1.0').length - 1 >= visit;
+  // Waits for a trace line that has every field of `fields`; returns the count of trace lines
+  // up to it, for a later wait that must come after it.
+  async untilTrace(what, fields, { after = 0, ms = kStepMs } = {}) {
+    let found = -1;
+    const matches = line => Object.entries(fields).every(([k, v]) => line[k] === v);
+    await this.until(what, ms, async () => {
+      const lines = await this.trace();
+      found = lines.findIndex((line, i) => i >= after && matches(line));
+      return found >= 0;
     });
+    return found + 1;
+  }
+
+  async shown(name, opts) { return this.untilTrace(`${name} to show`, { kind: 'ui', name, shown: true }, opts); }
+
+  async canvasBox() {
+    return this.b.evaluate(`(() => { const r = canvas.getBoundingClientRect();
+                                      return {x: r.x, y: r.y, w: r.width, h: r.height}; })()`);
+  }
+
+  // A finger's tap at a point of the canvas given as fractions of its width and height.
+  async tap([fx, fy]) {
+    const box = await this.canvasBox();
+    const point = { x: box.x + fx * box.w, y: box.y + fy * box.h };
+    await this.b.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+    await sleep(80);
+    await this.b.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(80);
+  }
+
+  // Keys as a keyboard types them, one character at a time.
+  async type(text) {
+    for (const ch of text) {
+      await this.b.send('Input.dispatchKeyEvent', { type: 'keyDown', text: ch, key: ch, unmodifiedText: ch });
+      await this.b.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
+      await sleep(30);
+    }
+  }
+
+  async pressEscape() {
+    const key = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27, nativeVirtualKeyCode: 27 };
+    await this.b.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key });
+    await sleep(100);
+    await this.b.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+  }
+
+  // Opens the page and waits for the main menu's first frame.
+  async load(url) {
+    await this.b.open(url);
+    await this.until('the game to start', kLoadMs, async () => {
+      const failed = await this.b.evaluate(`document.getElementById('loading').style.display === 'flex'`);
+      if (failed) throw new Error(`${this.name}: the page shows: ` + await this.message());
+      return (await this.trace()).some(l => l.kind === 'ui' && l.name === 'StartPanel' && l.shown);
+    });
+  }
+
+  message() { return this.b.evaluate(`document.getElementById('message').textContent`); }
+  notice() {
+    return this.b.evaluate(`(() => { const n = document.getElementById('notice');
+                                      return n.style.display === 'block' ? n.textContent : ''; })()`);
+  }
+
+  // The save folder as the page holds it, copied into `folder` for the desktop's tools.
+  async copyDataFolder(folder) {
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.mkdirSync(folder, { recursive: true });
+    const files = await this.b.evaluate(`Module.FS.readdir('/data').filter(n => Module.FS.isFile(Module.FS.stat('/data/' + n).mode))
+      .map(n => { const bytes = Module.FS.readFile('/data/' + n); let s = '';
+                  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+                  return [n, btoa(s)]; })`);
+    for (const [name, base64] of files) fs.writeFileSync(path.join(folder, name), Buffer.from(base64, 'base64'));
+    return files.map(([name]) => name);
   }
 }
 
-// The PLAY button's green, bright or dimmed behind a prompt; the board's grass is yellower.
-const isPlayGreen = ([r, g, b]) => g > 80 && g > 1.8 * r && g > 1.8 * b;
-const isPromptWhite = ([r, g, b]) => r > 225 && g > 225 && b > 225;
+// What the desktop's tools read from a save folder: the profile, and the level the menu shows
+// (CurrentLevel counts from 0, the menu from 1).
+function savedGame(tools, folder) {
+  const profile = JSON.parse(execFileSync(tools, ['profile', '--data-dir', folder], { encoding: 'utf8' }));
+  const prefs = execFileSync(tools, ['prefs', '--data-dir', folder], { encoding: 'utf8' });
+  const level = /^"CurrentLevel"\tint\t(-?\d+)$/m.exec(prefs);
+  return { gold: profile.gold, items: profile.items, menuLevel: level ? Number(level[1]) + 1 : 1 };
+}
 
-async function run(url) {
-  const browser = await Browser.launch();
+// The promo service of a desktop build on a loopback port, with a campaign of 500 gold and skin3
+// and three codes; `corsOrigin` is the one page origin it answers across origins (none: it
+// answers none, as by default).
+async function startPromoService(program, folder, corsOrigin) {
+  fs.mkdirSync(folder, { recursive: true });
+  const db = path.join(folder, 'promo.sqlite3');
+  execFileSync(program, ['campaign', '--db', db, '--game', 'Bendshot', '--reward', 'gold:500', '--reward', 'item:skin3'], { stdio: 'ignore' });
+  execFileSync(program, ['codes', '--db', db, '--game', 'Bendshot', '--count', '3', '--out', path.join(folder, 'codes.json')], { stdio: 'ignore' });
+  const codes = [...fs.readFileSync(path.join(folder, 'codes.json'), 'utf8').matchAll(/"Pass":"([a-z0-9]+)"/g)].map(m => m[1]);
+  const accessLog = path.join(folder, 'access.log');
+  const args = ['serve', '--db', db, '--listen', '127.0.0.1:0', '--access-log', accessLog];
+  if (corsOrigin) args.push('--cors-origin', corsOrigin);
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', d => {
+      out += d;
+      const m = /listening on (http:\/\/\S+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', code => reject(new Error(`the promo service exited (${code}) before it listened`)));
+  });
+  return { url, codes, accessLog, stop: () => child.kill('SIGTERM') };
+}
+
+// A copy of the site in `folder`, served on a loopback port of its own (an origin of its own),
+// whose page names the promo service given later to `name(url)` (the big files are links to the built ones).
+async function serveCopy(site, folder) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  for (const name of fs.readdirSync(site))
+    if (name !== 'index.html') fs.symlinkSync(path.resolve(site, name), path.join(folder, name));
+  const page = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  const server = await serve(folder, 0);
+  return {
+    server,
+    origin: `http://127.0.0.1:${server.address().port}`,
+    name(serverUrl) {
+      const named = page.replace('<meta name="bendshot-server-url" content="">', `<meta name="bendshot-server-url" content="${serverUrl}">`);
+      if (named === page) throw new Error('index.html has no empty bendshot-server-url meta tag to fill in');
+      fs.writeFileSync(path.join(folder, 'index.html'), named);
+    },
+  };
+}
+
+// The first start asks about notifications; a touch on "Don't Allow" answers it.
+async function answerThePrompt(check) {
+  await check.until('the notification prompt to take "Don\'t Allow"', kStepMs, async () => {
+    await check.tap(at.dontAllow);
+    await sleep(300);
+    return (await check.trace()).some(l => l.kind === 'push' && l.what === 'answer' && l.allowed === false);
+  });
+  await sleep(300);  // the prompt's veil lifts
+}
+
+// Touches on PLAY and through the tutorial's four stages (a tap at the centre shoots along the
+// rest curve, as the headless tests tap) to the offer after the win.
+async function winTheTutorial(check) {
+  let after = 0;
+  await check.until('PLAY to start level 1', kStepMs, async () => {
+    const lines = await check.trace();
+    if (lines.some(l => l.kind === 'scene' && l.name === 'InGame')) return true;
+    await check.tap(at.play);
+    await sleep(500);
+    return false;
+  });
+  after = await check.untilTrace('the tutorial to start', { kind: 'level', event: 'started', level: 0 });
+  await sleep(500);
+  const level = await check.shot('level');
+  if (isPlayGreen(level(0.3, 0.78))) throw new Error(`${check.name}: level 1 started but the menu is still drawn`);
+  if (level.distinctColours() < 500) throw new Error(`${check.name}: the level has ${level.distinctColours()} colours, not a lit board, ball, character and sky`);
+  const [r, g, b] = level(0.5, 0.45);
+  if (!(g > r && g > b && g > 100)) throw new Error(`${check.name}: the board's grass is not green in the level (${r}, ${g}, ${b})`);
+  if (!isStoreBackground(level(0.5, 0.073))) throw new Error(`${check.name}: the level's progress bar is not drawn`);
+  for (let stage = 0; stage < 4; ++stage) {
+    await sleep(1000);  // the ball is ready again
+    await check.tap(at.centre);
+    after = await check.untilTrace(`the goal of stage ${stage}`, { kind: 'level', event: 'goal', side: 'player', stage }, { after });
+  }
+  after = await check.untilTrace('the tutorial won', { kind: 'level', event: 'ended', level: 0, result: 'win' }, { after });
+  return check.shown('CollectMissedUI', { after });
+}
+
+async function theOfferAnswersTheBackKey(check, after, press, what) {
+  await press();
+  await check.untilTrace(`${what} to decline the offer after the win`, { kind: 'ui', name: 'CollectMissedUI', shown: false }, { after, ms: 15000 });
+  return check.shown('WinPanel', { after });
+}
+
+async function mainFlow(browser, url, out, promo, tools, scratch) {
   const tab = browser.tab;
-  const check = new Check(tab);
+  const check = new Check(tab, out, 'play');
+  await check.load(url);
+  const prompt = await check.shot('prompt');
+  if (!isPromptWhite(prompt(0.5, 0.45))) throw new Error('the notification prompt is not drawn over the menu');
+  await answerThePrompt(check);
+  const menu = await check.shot('menu');
+  if (!isPlayGreen(menu(0.3, 0.78))) throw new Error('the menu has no green PLAY button where the layout puts it');
+  if (!isGoldButton(menu(0.03, 0.135))) throw new Error('the menu has no gold STORE button at its top left');
+  if (!isStoreBlue(menu(0.05, 0.865))) throw new Error('the menu has no blue SHOP button at its bottom left');
+
+  let after = await winTheTutorial(check);
+  // The browser's back gesture: the page's history entry, pushed at the first touch, taken back.
+  after = await theOfferAnswersTheBackKey(check, after, () => tab.evaluate('history.back()'), 'the back gesture');
+  await check.until('the win panel to lead back to the menu', kStepMs, async () => {
+    if ((await check.trace()).slice(after).some(l => l.kind === 'scene' && l.name === 'Main')) return true;
+    await check.tap(at.goMainMenu);
+    await sleep(700);
+    return false;
+  });
+  const won = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'won')), path.join(scratch, 'won')));
+  if (won.menuLevel !== 2) throw new Error(`after the tutorial the menu shows level ${won.menuLevel}, not Level 2`);
+
+  // A promo code on the service of another origin: the code table comes first, then the code pays.
+  const code = promo.codes[0];
+  await check.until('the promo window', kStepMs, async () => {
+    if ((await check.trace()).slice(after).some(l => l.kind === 'ui' && l.name === 'PromoCodeUI' && l.shown)) return true;
+    await check.tap(at.promo);
+    await sleep(500);
+    return false;
+  });
+  await check.tap(at.promoField);
+  await check.type(code);
+  await check.tap(at.redeem);
+  after = await check.shown('PromoReward', { after });
+  await check.shot('promo-reward');
+  await check.tap(at.rewardClose);
+  after = await check.untilTrace('the reward panel to close', { kind: 'ui', name: 'PromoReward', shown: false }, { after });
+  await check.tap(at.promoClose);
+  after = await check.untilTrace('the promo window to close', { kind: 'ui', name: 'PromoCodeUI', shown: false }, { after });
+  await check.tap(at.store);
+  after = await check.shown('StoreUI2', { after });
+  await sleep(500);
+  const store = await check.shot('store');
+  const expect = (ok, what) => { if (!ok) throw new Error(what); };
+  expect(isStoreBackground(store(0.02, 0.3)), 'the store\'s dark background is not drawn');
+  expect(isCurrentCard(store(0.06, 0.256)), 'the current character\'s card is not orange');
+  expect(isLockedCard(store(0.213, 0.256)), 'a character still to win is not veiled');
+  expect(isOwnedCard(store(0.37, 0.256)), 'skin3, paid by the promo code, is not revealed in the store');
+  expect(isGoldButton(store(0.12, 0.745)), 'the store has no gold buy button');
+  await check.tap(at.storeBack);
+  after = await check.untilTrace('the store to close', { kind: 'ui', name: 'StoreUI2', shown: false }, { after });
+
+  // What the save folder holds comes back from IndexedDB after a reload: a page's memory is new.
+  const before = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'before')), path.join(scratch, 'before')));
+  expect(before.gold === 2000 && before.items.includes('skin3'),
+         `after the promo code the save holds ${before.gold} gold and ${before.items.join(', ')}: not 2000 gold and skin3`);
+  const deviceId = await check.dataFile('device-id');
+  expect(deviceId, 'the game wrote no device-id to its data folder');
+  const firstOpens = (await check.analytics()).filter(n => n === 'V2_FirstOpenGame').length;
+  expect(firstOpens > 0, 'the first start sent no V2_FirstOpenGame');
+  await check.load(url);
+  const reloaded = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'reloaded')), path.join(scratch, 'reloaded')));
+  expect(JSON.stringify(reloaded) === JSON.stringify(before),
+         `after a reload the save holds ${JSON.stringify(reloaded)}, not ${JSON.stringify(before)}: IndexedDB lost progress`);
+  expect(await check.dataFile('device-id') === deviceId, 'after a reload the device-id changed: the save was lost');
+  await check.until('the menu after the reload', kStepMs, async () =>
+    (await check.analytics()).filter(n => n === 'V2_MainScene').length >= 2 * firstOpens);
+  const again = (await check.analytics()).filter(n => n === 'V2_FirstOpenGame').length;
+  expect(again === firstOpens, `V2_FirstOpenGame was sent again after the reload (${again} times, not ${firstOpens})`);
+  expect(await check.dataFile('push-permission.json'), 'the answer to the notification prompt was not kept');
+  await sleep(500);
+  await check.shot('reloaded');
+
+  // The promo service saw the page's requests come from another origin.
+  const access = fs.readFileSync(promo.accessLog, 'utf8');
+  expect(/PromoCodeTable/.test(access), 'the promo service logged no request of the page');
+
+  // A second tab leaves the save folder to the first and says so.
+  const second = await browser.newTab();
+  await second.open(url);
+  await new Check(second, out, 'second').until('the second tab to say the game is open elsewhere', kStepMs, async () =>
+    /already open in another tab/.test(await second.evaluate(`document.getElementById('message').textContent`)));
+  expect(!(await second.evaluate(`typeof Module !== 'undefined' && Boolean(Module.calledRun)`)), 'the second tab started the game too');
+  second.close();
+  await check.shot('first-tab-still-playing');
+}
+
+// What the browser said that means the page went wrong: an uncaught exception, an error, or
+// any complaint of WebGL (Chromium reports those as warnings).
+function consoleProblems(tab) {
+  return tab.console.filter(line => /^(exception|error):/.test(line) || /WebGL|GL_INVALID|GL ERROR/i.test(line));
+}
+
+async function run(site, out, programs, scratch) {
+  let browser;
   try {
-    await tab.send('Emulation.setDeviceMetricsOverride', { width: 450, height: 800, deviceScaleFactor: 1, mobile: false });
-    // Every frame that commits to the store writes the save folder through to IndexedDB. The
-    // game calls the page's writer by its global name, the page's own timer calls it directly:
-    // counting calls through the name counts the game's write-throughs.
-    await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
-      let writer = null;
-      window.writeThroughs = 0;
-      Object.defineProperty(window, 'bendshotSave', {
-        set(f) { writer = f; },
-        get() { return () => { ++window.writeThroughs; return writer(); }; },
-      });
-    })()` });
-    await check.loadPage(url, 1);
-    // The first start commits the new player's data.
-    await check.until('the first start\'s commits to be written through', kStepMs, async () => (await tab.evaluate('window.writeThroughs')) > 0);
-
-    // The main menu is drawn, and the notification prompt over it.
-    await check.until('the main menu with its PLAY button and the notification prompt', kStepMs, async () => {
-      const menu = await check.shot('menu');
-      return isPlayGreen(menu(0.3, 0.78)) && isPromptWhite(menu(0.5, 0.45));
-    });
-
-    // The first start asks about notifications; "Don't Allow" answers it.
-    await check.until('the notification prompt to take "Don\'t Allow"', kStepMs, async () => {
-      await check.tap(0.307, 0.599);
-      await sleep(500);
-      return (await check.dataFile('bendshot.log')).includes('Push notifications allowed: False');
-    });
-    await check.shot('prompt-answered');
-
-    // PLAY starts level 1.
-    await check.until('PLAY to start level 1', kStepMs, async () => {
-      if (!(await check.analytics()).includes('V2_StartLevel_0')) await check.tap(0.5, 0.75);
-      await sleep(500);
-      return (await check.analytics()).includes('V2_StartLevel_0');
-    });
-    const level = await check.shot('level');
-    if (isPlayGreen(level(0.3, 0.78))) throw new Error('level 1 started but the menu is still drawn');
-
-    // What the save folder holds, written to IndexedDB, comes back after a reload.
-    const deviceId = await check.dataFile('device-id');
-    if (!deviceId) throw new Error('the game wrote no device-id to its data folder');
-    // Each analytics kit records the first start once.
-    const firstOpens = (await check.analytics()).filter(n => n === 'V2_FirstOpenGame').length;
-    if (firstOpens === 0) throw new Error('the first start sent no V2_FirstOpenGame');
-    await tab.evaluate('bendshotSave()');
-    await check.loadPage(url, 2);
-    await check.shot('reloaded');
-    const sameId = await check.dataFile('device-id');
-    if (sameId !== deviceId) throw new Error(`after a reload the device-id is "${sameId}", not "${deviceId}": the save was lost`);
-    await check.until('the main menu after the reload', kStepMs, async () => (await check.analytics()).filter(n => n === 'V2_MainScene').length >= 2 * firstOpens);
-    const again = (await check.analytics()).filter(n => n === 'V2_FirstOpenGame').length;
-    if (again !== firstOpens) throw new Error(`V2_FirstOpenGame was sent again after the reload (${again} times, not ${firstOpens}): the store lost its commits`);
-    if (!(await check.dataFile('push-permission.json'))) throw new Error('the answer to the notification prompt was not kept');
-
-    // A second tab leaves the save folder to the first and says so.
-    const second = await browser.newTab();
-    await second.open(url);
-    await new Check(second).until('the second tab to say the game is open elsewhere', kStepMs, async () =>
-      /already open in another tab/.test(await second.evaluate(`document.getElementById('message').textContent`)));
-    if (await second.evaluate(`typeof Module !== 'undefined' && Boolean(Module.calledRun)`)) throw new Error('the second tab started the game too');
-    await check.shot('first-tab-still-playing');
-
-    const problems = tab.console.concat(second.console).filter(line => /^(exception|error):/.test(line));
+    browser = await Browser.launch();
+  } catch (e) {
+    throw new Error(`Chromium cannot start here (${e.message.split('\n')[0]}); scripts/install-deps installs it`);
+  }
+  const servers = [], services = [];
+  try {
+    const tab = browser.tab;
+    await tab.send('Emulation.setDeviceMetricsOverride', { width: 450, height: 800, deviceScaleFactor: 1, mobile: true });
+    await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    const main = await serveCopy(site, path.join(scratch, 'site'));
+    servers.push(main.server);
+    const promo = await startPromoService(programs.promo, path.join(scratch, 'promo'), main.origin);
+    services.push(promo);
+    main.name(promo.url);
+    await mainFlow(browser, `${main.origin}/index.html?trace`, out, promo, programs.tools, scratch);
+    const problems = [browser.tab, ...browser.tabs].flatMap(consoleProblems);
     if (problems.length) throw new Error('the page reported:\n  ' + problems.join('\n  '));
   } catch (e) {
-    console.error('browser console:\n  ' + tab.console.join('\n  '));
+    // what each tab showed when it went wrong, and what its console said
+    for (const [i, tab] of [browser.tab, ...browser.tabs].entries()) {
+      await tab.screenshot(path.join(out, `failed-tab${i}.png`)).catch(() => {});
+      console.error(`tab ${i} console:\n  ` + tab.console.slice(-40).join('\n  '));
+    }
     throw e;
   } finally {
+    for (const s of services) s.stop();
+    for (const s of servers) s.close();
     await browser.close();
   }
 }
 
 module.exports = { pngPixels };
 
+function parseArguments(argv) {
+  const positional = [], programs = {};
+  for (let i = 0; i < argv.length; ++i) {
+    const flag = { '--promo-server': 'promo', '--tools': 'tools' }[argv[i]];
+    if (flag) {
+      if (i + 1 >= argv.length) throw new Error(`${argv[i]} needs a program`);
+      programs[flag] = argv[++i];
+    } else if (argv[i].startsWith('--')) {
+      throw new Error(`unknown option ${argv[i]}`);
+    } else {
+      positional.push(argv[i]);
+    }
+  }
+  if (positional.length < 1 || positional.length > 2 || !programs.promo || !programs.tools)
+    throw new Error('usage: node web/browser-check.js SITE [OUT] --promo-server PROGRAM --tools PROGRAM');
+  for (const [what, file] of Object.entries(programs))
+    if (!fs.existsSync(file)) throw new Error(`${file} (the ${what === 'promo' ? 'promo service' : 'tools'} program) is not there: build it first`);
+  return { site: positional[0], out: positional[1], programs };
+}
+
 if (require.main === module) (async () => {
+  let options;
+  try {
+    options = parseArguments(process.argv.slice(2));
+  } catch (e) {
+    console.error('browser-check: ' + e.message);
+    process.exit(2);
+  }
+  const { site, programs } = options;
   if (!fs.existsSync(path.join(site, 'index.html'))) {
     console.error(`browser-check: ${site}/index.html is not there: build the page first (make web)`);
     process.exit(2);
   }
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'bendshot-browser-check-'));
+  const out = process.env.BENDSHOT_SCREENSHOT_DIR || options.out || path.join(scratch, 'screenshots');
   fs.mkdirSync(out, { recursive: true });
-  const server = await serve(site, 0);
   try {
-    await run(`http://127.0.0.1:${server.address().port}/index.html`);
-    console.log(`browser-check: the page loads, draws the menu, plays level 1, keeps its save and refuses a second tab (screenshots in ${out})`);
+    await run(site, out, programs, scratch);
+    console.log(`browser-check: the page plays, redeems a promo code, keeps its save, refuses a second tab and meets its faults (screenshots in ${out})`);
   } finally {
-    server.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 })().catch(e => {
   console.error('browser-check: FAILED: ' + (e && e.message ? e.message : e));
