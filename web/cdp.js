@@ -40,11 +40,14 @@ class Browser {
     let stderr = '';
     child.stderr.on('data', d => { stderr += d; });
     const exited = new Promise(resolve => child.on('exit', resolve));
+    // a program that is not there or cannot run never exits: it fails to start
+    const unstartable = new Promise((_, reject) => child.on('error', e => reject(new Error(`cannot run ${chromium}: ${e.message}`))));
     let port;
     try {
       port = (await Promise.race([
         waitForFile(path.join(profile, 'DevToolsActivePort'), 30000),
         exited.then(code => { throw new Error(`Chromium exited (${code}): ${stderr.slice(-2000)}`); }),
+        unstartable,
       ])).split('\n')[0];
     } catch (e) {
       killGroup(child, 'SIGKILL');
@@ -168,6 +171,7 @@ class Tab {
 }
 
 function killGroup(child, signal) {
+  if (!child.pid) return;  // it never started
   try {
     process.kill(-child.pid, signal);
   } catch (e) {
