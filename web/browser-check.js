@@ -403,8 +403,7 @@ async function mainFlow(browser, url, out, promo, tools, scratch) {
   await check.shot('reloaded');
 
   // The promo service saw the page's requests come from another origin.
-  const access = fs.readFileSync(promo.accessLog, 'utf8');
-  expect(/PromoCodeTable/.test(access), 'the promo service logged no request of the page');
+  await check.until('the promo service to log the page\'s requests', kStepMs, async () => /PromoCodeTable/.test(fs.readFileSync(promo.accessLog, 'utf8')));
 
   // A second tab leaves the save folder to the first and says so.
   const second = await browser.newTab();
@@ -414,6 +413,111 @@ async function mainFlow(browser, url, out, promo, tools, scratch) {
   expect(!(await second.evaluate(`typeof Module !== 'undefined' && Boolean(Module.calledRun)`)), 'the second tab started the game too');
   second.close();
   await check.shot('first-tab-still-playing');
+}
+
+// A phone's screen and finger for a tab.
+async function asPhone(tab) {
+  await tab.send('Emulation.setDeviceMetricsOverride', { width: 450, height: 800, deviceScaleFactor: 1, mobile: true });
+  await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+}
+
+// The page where the browser lacks what the game needs: it says so in words, and no game starts.
+async function missingFeatures(browser, origin) {
+  const cases = [
+    ['no WebGL 2', /no WebGL 2/, `(() => { const real = HTMLCanvasElement.prototype.getContext;
+       HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : real.call(this, kind, ...rest); }; })()`],
+    ['no IndexedDB', /no IndexedDB/, `Object.defineProperty(window, 'indexedDB', { value: undefined })`],
+  ];
+  for (const [what, words, takeAway] of cases) {
+    const tab = await browser.newTab();
+    await tab.send('Page.enable');
+    await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: takeAway });
+    await tab.open(origin + '/index.html');
+    const check = new Check(tab, '', what);
+    await check.until(`the page to say it cannot start with ${what}`, kStepMs, async () => words.test(await check.message()));
+    if (await tab.evaluate(`document.getElementById('loading').style.display`) !== 'flex') throw new Error(`with ${what} the message is not shown`);
+    if (await tab.evaluate(`typeof Module !== 'undefined' && Boolean(Module.calledRun)`)) throw new Error(`with ${what} the game started anyway`);
+    await tab.open('about:blank');
+  }
+}
+
+// Garbage in IndexedDB's copy of the store file, its journal gone, written from a page of the
+// origin (the game's page is not open: it would write its own copy back).
+function damageTheStoredStore(tab) {
+  return tab.evaluate(`new Promise((resolve, reject) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result, tx = db.transaction('FILE_DATA', 'readwrite'), files = tx.objectStore('FILE_DATA');
+      let found = false;
+      const get = files.get('/data/prefs.sqlite3');
+      get.onsuccess = () => {
+        if (!get.result) return;
+        found = true;
+        const entry = get.result;
+        entry.contents = new TextEncoder().encode('not a database, only text where the store was\\n'.repeat(100));
+        entry.timestamp = new Date();
+        files.put(entry, '/data/prefs.sqlite3');
+        // SQLite would read the newest pages from the journal and never see the damage
+        files.delete('/data/prefs.sqlite3-wal');
+        files.delete('/data/prefs.sqlite3-shm');
+      };
+      tx.oncomplete = () => { db.close(); resolve(found); };
+      tx.onerror = () => reject(tx.error);
+    };
+  })`);
+}
+
+// Faults on an origin of their own (its own IndexedDB), with a promo service that does not name it.
+async function faultFlow(browser, origin, deaf, out, tools, scratch) {
+  await missingFeatures(browser, origin);
+
+  const tab = await browser.newTab();
+  await asPhone(tab);
+  const check = new Check(tab, out, 'faults');
+  const expect = (ok, what) => { if (!ok) throw new Error('faults: ' + what); };
+  // Options in the address that the page does not document reach nothing.
+  await check.load(`${origin}/index.html?trace&data-dir=/tmp&level=5&server_url=http://127.0.0.1:9#--level=3`);
+  const given = await tab.evaluate(`JSON.stringify([Module.arguments, Module.ENV.BENDSHOT_SERVER_URL])`);
+  expect(given === JSON.stringify([['--data-dir', '/data', '--trace', '/trace.jsonl'], deaf.url]),
+         `the address reached the game: its arguments and promo service are ${given}`);
+
+  // The browser keeps the answers of a service that does not name this origin from the page: the
+  // game logs a connection error, as for any network error, and its save is as it was.
+  await check.untilTrace('the refused promo answer to be logged', { kind: 'log', text: 'Error Connection With SubServer' });
+  await check.until('the promo service to log the page\'s request', kStepMs, async () => /PromoCodeTable/.test(fs.readFileSync(deaf.accessLog, 'utf8')));
+  const untouched = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'deaf')), path.join(scratch, 'deaf')));
+  expect(untouched.gold === 1500, `a refused promo answer changed the gold to ${untouched.gold}`);
+
+  // A browser that stores nothing (quota used up): the page says progress will not be kept, and
+  // the game goes on; once storing works again the notice goes.
+  await tab.evaluate(`IDBObjectStore.prototype.realPut = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function () { throw new DOMException('the storage quota is used up', 'QuotaExceededError'); }`);
+  await answerThePrompt(check);
+  await check.until('the notice that progress will not be kept', kStepMs, async () => /will not be kept/.test(await check.notice()));
+  await check.shot('not-kept');
+  // Escape is the back key, as in the window: it declines the offer after the win.
+  const after = await winTheTutorial(check);
+  await theOfferAnswersTheBackKey(check, after, () => check.pressEscape(), 'Escape');
+  await tab.evaluate(`IDBObjectStore.prototype.put = IDBObjectStore.prototype.realPut`);
+  await check.until('the notice to go once storing works', kStepMs, async () => (await check.notice()) === '');
+
+  // A damaged store is moved aside and the game starts anew, as on the desktop.
+  await tab.open(`${origin}/not-the-game`);
+  // the game's last write-through, started as its page hid, may still land after the page is gone
+  await sleep(2000);
+  expect(await damageTheStoredStore(tab), 'IndexedDB holds no store file to damage');
+  await check.load(`${origin}/index.html?trace`);
+  await check.until('the damaged store to be moved aside', kStepMs, async () =>
+    (await check.trace()).some(l => l.kind === 'log' && /damaged.*moved it aside/.test(l.text)));
+  const aside = await tab.evaluate(`Module.FS.readdir('/data').filter(n => n.startsWith('prefs.sqlite3.damaged-'))`);
+  expect(aside.length > 0, 'no damaged copy of the store was kept');
+  const kept = await check.dataFile(aside.find(n => !/-(wal|shm)$/.test(n)) || aside[0]);
+  expect(kept.startsWith('not a database'), 'the store kept aside is not the damaged one');
+  const fresh = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'fresh')), path.join(scratch, 'fresh')));
+  expect(fresh.gold === 1500 && fresh.menuLevel === 1, `after a damaged store the game has ${JSON.stringify(fresh)}, not a new player's`);
+  await check.shot('after-damaged-store');
+  await tab.open('about:blank');
 }
 
 // What the browser said that means the page went wrong: an uncaught exception, an error, or
@@ -431,21 +535,29 @@ async function run(site, out, programs, scratch) {
   }
   const servers = [], services = [];
   try {
-    const tab = browser.tab;
-    await tab.send('Emulation.setDeviceMetricsOverride', { width: 450, height: 800, deviceScaleFactor: 1, mobile: true });
-    await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    await asPhone(browser.tab);
     const main = await serveCopy(site, path.join(scratch, 'site'));
     servers.push(main.server);
     const promo = await startPromoService(programs.promo, path.join(scratch, 'promo'), main.origin);
     services.push(promo);
     main.name(promo.url);
     await mainFlow(browser, `${main.origin}/index.html?trace`, out, promo, programs.tools, scratch);
-    const problems = [browser.tab, ...browser.tabs].flatMap(consoleProblems);
+    const faults = await serveCopy(site, path.join(scratch, 'fault-site'));
+    servers.push(faults.server);
+    const deaf = await startPromoService(programs.promo, path.join(scratch, 'deaf-promo'), null);
+    services.push(deaf);
+    faults.name(deaf.url);
+    const played = [browser.tab, ...browser.tabs];
+    await faultFlow(browser, faults.origin, deaf, out, programs.tools, scratch);
+    // the fault tabs may report what they were made to meet, but never WebGL's complaints
+    const problems = played.flatMap(consoleProblems).concat(browser.tabs.filter(t => !played.includes(t)).flatMap(t => consoleProblems(t).filter(l => /WebGL|GL_INVALID|GL ERROR/i.test(l))));
     if (problems.length) throw new Error('the page reported:\n  ' + problems.join('\n  '));
   } catch (e) {
     // what each tab showed when it went wrong, and what its console said
+    console.error('browser-check: ' + e.message);
     for (const [i, tab] of [browser.tab, ...browser.tabs].entries()) {
-      await tab.screenshot(path.join(out, `failed-tab${i}.png`)).catch(() => {});
+      // a tab in the background may never draw: its picture is not worth a hang
+      await Promise.race([tab.screenshot(path.join(out, `failed-tab${i}.png`)), sleep(5000)]).catch(() => {});
       console.error(`tab ${i} console:\n  ` + tab.console.slice(-40).join('\n  '));
     }
     throw e;
