@@ -70,23 +70,24 @@ function pngPixels(buffer) {
       pixels[y * stride + x] = (line[x] + predicted) & 0xff;
     }
   }
-  const at = (fx, fy) => {
+  const pixelAt = (fx, fy) => {
     const i = Math.floor(fy * (height - 1)) * stride + Math.floor(fx * (width - 1)) * channels;
     return [pixels[i], pixels[i + 1], pixels[i + 2]];
   };
   // how many different colours the picture has: a lit 3D scene has hundreds, a flat one few
-  at.distinctColours = () => {
+  pixelAt.distinctColours = () => {
     const seen = new Set();
     for (let i = 0; i + 2 < pixels.length; i += channels) seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
     return seen.size;
   };
-  return at;
+  return pixelAt;
 }
 
 // Close to a colour given as 0..1 fractions, allowing for the sprites' light shading (as the
 // window tests allow).
 const near = (want, tolerance = 0.3) => ([r, g, b]) =>
   Math.abs(r / 255 - want[0]) + Math.abs(g / 255 - want[1]) + Math.abs(b / 255 - want[2]) < tolerance;
+const expect = (ok, what) => { if (!ok) throw new Error(what); };
 const isPlayGreen = near([0.3, 0.8, 0.35]);
 const isPromptWhite = ([r, g, b]) => r > 225 && g > 225 && b > 225;
 const isStoreBlue = near([0.25, 0.55, 0.95]);
@@ -227,6 +228,11 @@ class Check {
     for (const [name, base64] of files) fs.writeFileSync(path.join(folder, name), Buffer.from(base64, 'base64'));
     return files.map(([name]) => name);
   }
+
+  async savedGame(tools, folder) {
+    await this.copyDataFolder(folder);
+    return savedGame(tools, folder);
+  }
 }
 
 // What the desktop's tools read from a save folder: the profile, and the level the menu shows
@@ -348,7 +354,7 @@ async function mainFlow(browser, url, out, promo, tools, scratch) {
     await sleep(700);
     return false;
   });
-  const won = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'won')), path.join(scratch, 'won')));
+  const won = await check.savedGame(tools, path.join(scratch, 'won'));
   if (won.menuLevel !== 2) throw new Error(`after the tutorial the menu shows level ${won.menuLevel}, not Level 2`);
 
   // A promo code on the service of another origin: the code table comes first, then the code pays.
@@ -372,7 +378,6 @@ async function mainFlow(browser, url, out, promo, tools, scratch) {
   after = await check.shown('StoreUI2', { after });
   await sleep(500);
   const store = await check.shot('store');
-  const expect = (ok, what) => { if (!ok) throw new Error(what); };
   expect(isStoreBackground(store(0.02, 0.3)), 'the store\'s dark background is not drawn');
   expect(isCurrentCard(store(0.06, 0.256)), 'the current character\'s card is not orange');
   expect(isLockedCard(store(0.213, 0.256)), 'a character still to win is not veiled');
@@ -382,7 +387,7 @@ async function mainFlow(browser, url, out, promo, tools, scratch) {
   after = await check.untilTrace('the store to close', { kind: 'ui', name: 'StoreUI2', shown: false }, { after });
 
   // What the save folder holds comes back from IndexedDB after a reload: a page's memory is new.
-  const before = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'before')), path.join(scratch, 'before')));
+  const before = await check.savedGame(tools, path.join(scratch, 'before'));
   expect(before.gold === 2000 && before.items.includes('skin3'),
          `after the promo code the save holds ${before.gold} gold and ${before.items.join(', ')}: not 2000 gold and skin3`);
   const deviceId = await check.dataFile('device-id');
@@ -390,7 +395,7 @@ async function mainFlow(browser, url, out, promo, tools, scratch) {
   const firstOpens = (await check.analytics()).filter(n => n === 'V2_FirstOpenGame').length;
   expect(firstOpens > 0, 'the first start sent no V2_FirstOpenGame');
   await check.load(url);
-  const reloaded = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'reloaded')), path.join(scratch, 'reloaded')));
+  const reloaded = await check.savedGame(tools, path.join(scratch, 'reloaded'));
   expect(JSON.stringify(reloaded) === JSON.stringify(before),
          `after a reload the save holds ${JSON.stringify(reloaded)}, not ${JSON.stringify(before)}: IndexedDB lost progress`);
   expect(await check.dataFile('device-id') === deviceId, 'after a reload the device-id changed: the save was lost');
@@ -475,7 +480,6 @@ async function faultFlow(browser, origin, deaf, out, tools, scratch) {
   const tab = await browser.newTab();
   await asPhone(tab);
   const check = new Check(tab, out, 'faults');
-  const expect = (ok, what) => { if (!ok) throw new Error('faults: ' + what); };
   // Options in the address that the page does not document reach nothing.
   await check.load(`${origin}/index.html?trace&data-dir=/tmp&level=5&server_url=http://127.0.0.1:9#--level=3`);
   const given = await tab.evaluate(`JSON.stringify([Module.arguments, Module.ENV.BENDSHOT_SERVER_URL])`);
@@ -486,7 +490,7 @@ async function faultFlow(browser, origin, deaf, out, tools, scratch) {
   // game logs a connection error, as for any network error, and its save is as it was.
   await check.untilTrace('the refused promo answer to be logged', { kind: 'log', text: 'Error Connection With SubServer' });
   await check.until('the promo service to log the page\'s request', kStepMs, async () => /PromoCodeTable/.test(fs.readFileSync(deaf.accessLog, 'utf8')));
-  const untouched = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'deaf')), path.join(scratch, 'deaf')));
+  const untouched = await check.savedGame(tools, path.join(scratch, 'deaf'));
   expect(untouched.gold === 1500, `a refused promo answer changed the gold to ${untouched.gold}`);
 
   // A browser that stores nothing (quota used up): the page says progress will not be kept, and
@@ -514,7 +518,7 @@ async function faultFlow(browser, origin, deaf, out, tools, scratch) {
   expect(aside.length > 0, 'no damaged copy of the store was kept');
   const kept = await check.dataFile(aside.find(n => !/-(wal|shm)$/.test(n)) || aside[0]);
   expect(kept.startsWith('not a database'), 'the store kept aside is not the damaged one');
-  const fresh = savedGame(tools, (await check.copyDataFolder(path.join(scratch, 'fresh')), path.join(scratch, 'fresh')));
+  const fresh = await check.savedGame(tools, path.join(scratch, 'fresh'));
   expect(fresh.gold === 1500 && fresh.menuLevel === 1, `after a damaged store the game has ${JSON.stringify(fresh)}, not a new player's`);
   await check.shot('after-damaged-store');
   await tab.open('about:blank');
@@ -604,11 +608,13 @@ if (require.main === module) (async () => {
     process.exit(2);
   }
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'bendshot-browser-check-'));
-  const out = process.env.BENDSHOT_SCREENSHOT_DIR || options.out || path.join(scratch, 'screenshots');
+  const keptIn = process.env.BENDSHOT_SCREENSHOT_DIR || options.out;
+  const out = keptIn || path.join(scratch, 'screenshots');
   fs.mkdirSync(out, { recursive: true });
   try {
     await run(site, out, programs, scratch);
-    console.log(`browser-check: the page plays, redeems a promo code, keeps its save, refuses a second tab and meets its faults (screenshots in ${out})`);
+    console.log('browser-check: the page plays, redeems a promo code, keeps its save, refuses a second tab and meets its faults ' +
+                (keptIn ? `(screenshots in ${keptIn})` : '(set BENDSHOT_SCREENSHOT_DIR to keep the screenshots)'));
   } finally {
     fs.rmSync(scratch, { recursive: true, force: true });
   }
