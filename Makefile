@@ -67,11 +67,12 @@ WEB_PORT ?= 8080
 web-serve: web
 	node web/serve.js build/web/site $(WEB_PORT)
 
-# The page in headless Chromium, as make test plays it, against the release build's promo service
-# and tools; the screenshots stay in build/web/browser-check.
+# The page in headless Chromium, as make test plays it, against the release build's game, promo
+# service and tools; the screenshots stay in build/web/browser-check.
 web-check: build web
 	NODE_PATH=/usr/share/nodejs node web/browser-check.js build/web/site build/web/browser-check \
-	  --promo-server build/release/apps/promo-server/bendshot-promo-server --tools build/release/apps/bendshot-tools/bendshot-tools
+	  --game build/release/apps/bendshot/bendshot --promo-server build/release/apps/promo-server/bendshot-promo-server \
+	  --tools build/release/apps/bendshot-tools/bendshot-tools
 
 # The level benchmark in WebAssembly beside the desktop's, and the ratio.
 web-bench: build web

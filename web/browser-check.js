@@ -3,6 +3,7 @@
 // phone plays it, with the game's trace read from the page:
 //   - the menu is drawn; touches answer the notification prompt, press PLAY and win the tutorial;
 //     the back gesture declines the offer after it and the win panel leads to the menu, level 2;
+//     the trace tells the same screens, scenes and level events as the headless game's;
 //   - a promo code is redeemed against the real promo service on another origin (CORS);
 //   - a reload brings back the level, the gold and the owned items from IndexedDB; a second tab
 //     refuses to play;
@@ -14,9 +15,9 @@
 // Screenshots of the menu, the level and the store are checked for their colours and kept in
 // $BENDSHOT_SCREENSHOT_DIR (or OUT; else a temporary folder that is removed).
 //
-//   node web/browser-check.js SITE [OUT] --promo-server PROGRAM --tools PROGRAM
-// SITE is build/web/site; the programs are bendshot-promo-server and bendshot-tools of a desktop
-// build. NODE_PATH must reach Debian's node modules (/usr/share/nodejs) for `ws`.
+//   node web/browser-check.js SITE [OUT] --game PROGRAM --promo-server PROGRAM --tools PROGRAM
+// SITE is build/web/site; the programs are bendshot, bendshot-promo-server and bendshot-tools of a
+// desktop build. NODE_PATH must reach Debian's node modules (/usr/share/nodejs) for `ws`.
 
 const fs = require('fs');
 const os = require('os');
@@ -244,6 +245,23 @@ function savedGame(tools, folder) {
   return { gold: profile.gold, items: profile.items, menuLevel: level ? Number(level[1]) + 1 : 1 };
 }
 
+// The screens, scenes and level events of a trace, in order: what a person sees happen.
+const story = lines => lines.filter(l => ['ui', 'scene', 'level'].includes(l.kind))
+  .map(l => [l.kind, l.name, l.shown, l.event, l.side, l.stage, l.result].filter(v => v !== undefined).join(' '));
+
+// The desktop game's headless trace of the taps the page is given, from the first start to the
+// menu after the tutorial: the page must tell the same story.
+function headlessStory(game, folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  const tap = 'touch down 540 960\nframes 2\ntouch up\nwait 3\n';
+  const script = 'until scene Main 10\nwait 1\npush deny\nwait 0.5\npress ButtonStartTheGame\nuntil scene InGame 10\nwait 1\n' +
+                 tap.repeat(4) + 'wait 3\nkey back\nuntil shown WinPanel 10\npress ButtonGoMainMenu\nuntil scene Main 10\nwait 1\n';
+  fs.writeFileSync(path.join(folder, 'script.txt'), script);
+  const trace = path.join(folder, 'trace.jsonl');
+  execFileSync(game, ['--headless', '--data-dir', path.join(folder, 'data'), '--script', path.join(folder, 'script.txt'), '--trace', trace], { stdio: 'ignore' });
+  return story(fs.readFileSync(trace, 'utf8').split('\n').filter(Boolean).map(line => JSON.parse(line)));
+}
+
 // The promo service of a desktop build on a loopback port, with a campaign of 500 gold and skin3
 // and three codes; `corsOrigin` is the one page origin it answers across origins (none: it
 // answers none, as by default).
@@ -333,7 +351,8 @@ async function theOfferAnswersTheBackKey(check, after, press, what) {
   return check.shown('WinPanel', { after });
 }
 
-async function mainFlow(browser, url, out, promo, tools, scratch) {
+async function mainFlow(browser, url, out, promo, programs, scratch) {
+  const tools = programs.tools;
   const tab = browser.tab;
   const check = new Check(tab, out, 'play');
   await check.load(url);
@@ -354,6 +373,12 @@ async function mainFlow(browser, url, out, promo, tools, scratch) {
     await sleep(700);
     return false;
   });
+  // up to the menu's first panel after the tutorial
+  const told = story(await check.trace());
+  const played = told.slice(0, told.lastIndexOf('ui StartPanel true') + 1);
+  const headless = headlessStory(programs.game, path.join(scratch, 'headless'));
+  expect(JSON.stringify(played) === JSON.stringify(headless),
+         `the page's trace does not tell what the headless game's does for the same taps:\n  page:     ${played.join(' | ')}\n  headless: ${headless.join(' | ')}`);
   const won = await check.savedGame(tools, path.join(scratch, 'won'));
   if (won.menuLevel !== 2) throw new Error(`after the tutorial the menu shows level ${won.menuLevel}, not Level 2`);
 
@@ -545,7 +570,7 @@ async function run(site, out, programs, scratch) {
     const promo = await startPromoService(programs.promo, path.join(scratch, 'promo'), main.origin);
     services.push(promo);
     main.name(promo.url);
-    await mainFlow(browser, `${main.origin}/index.html?trace`, out, promo, programs.tools, scratch);
+    await mainFlow(browser, `${main.origin}/index.html?trace`, out, promo, programs, scratch);
     const faults = await serveCopy(site, path.join(scratch, 'fault-site'));
     servers.push(faults.server);
     const deaf = await startPromoService(programs.promo, path.join(scratch, 'deaf-promo'), null);
@@ -577,7 +602,7 @@ module.exports = { pngPixels };
 function parseArguments(argv) {
   const positional = [], programs = {};
   for (let i = 0; i < argv.length; ++i) {
-    const flag = { '--promo-server': 'promo', '--tools': 'tools' }[argv[i]];
+    const flag = { '--game': 'game', '--promo-server': 'promo', '--tools': 'tools' }[argv[i]];
     if (flag) {
       if (i + 1 >= argv.length) throw new Error(`${argv[i]} needs a program`);
       programs[flag] = argv[++i];
@@ -587,10 +612,10 @@ function parseArguments(argv) {
       positional.push(argv[i]);
     }
   }
-  if (positional.length < 1 || positional.length > 2 || !programs.promo || !programs.tools)
-    throw new Error('usage: node web/browser-check.js SITE [OUT] --promo-server PROGRAM --tools PROGRAM');
+  if (positional.length < 1 || positional.length > 2 || !programs.game || !programs.promo || !programs.tools)
+    throw new Error('usage: node web/browser-check.js SITE [OUT] --game PROGRAM --promo-server PROGRAM --tools PROGRAM');
   for (const [what, file] of Object.entries(programs))
-    if (!fs.existsSync(file)) throw new Error(`${file} (the ${what === 'promo' ? 'promo service' : 'tools'} program) is not there: build it first`);
+    if (!fs.existsSync(file)) throw new Error(`${file} (the ${{ game: 'game', promo: 'promo service', tools: 'tools' }[what]} program) is not there: build it first`);
   return { site: positional[0], out: positional[1], programs };
 }
 
