@@ -638,11 +638,14 @@ if (require.main === module) (async () => {
   fs.mkdirSync(out, { recursive: true });
   try {
     await run(site, out, programs, scratch);
-    console.log('browser-check: the page plays, redeems a promo code, keeps its save, refuses a second tab and meets its faults ' +
-                (keptIn ? `(screenshots in ${keptIn})` : '(set BENDSHOT_SCREENSHOT_DIR to keep the screenshots)'));
-  } finally {
-    fs.rmSync(scratch, { recursive: true, force: true });
+  } catch (e) {
+    // a failure's pictures are kept for whoever looks into it
+    if (!keptIn) console.error(`browser-check: the screenshots and the promo services' data are in ${scratch}`);
+    throw e;
   }
+  fs.rmSync(scratch, { recursive: true, force: true });
+  console.log('browser-check: the page plays, redeems a promo code, keeps its save, refuses a second tab and meets its faults ' +
+              (keptIn ? `(screenshots in ${keptIn})` : '(set BENDSHOT_SCREENSHOT_DIR to keep the screenshots)'));
 })().catch(e => {
   console.error('browser-check: FAILED: ' + (e && e.message ? e.message : e));
   process.exit(1);
