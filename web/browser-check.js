@@ -284,7 +284,9 @@ async function startPromoService(program, folder, corsOrigin) {
     });
     child.on('exit', code => reject(new Error(`the promo service exited (${code}) before it listened`)));
   });
-  return { url, codes, accessLog, stop: () => child.kill('SIGTERM') };
+  const stopMidway = () => child.kill('SIGKILL');
+  process.on('exit', stopMidway);
+  return { url, codes, accessLog, stop: () => { process.off('exit', stopMidway); child.kill('SIGTERM'); } };
 }
 
 // A copy of the site in `folder`, served on a loopback port of its own (an origin of its own),
@@ -620,6 +622,8 @@ function parseArguments(argv) {
 }
 
 if (require.main === module) (async () => {
+  // stopped from outside: the exit handlers end the browser and the promo services
+  for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => { console.error(`browser-check: stopped by ${signal}`); process.exit(1); });
   let options;
   try {
     options = parseArguments(process.argv.slice(2));

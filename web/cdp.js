@@ -55,6 +55,9 @@ class Browser {
       throw e;
     }
     const browser = new Browser(child, profile, exited, port);
+    // a check stopped midway (a signal, a test's time limit) takes its browser with it
+    browser.onExit = () => { killGroup(child, 'SIGKILL'); removeProfile(profile); };
+    process.on('exit', browser.onExit);
     const targets = await httpJson('GET', `http://127.0.0.1:${port}/json/list`);
     browser.tab = await Tab.connect(targets.find(t => t.type === 'page').webSocketDebuggerUrl);
     return browser;
@@ -77,6 +80,7 @@ class Browser {
   }
 
   async close() {
+    process.off('exit', this.onExit);
     for (const tab of [this.tab, ...this.tabs]) tab.close();
     killGroup(this.child, 'SIGTERM');
     const killer = setTimeout(() => killGroup(this.child, 'SIGKILL'), 5000);
