@@ -116,7 +116,7 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     CharacterLooks looks;
     looks.Load(engine::Resources::AssetsDir() / "characters.json");
     d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
-    d.ui = std::make_unique<UiRenderer>(std::move(looks));
+    d.ui = std::make_unique<UiRenderer>(std::move(looks), UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json"));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;
@@ -153,12 +153,15 @@ void Frontend::Draw() {
   d.layout.Build(*world_, pixelWidth_, pixelHeight_);
   engine::ServiceKits& kits = engine::ServiceKits::Current();
   d.overlay.Build(kits.adKit(), kits.pushKit(), pixelWidth_, pixelHeight_);
-  d.ui->Draw(d.layout, d.overlay.items(), pixelWidth_, pixelHeight_, d.frame);
+  d.ui->Draw(d.layout, d.overlay.items(), pixelWidth_, pixelHeight_, d.frame, world_->time().unscaledDeltaTime,
+             world_->activeSceneName());
   if (captureRequested_) {
     captureRequested_ = false;
     Capture();
   }
 }
+
+bool Frontend::UiMoving() const { return impl_->ui && impl_->ui->motion().Moving(); }
 
 bool Frontend::RunFrame() {
   Impl& d = *impl_;

@@ -88,6 +88,7 @@ class MenuWindow : public ::testing::Test {
     StepWindowFrames(window, 2);
   }
   void Shoot() {
+    testing_support::StepWindowUntilStill(window);
     window.RequestCapture();
     ASSERT_TRUE(window.RunFrame());
     ASSERT_EQ(window.capturedWidth(), 540);
