@@ -235,16 +235,21 @@ void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, b
   if (!t && !beforeCaret) return;
   const float tw = t ? static_cast<float>(t->width) : 0.0f,
               th = t ? static_cast<float>(t->height) : static_cast<float>(px);
-  float x = r.x + (r.width - tw - lead) / 2;
-  if (alignment == engine::Text::Alignment::Left) x = r.x;
-  if (alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw - lead;
+  float x = r.x + (r.width - tw + lead) / 2;
+  if (alignment == engine::Text::Alignment::Left) x = r.x + lead;
+  if (alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw;
   const float y = std::round(r.y + (r.height - th) / 2);
   x = std::round(x);
   if (icon) {
+    // A wrapped label's texture is as wide as its widest line, aligned inside: the icon goes
+    // just before the letters, which start where the line's own width leaves them.
+    const float ink = std::min(tw, static_cast<float>(text_->Measure(text, px, bold)));
+    const float start = alignment == engine::Text::Alignment::Left    ? x
+                        : alignment == engine::Text::Alignment::Right ? x + tw - ink
+                                                                      : x + (tw - ink) / 2;
     const float iy = r.y + (r.height - iconSide) / 2;
     Use(icon->texture);
-    Quad(x, iy, x + iconSide, iy + iconSide, 0, 0, 1, 1, colour);
-    x += lead;
+    Quad(start - lead, iy, start - lead + iconSide, iy + iconSide, 0, 0, 1, 1, colour);
   }
   if (t) {
     Use(t->texture);

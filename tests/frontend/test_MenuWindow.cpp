@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -118,6 +119,17 @@ class MenuWindow : public ::testing::Test {
     const Rgb got = At(name, fx, fy);
     const float d = std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b);
     EXPECT_LT(d, 0.3f) << name << " (" << what << "): got " << got.r << "," << got.g << "," << got.b;
+  }
+  // How many pixels between the fractions x0..x1 of the widget's width (its middle rows) are
+  // close to `ink`.
+  int Ink(const char* name, float x0, float x1, Rgb ink) {
+    int n = 0;
+    for (float fy = 0.15f; fy < 0.86f; fy += 0.02f)
+      for (float fx = x0; fx < x1; fx += 0.005f) {
+        const Rgb got = At(name, fx, fy);
+        n += std::abs(got.r - ink.r) + std::abs(got.g - ink.g) + std::abs(got.b - ink.b) < 0.3f;
+      }
+    return n;
   }
   // Some pixel of the widget's rect is close to `want` (a label's glyphs).
   void ExpectSomewhere(const char* name, Rgb want, const char* what) {
@@ -372,4 +384,27 @@ TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
             std::find_if(layout.widgets().begin(), layout.widgets().end(),
                          [](const frontend::UiWidget& w) { return w.object->name() == "Icon2"; }))
       << "the third slot stays hidden";
+}
+
+// The theme's icons: the cog stands alone on the settings button, the bag before STORE.
+TEST_F(MenuWindow, TheMenuButtonsCarryTheirIcons) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
+  Shoot();
+  SaveShot("menu-icons.png");
+  const Rgb ink{0.12f, 0.14f, 0.24f};
+  // The cog: its hole shows the white face, its ring is ink, and no caption reaches the ends.
+  ExpectColour("ButtonOpenSettings", 0.5f, 0.5f, {1, 1, 1}, "the face through the cog's hole");
+  int ring = 0;
+  for (float a = 0; a < 6.28f; a += 0.2f) {
+    const Rgb got = At("ButtonOpenSettings", 0.5f + 0.06f * std::cos(a), 0.5f + 0.12f * std::sin(a));
+    ring += std::abs(got.r - ink.r) + std::abs(got.g - ink.g) + std::abs(got.b - ink.b) < 0.3f;
+  }
+  EXPECT_GT(ring, 25) << "the cog's body around its hole";
+  EXPECT_EQ(Ink("ButtonOpenSettings", 0.08f, 0.25f, ink) + Ink("ButtonOpenSettings", 0.75f, 0.92f, ink), 0)
+      << "no SETTINGS caption beside the cog";
+  // The bag sits left of the caption, where the caption alone would leave the face bare.
+  EXPECT_GT(Ink("ButtonOpenStore", 0.08f, 0.3f, ink), 40) << "the bag before STORE";
+  EXPECT_GT(Ink("ButtonOpenStore", 0.4f, 0.9f, ink), 40) << "and the caption after it";
 }
