@@ -4,48 +4,31 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "frontend/ParticlePool.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// GCC sees the replaced pair through inlining and warns that free() meets new; they do match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "frontend_allocations.h"
 
 namespace {
 
 void BM_ParticleFrame(benchmark::State& state) {
   const auto live = static_cast<int>(state.range(0));
-  const long start = allocations.load();
+  const long start = bench_frontend::Allocations();
   frontend::ParticlePool pool(static_cast<std::size_t>(live));
   std::vector<float> quads;
   quads.reserve(pool.capacity() * frontend::ParticlePool::kFloatsPerParticle);
-  const long before = allocations.load();
+  const long before = bench_frontend::Allocations();
   std::int64_t frames = 0;
   long inFrames = 0;  // only the pool's work: the benchmark library itself may allocate in its loop
   for (auto _ : state) {
-    const long frameStart = allocations.load(std::memory_order_relaxed);
+    const long frameStart = bench_frontend::Allocations();
     // A new burst whenever the last has settled, so the pool stays busy the whole run.
     if (pool.alive() < pool.capacity() / 2) pool.Confetti({0, 1, 0}, {0, 1, 0.3f}, live);
     pool.Update(1 / 60.0f);
     quads.clear();
     pool.AppendQuads({1, 0, 0}, {0, 1, 0}, quads);
     benchmark::DoNotOptimize(quads.data());
-    inFrames += allocations.load(std::memory_order_relaxed) - frameStart;
+    inFrames += bench_frontend::Allocations() - frameStart;
     ++frames;
   }
   // The set-up allocates (the pool and the buffer): proof that the counting works.
