@@ -57,7 +57,8 @@ void BM_UiMotionFrame(benchmark::State& state) {
     if (frames > 120) inFrames += bench_frontend::Allocations() - start;  // after the lists have grown
     ++frames;
   }
-  state.counters["allocs_per_frame"] = static_cast<double>(inFrames) / static_cast<double>(std::max<std::int64_t>(1, frames - 121));
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(inFrames) / static_cast<double>(std::max<std::int64_t>(1, frames - 121));
   // The set-up allocates (the world and its objects): proof that the counting works.
   state.counters["allocs_setup"] = static_cast<double>(setup);
   state.counters["widgets"] = 4.0 * perPanel;

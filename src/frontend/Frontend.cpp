@@ -116,7 +116,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     CharacterLooks looks;
     looks.Load(engine::Resources::AssetsDir() / "characters.json");
     d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
-    d.ui = std::make_unique<UiRenderer>(std::move(looks), UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json"));
+    d.ui =
+        std::make_unique<UiRenderer>(std::move(looks), UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json"));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;

@@ -404,7 +404,6 @@ SpritePixels Hand() {
   return cv.Finish();
 }
 
-
 // The interface's icons: white shapes the renderer tints, in the style of the panels (round
 // ends, no thin lines, readable at 40 pixels).
 SpritePixels Glyph(std::string_view which) {
@@ -426,7 +425,8 @@ SpritePixels Glyph(std::string_view which) {
     cv.Paint(
         [&](float x, float y) {
           const float box = RoundedBox(x, y, c - 30, c, 12, 15, 3);
-          const float cone = std::max(std::fabs(y - c) - (15 + (x - (c - 22)) * 1.1f), std::max(c - 22 - x, x - (c + 4)));
+          const float cone =
+              std::max(std::fabs(y - c) - (15 + (x - (c - 22)) * 1.1f), std::max(c - 22 - x, x - (c + 4)));
           return std::min(box, cone);
         },
         white);
@@ -442,10 +442,13 @@ SpritePixels Glyph(std::string_view which) {
     const float lx = c - 24, rx = c + 26, ly = c + 32, ry = c + 24;
     cv.Paint(
         [&](float x, float y) {
-          const float heads = std::min(std::hypot((x - lx) / 1.25f, y - ly) - 12, std::hypot((x - rx) / 1.25f, y - ry) - 12);
-          const float stems = std::min(RoundedBox(x, y, lx + 12, c - 4, 3.5f, 36, 2), RoundedBox(x, y, rx + 12, c - 12, 3.5f, 36, 2));
+          const float heads =
+              std::min(std::hypot((x - lx) / 1.25f, y - ly) - 12, std::hypot((x - rx) / 1.25f, y - ry) - 12);
+          const float stems =
+              std::min(RoundedBox(x, y, lx + 12, c - 4, 3.5f, 36, 2), RoundedBox(x, y, rx + 12, c - 12, 3.5f, 36, 2));
           const float slope = ((c - 48) - (c - 40)) / (rx - lx);
-          const float beam = std::max(std::fabs(y - ((c - 40) + (x - lx - 12) * slope)) - 7, std::fabs(x - (lx + rx) / 2 - 12) - (rx - lx) / 2 - 3.5f);
+          const float beam = std::max(std::fabs(y - ((c - 40) + (x - lx - 12) * slope)) - 7,
+                                      std::fabs(x - (lx + rx) / 2 - 12) - (rx - lx) / 2 - 3.5f);
           return std::min({heads, stems, beam});
         },
         white);

@@ -16,10 +16,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::array<std::pair<const char*, Icon>, 5> kIcons = {{{"settings", Icon::Settings},
-                                                                  {"sound", Icon::Sound},
-                                                                  {"music", Icon::Music},
-                                                                  {"store", Icon::Store},
-                                                                  {"close", Icon::Close}}};
+                                                                 {"sound", Icon::Sound},
+                                                                 {"music", Icon::Music},
+                                                                 {"store", Icon::Store},
+                                                                 {"close", Icon::Close}}};
 
 // Reads the members of one section of the theme, logging each one that is there but unusable.
 class Section {

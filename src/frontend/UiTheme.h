@@ -19,7 +19,7 @@ enum class Icon { Settings, Sound, Music, Store, Close };
 enum class IconPlace { Replace, Beside };
 
 struct IconRule {
-  std::string object;   // the widget's name, or the name of the button whose caption it is
+  std::string object;  // the widget's name, or the name of the button whose caption it is
   Icon icon = Icon::Settings;
   IconPlace place = IconPlace::Beside;
   std::string caption;  // when set, only while the caption reads this (two buttons share a name)

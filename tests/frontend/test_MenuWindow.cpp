@@ -509,7 +509,8 @@ TEST_F(MenuWindow, TheSettingsDialogFadesIn) {
   for (const frontend::UiWidget& w : layout.widgets())
     if (w.object->name() == "SettingsPanelBox") r = w.hitRect;
   ASSERT_GT(r.width, 0);
-  const engine::Vector2 side{r.x + r.width * 0.05f, r.y + r.height * 0.5f}, top{r.x + r.width * 0.5f, r.y + r.height - 3};
+  const engine::Vector2 side{r.x + r.width * 0.05f, r.y + r.height * 0.5f},
+      top{r.x + r.width * 0.5f, r.y + r.height - 3};
   const Rgb in = pixel(side), inTop = pixel(top);
   ASSERT_LT(Distance(in, {0.16f, 0.2f, 0.38f}), 0.3f) << "the dialog box once in";
   // What is there without it.

@@ -34,18 +34,18 @@ std::vector<std::string> Warnings(const std::function<void()>& run) {
 TEST(CountUp, RunsFromTheOldFigureToTheNewOneAndNeverPast) {
   struct Case {
     std::int64_t from, to;
-    float at;  // seconds into a 0.6 s count
+    float at;             // seconds into a 0.6 s count
     std::int64_t lo, hi;  // where the shown figure must lie
   };
   const Case cases[] = {
-      {1500, 3000, 0.0f, 1500, 1500},    // starts where it was
-      {1500, 3000, 0.1f, 1501, 2999},    // under way: strictly between
-      {1500, 3000, 0.3f, 2500, 2999},    // eased: most of the way by half the time
-      {1500, 3000, 0.59f, 2990, 2999},   // the last figure waits for the end
-      {1500, 3000, 0.6f, 3000, 3000},    // done
-      {1500, 3000, 5.0f, 3000, 3000},    // and stays
-      {3000, 1500, 0.0f, 1500, 1500},    // spending shows at once
-      {0, 1, 0.3f, 0, 0},                // a single coin still waits for its time
+      {1500, 3000, 0.0f, 1500, 1500},   // starts where it was
+      {1500, 3000, 0.1f, 1501, 2999},   // under way: strictly between
+      {1500, 3000, 0.3f, 2500, 2999},   // eased: most of the way by half the time
+      {1500, 3000, 0.59f, 2990, 2999},  // the last figure waits for the end
+      {1500, 3000, 0.6f, 3000, 3000},   // done
+      {1500, 3000, 5.0f, 3000, 3000},   // and stays
+      {3000, 1500, 0.0f, 1500, 1500},   // spending shows at once
+      {0, 1, 0.3f, 0, 0},               // a single coin still waits for its time
   };
   for (const Case& c : cases) {
     CountUp count(c.from);
@@ -232,12 +232,17 @@ TEST_F(Motion, APanelThatAppearsFadesInAndWhatItHoldsRises) {
 }
 
 TEST_F(Motion, ANewSceneFadesInFromTheCover) {
-  Frame(0.1f, [] {}, "Entry");
-  for (int i = 0; i < 3; ++i) Frame(0.1f, [] {}, "Entry");
+  Frame(
+      0.1f, [] {}, "Entry");
+  for (int i = 0; i < 3; ++i)
+    Frame(
+        0.1f, [] {}, "Entry");
   EXPECT_EQ(motion.SceneCover(), 0);
-  Frame(0.016f, [] {}, "Main");
+  Frame(
+      0.016f, [] {}, "Main");
   EXPECT_EQ(motion.SceneCover(), 1);
-  Frame(0.05f, [] {}, "Main");
+  Frame(
+      0.05f, [] {}, "Main");
   EXPECT_GT(motion.SceneCover(), 0);
   EXPECT_LT(motion.SceneCover(), 1);
 }
@@ -289,7 +294,8 @@ TEST(FindFigure, FindsTheFirstNumberInALabel) {
 }
 
 float AlphaAt(const SpritePixels& p, int x, int y) {
-  return p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4 + 3] /
+  return p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4 +
+                3] /
          255.0f;
 }
 
