@@ -153,7 +153,9 @@ void UiRenderer::Shadow(const engine::Rect& r, const Sprite& sprite, float alpha
   const engine::Rect s{r.x - grow, r.y - grow - drop, r.width + 2 * grow, r.height + 2 * grow};
   engine::Color c = theme_.shadowColor;
   c.a *= alpha;
-  NineSlice(s, sprite, sprite.border + sprite.shadowMargin, sprite.faceU(), 1, c, scale);
+  // Its middle lies under the solid face: only the rim is drawn (fill is what costs on a
+  // software renderer).
+  NineSlice(s, sprite, sprite.border + sprite.shadowMargin, sprite.faceU(), 1, c, scale, false);
 }
 
 void UiRenderer::Rectangle(const engine::Rect& r, const Sprite& sprite, const engine::Color& colour, float scale) {
@@ -166,7 +168,7 @@ void UiRenderer::Rectangle(const engine::Rect& r, const Sprite& sprite, const en
 }
 
 void UiRenderer::NineSlice(const engine::Rect& r, const Sprite& sprite, int border, float u0, float u1,
-                           const engine::Color& colour, float scale) {
+                           const engine::Color& colour, float scale, bool middle) {
   // Corners keep their size, edges and the middle stretch.
   const float b = std::min({static_cast<float>(border) * scale * 0.6f, r.width / 2, r.height / 2});
   const float bu = static_cast<float>(border) / static_cast<float>(sprite.width);
@@ -176,7 +178,9 @@ void UiRenderer::NineSlice(const engine::Rect& r, const Sprite& sprite, int bord
   const float us[4] = {u0, u0 + bu, u1 - bu, u1};
   const float vs[4] = {1, 1 - bv, bv, 0};  // v runs top-down
   for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) Quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], colour);
+    for (int i = 0; i < 3; ++i)
+      if (middle || i != 1 || j != 1)
+        Quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], colour);
 }
 
 void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame, const UiMotion::Appearance& look) {

@@ -53,9 +53,10 @@ class UiRenderer {
   void Rectangle(const engine::Rect& r, const Sprite& sprite, const engine::Color& colour, float scale);
   // Its soft shadow under `r`, from the same texture.
   void Shadow(const engine::Rect& r, const Sprite& sprite, float alpha, float scale);
-  // Nine cells of `r` from the columns u0..u1 of the texture, corners `border` sprite pixels.
+  // Nine cells of `r` from the columns u0..u1 of the texture, corners `border` sprite pixels;
+  // without the `middle` one when it would be covered anyway.
   void NineSlice(const engine::Rect& r, const Sprite& sprite, int border, float u0, float u1,
-                 const engine::Color& colour, float scale);
+                 const engine::Color& colour, float scale, bool middle = true);
   // A label centred vertically in `r`, aligned horizontally, wrapped at its width; with
   // `beforeCaret`, a text field's caret after those characters.
   // With `icon`, that sprite drawn before the text, a line high.
