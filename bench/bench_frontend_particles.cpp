@@ -5,10 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "frontend/BallMotion.h"
@@ -23,35 +20,21 @@
 #include "engine/Image.h"
 #include "engine/RectTransform.h"
 #include "engine/Text.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// GCC sees the replaced pair through inlining and warns that free() meets new; they do match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "frontend_allocations.h"
 
 namespace {
 
 void BM_ParticleFrame(benchmark::State& state) {
   const auto live = static_cast<int>(state.range(0));
-  const long start = allocations.load();
+  const long start = bench_frontend::Allocations();
   frontend::ParticlePool pool(static_cast<std::size_t>(live));
   std::vector<float> quads;
   quads.reserve(pool.capacity() * frontend::ParticlePool::kFloatsPerParticle);
-  const long before = allocations.load();
+  const long before = bench_frontend::Allocations();
   std::int64_t frames = 0;
   long inFrames = 0;  // only the pool's work: the benchmark library itself may allocate in its loop
   for (auto _ : state) {
-    const long frameStart = allocations.load(std::memory_order_relaxed);
+    const long frameStart = bench_frontend::Allocations();
     // A new burst whenever the last has settled, so the pool stays busy the whole run.
     if (pool.alive() < pool.capacity() / 2) {
       pool.Confetti({0, 1, 0}, {0, 1, 0.3f}, live - 20);
@@ -61,7 +44,7 @@ void BM_ParticleFrame(benchmark::State& state) {
     quads.clear();
     pool.AppendQuads({1, 0, 0}, {0, 1, 0}, quads);
     benchmark::DoNotOptimize(quads.data());
-    inFrames += allocations.load(std::memory_order_relaxed) - frameStart;
+    inFrames += bench_frontend::Allocations() - frameStart;
     ++frames;
   }
   // The set-up allocates (the pool and the buffer): proof that the counting works.
@@ -84,7 +67,7 @@ void BM_BallTrailFrame(benchmark::State& state) {
   long inFrames = 0;
   std::int64_t frames = 0;
   for (auto _ : state) {
-    const long frameStart = allocations.load(std::memory_order_relaxed);
+    const long frameStart = bench_frontend::Allocations();
     now += 1 / 60.0;
     const glm::vec3 step{0.02f * static_cast<float>(std::sin(now * 3)), 0, 0.2f};
     at = frames % 90 == 0 ? glm::vec3(0, 0.5f, 0) : at + step;  // back on the tee now and then
@@ -96,7 +79,7 @@ void BM_BallTrailFrame(benchmark::State& state) {
     ribbon.clear();
     frontend::AppendTrailRibbon(ring, at, now, 0.4, 0.15f, {1, 0.4f, 0.4f, 1}, {0, 3, -6}, ribbon);
     benchmark::DoNotOptimize(ribbon.data());
-    inFrames += allocations.load(std::memory_order_relaxed) - frameStart;
+    inFrames += bench_frontend::Allocations() - frameStart;
     ++frames;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(inFrames) / static_cast<double>(frames);
@@ -149,7 +132,7 @@ void BM_EffectsFrame(benchmark::State& state) {
     const double now = static_cast<double>(frames) / 60;
     camera->transform().SetPosition({2, 7, static_cast<float>(frames % 600) / 10 - 6});
     layout.Build(world, 540, 960);
-    const long frameStart = allocations.load(std::memory_order_relaxed);
+    const long frameStart = bench_frontend::Allocations();
     slide.Update(world, camera, now);
     watch.BeginFrame();
     for (engine::GameObject* o : drawn) {
@@ -159,7 +142,7 @@ void BM_EffectsFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(watch.EndFrame().size());
     effects.Update(frames % 10 == 0 ? one : none, layout, now, 540, 960);
     benchmark::DoNotOptimize(effects.items().data());
-    inFrames += allocations.load(std::memory_order_relaxed) - frameStart;
+    inFrames += bench_frontend::Allocations() - frameStart;
     ++frames;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(inFrames) / static_cast<double>(frames);

@@ -121,7 +121,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     CharacterLooks looks;
     looks.Load(engine::Resources::AssetsDir() / "characters.json");
     d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
-    d.ui = std::make_unique<UiRenderer>(std::move(looks));
+    d.ui =
+        std::make_unique<UiRenderer>(std::move(looks), UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json"));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;
@@ -165,12 +166,15 @@ void Frontend::Draw() {
     d.drawnOver.insert(d.drawnOver.end(), over->begin(), over->end());
     over = &d.drawnOver;
   }
-  d.ui->Draw(d.layout, *over, pixelWidth_, pixelHeight_, d.frame);
+  d.ui->Draw(d.layout, *over, pixelWidth_, pixelHeight_, d.frame, world_->time().unscaledDeltaTime,
+             world_->activeSceneName());
   if (captureRequested_) {
     captureRequested_ = false;
     Capture();
   }
 }
+
+bool Frontend::UiMoving() const { return impl_->ui && impl_->ui->motion().Moving(); }
 
 bool Frontend::RunFrame() {
   Impl& d = *impl_;

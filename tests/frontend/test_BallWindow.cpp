@@ -84,6 +84,8 @@ class BallWindow : public ::testing::Test {
     const bool opened = window.Open(options, world);
     kept ? setenv(name, kept->c_str(), 1) : unsetenv(name);
     ASSERT_TRUE(opened);
+    // The first frames fade the scene in from the theme's colour; the balls are judged after.
+    testing_support::StepWindowUntilStill(window);
   }
 
   // A ball as the game makes one: a sphere half a metre across that trails.

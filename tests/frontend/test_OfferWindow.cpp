@@ -80,6 +80,7 @@ class OfferWindow : public ::testing::Test {
     StepWindowFrames(window, 3);
   }
   void Shoot(const char* file) {
+    testing_support::StepWindowUntilStill(window);
     window.RequestCapture();
     ASSERT_TRUE(window.RunFrame());
     ASSERT_EQ(window.capturedWidth(), 540);
@@ -153,7 +154,7 @@ TEST_F(OfferWindow, TheKeyOfferAndTheSurpriseBoxAtEightyPercent) {
   ExpectSomewhere("CollectMissedBalloon", {0.9f, 0.25f, 0.3f}, "a red balloon", 0.35f);
   for (const char* b : {"CollectMissedButtonOk", "CollectMissedButtonCancle"}) {
     ExpectOnScreen(b);
-    ExpectSomewhere(b, {0, 0, 0}, "a dark caption on the light face", 0.3f);
+    ExpectSomewhere(b, kInk, "a caption in the dark ink on the light face", 0.3f);
   }
 
   Press("CollectMissedButtonCancle");
@@ -188,7 +189,7 @@ TEST_F(OfferWindow, TheUnlockOfferShowsTheItemAndTheChestItsOpenSlot) {
   ExpectSomewhere("RewardImage", {1.0f, 0.84f, 0.68f}, "the character's face", 0.2f);
   ExpectOnScreen("RewardImage");
   ExpectOnScreen("UnLuckButtonExit");
-  ExpectSomewhere("UnLuckButtonOk", {0, 0, 0}, "a dark caption on the light face", 0.3f);
+  ExpectSomewhere("UnLuckButtonOk", kInk, "a caption in the dark ink on the light face", 0.3f);
 
   // Leave the offer: three balloons open the chest; one unlock, then the picture.
   Press("UnLuckButtonExit");
