@@ -50,6 +50,15 @@ float RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& half) {
   return tmin;
 }
 
+// The lit fragment shader with its pattern fixed when it is built. The software rasteriser runs
+// every side of a branch on a uniform, so with the pattern in a uniform each pixel paid for all
+// of them, the twelve-dot loop included.
+std::string LitFragmentFor(int pattern) {
+  std::string source = shaders::kLitFragment;
+  source.insert(source.find('\n') + 1, "#define PATTERN " + std::to_string(pattern) + "\n");
+  return source;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
@@ -57,7 +66,8 @@ SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
   emittersNow_.reserve(32);
   emittersBefore_.reserve(32);
   scratch_.reserve(particles_.capacity() * ParticlePool::kFloatsPerParticle);  // a full pool never grows it
-  lit_.Build("lit", shaders::kLitVertex, shaders::kLitFragment);
+  for (std::size_t pattern = 0; pattern < lit_.size(); ++pattern)
+    lit_[pattern].Build("lit", shaders::kLitVertex, LitFragmentFor(static_cast<int>(pattern)).c_str());
   unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
   sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   stream_ = std::make_unique<StreamBuffer>(std::initializer_list<int>{3, 4, 2});
@@ -230,20 +240,25 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
-  lit_.Use();
-  lit_.Set("uViewProj", viewProj_);
-  lit_.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
-  lit_.Set("uSkyTop", sky.top);
-  lit_.Set("uHorizon", sky.horizon);
-  lit_.Set("uGroundTint", sky.ground);
-  lit_.Set("uCameraPos", cameraPos_);
-  lit_.Set("uFog", glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60));
+  for (ShaderProgram& lit : lit_) {
+    lit.Use();
+    lit.Set("uViewProj", viewProj_);
+    lit.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
+    lit.Set("uSkyTop", sky.top);
+    lit.Set("uHorizon", sky.horizon);
+    lit.Set("uGroundTint", sky.ground);
+    lit.Set("uCameraPos", cameraPos_);
+    lit.Set("uFog", glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60));
+  }
+  ShaderProgram* inUse = &lit_.back();
   auto drawItem = [&](const MeshItem& item) {
-    lit_.Set("uModel", item.model);
-    lit_.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
-    lit_.Set("uColor", ToGlm(item.material.color));
-    lit_.Set("uPattern", static_cast<int>(item.material.pattern));
-    lit_.Set("uPatternColor", ToGlm(item.material.patternColor));
+    ShaderProgram& lit = lit_[std::min(static_cast<std::size_t>(item.material.pattern), lit_.size() - 1)];
+    if (&lit != inUse) lit.Use();
+    inUse = &lit;
+    lit.Set("uModel", item.model);
+    lit.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
+    lit.Set("uColor", ToGlm(item.material.color));
+    if (item.material.pattern != Pattern::None) lit.Set("uPatternColor", ToGlm(item.material.patternColor));
     item.mesh->Draw();
   };
   for (const MeshItem& item : opaque_) drawItem(item);
@@ -255,7 +270,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   DrawShadows();
   std::sort(transparent_.begin(), transparent_.end(),
             [](const MeshItem& a, const MeshItem& b) { return a.distance > b.distance; });
-  lit_.Use();
+  inUse = nullptr;  // the shadows' program is in use now
   glEnable(GL_CULL_FACE);
   for (const MeshItem& item : transparent_) drawItem(item);
   glDisable(GL_CULL_FACE);

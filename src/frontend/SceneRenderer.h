@@ -3,6 +3,7 @@
 // materials, soft round shadows under balls and characters, the aim line as a ribbon facing the
 // camera, and fading trails.
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,7 +88,9 @@ class SceneRenderer {
   ParticlePool particles_;
   std::vector<const engine::MeshRenderer*> emittersNow_, emittersBefore_;
   double particlesAt_ = -1;
-  ShaderProgram lit_, unlit_, sky_;
+  // One lit program per pattern (indexed by Pattern).
+  std::array<ShaderProgram, 5> lit_;
+  ShaderProgram unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;

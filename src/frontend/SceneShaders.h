@@ -27,7 +27,8 @@ in vec3 vNormal;
 in vec3 vLocal;
 uniform vec4 uColor;
 uniform vec4 uPatternColor;
-uniform int uPattern;
+// PATTERN: the lit program is built once per pattern (see SceneRenderer).
+const int kPattern = PATTERN;
 uniform vec3 uLightDir;     // towards the light
 uniform vec3 uSkyTop;
 uniform vec3 uHorizon;
@@ -43,32 +44,39 @@ const vec3 kIco[12] = vec3[12](
 
 float PatternMask(vec3 p) {
   vec3 d = normalize(p + vec3(1e-5));
-  if (uPattern == 1) return step(0.5, fract(p.y * 3.0 + 0.25));
-  if (uPattern == 2) {
+  if (kPattern == 1) return step(0.5, fract(p.y * 3.0 + 0.25));
+  if (kPattern == 2) {
     float best = 0.0;
     for (int i = 0; i < 12; ++i) best = max(best, dot(d, kIco[i]));
     return smoothstep(0.90, 0.915, best);
   }
-  if (uPattern == 3) {
+  if (kPattern == 3) {
     vec3 c = floor(d * 2.5 + 8.0);
     return mod(c.x + c.y + c.z, 2.0);
   }
-  if (uPattern == 4) return 1.0 - smoothstep(0.16, 0.18, abs(d.y));
+  if (kPattern == 4) return 1.0 - smoothstep(0.16, 0.18, abs(d.y));
   return 0.0;
 }
 
 void main() {
   vec3 n = normalize(vNormal);
   vec3 base = uColor.rgb;
-  if (uPattern != 0) base = mix(base, uPatternColor.rgb, PatternMask(vLocal));
+  if (kPattern != 0) base = mix(base, uPatternColor.rgb, PatternMask(vLocal));
   // Wrapped diffuse keeps the shaded side readable; the hemisphere ambient tints it with the sky.
   float diffuse = clamp(dot(n, uLightDir) * 0.75 + 0.25, 0.0, 1.0);
   vec3 ambient = mix(uGroundTint, uSkyTop, n.y * 0.5 + 0.5);
-  vec3 viewDir = normalize(uCameraPos - vWorld);
-  float highlight = pow(max(dot(n, normalize(uLightDir + viewDir)), 0.0), 40.0) * 0.25;
-  float rim = pow(1.0 - max(dot(n, viewDir), 0.0), 3.0) * 0.18;
+  vec3 toCamera = uCameraPos - vWorld;
+  float distanceToCamera = length(toCamera);
+  vec3 viewDir = toCamera / max(distanceToCamera, 1e-6);
+  // Whole powers by multiplying: the software rasteriser turns pow() into an exp and a log
+  // per pixel.
+  float h = max(dot(n, normalize(uLightDir + viewDir)), 0.0);
+  float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8;
+  float highlight = h16 * h16 * h8 * 0.25;
+  float facing = 1.0 - max(dot(n, viewDir), 0.0);
+  float rim = facing * facing * facing * 0.18;
   vec3 colour = base * (ambient * 0.5 + vec3(1.0, 0.97, 0.9) * diffuse * 0.72) + vec3(highlight + rim);
-  float fog = smoothstep(uFog.x, uFog.y, distance(uCameraPos, vWorld));
+  float fog = smoothstep(uFog.x, uFog.y, distanceToCamera);
   fragColor = vec4(mix(colour, uHorizon, fog * 0.85), uColor.a);
 }
 )";
