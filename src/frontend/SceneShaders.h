@@ -156,4 +156,14 @@ void main() {
 }
 )";
 
+// Plain fills: what the textured shader gives with the white texel, without sampling it.
+inline constexpr const char* kUiSolidFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor;
+}
+)";
+
 }  // namespace frontend::shaders
