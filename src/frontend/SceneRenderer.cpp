@@ -216,13 +216,20 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDepthMask(GL_TRUE);
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  sky_.Use();
-  sky_.Set("uSkyTop", sky.top);
-  sky_.Set("uHorizon", sky.horizon);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  if (!camera) return;
+  // The sky lies on the far plane and is drawn after the opaque meshes, so only the pixels they
+  // leave uncovered are shaded twice.
+  const auto drawSky = [&] {
+    sky_.Use();
+    sky_.Set("uSkyTop", sky.top);
+    sky_.Set("uHorizon", sky.horizon);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  };
+  if (!camera) {
+    glDisable(GL_DEPTH_TEST);
+    drawSky();
+    return;
+  }
 
   const glm::mat4 view = ViewMatrix(*camera);
   viewProj_ = ProjectionMatrix(*camera, width, height) * view;
@@ -262,11 +269,12 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     item.mesh->Draw();
   };
   for (const MeshItem& item : opaque_) drawItem(item);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  drawSky();
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
   DrawShadows();
   std::sort(transparent_.begin(), transparent_.end(),
             [](const MeshItem& a, const MeshItem& b) { return a.distance > b.distance; });
