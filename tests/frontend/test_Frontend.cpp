@@ -322,6 +322,57 @@ TEST_F(WindowTest, AGoalEffectBurstsIntoConfettiAroundIt) {
   EXPECT_GT(capture().Count(around, 150, party), 40) << "pieces in the air around the effect";
 }
 
+// Each ball skin pattern is drawn by a program of its own: every one must show its white marks
+// on the ball's colour, and a plain ball none.
+TEST_F(WindowTest, EveryBallPatternShowsItsMarksAndAPlainBallNone) {
+  ball->SetActive(false);
+  struct Case {
+    const char* material;
+    bool marked;
+  };
+  const Case cases[] = {{"ball1", false}, {"ball8", true}, {"ball15", true}, {"ball22", true}, {"ball36", true}};
+  std::vector<engine::GameObject*> spheres;
+  float x = -2.1f;
+  for (const Case& c : cases) {
+    engine::GameObject* sphere = world.CreateObject(c.material);
+    sphere->transform().SetPosition({x, 1.3f, 2});
+    sphere->transform().SetLocalScale({1, 1, 1});
+    auto* mesh = sphere->AddComponent<engine::MeshRenderer>();
+    mesh->mesh = engine::MeshKind::Sphere;
+    mesh->material = c.material;
+    spheres.push_back(sphere);
+    x += 1.05f;
+  }
+  StepWindowFrames(frontend, 3);
+  frontend.RequestCapture();
+  StepWindowFrames(frontend, 1);
+  const Frame frame{frontend.captured(), frontend.capturedWidth(), frontend.capturedHeight()};
+  const auto whitish = [](const std::uint8_t* p) {
+    const auto [low, high] = std::minmax({p[0], p[1], p[2]});
+    return low > 170 && high - low < 50;
+  };
+  // The skins' colours are saturated: far more of one channel than of the smallest.
+  const auto coloured = [](const std::uint8_t* p) {
+    return std::max({p[0], p[1], p[2]}) > 1.6f * static_cast<float>(std::min({p[0], p[1], p[2]})) + 20;
+  };
+  for (std::size_t i = 0; i < spheres.size(); ++i) {
+    const engine::Vector3 centre = camera->WorldToScreenPoint(spheres[i]->transform().position());
+    const engine::Vector3 top =
+        camera->WorldToScreenPoint(spheres[i]->transform().position() + engine::Vector3{0, 0.5f, 0});
+    ASSERT_GT(centre.z, 0);
+    const int half = static_cast<int>(0.5f * std::fabs(top.y - centre.y));  // a square well inside the disc
+    ASSERT_GT(half, 8) << "the ball is large enough to judge";
+    const int all = (2 * half + 1) * (2 * half + 1);
+    const int marks = frame.Count({centre.x, centre.y}, half, whitish);
+    const int skin = frame.Count({centre.x, centre.y}, half, coloured);
+    EXPECT_GT(skin, all / 4) << cases[i].material << ": its colour shows";
+    if (cases[i].marked)
+      EXPECT_GT(marks, all / 20) << cases[i].material << ": its pattern shows";
+    else
+      EXPECT_LT(marks, all / 100) << cases[i].material << ": a plain ball has no marks";
+  }
+}
+
 TEST_F(WindowTest, AClickOnTheButtonRunsItsHandlerAndInactiveButtonsIgnoreClicks) {
   StepWindowFrames(frontend, 2);
   Click({270, 960 * 0.15f});
