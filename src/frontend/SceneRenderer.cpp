@@ -50,12 +50,13 @@ float RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& half) {
   return tmin;
 }
 
-// The lit fragment shader with its pattern fixed when it is built. The software rasteriser runs
-// every side of a branch on a uniform, so with the pattern in a uniform each pixel paid for all
-// of them, the twelve-dot loop included.
-std::string LitFragmentFor(int pattern) {
+// The lit fragment shader with its pattern, and whether it fogs, fixed when it is built. The
+// software rasteriser runs every side of a branch on a uniform, so with these in uniforms each
+// pixel paid for every pattern, the twelve-dot loop included, and for fog nearer than it starts.
+std::string LitFragmentFor(int pattern, bool fogged) {
   std::string source = shaders::kLitFragment;
-  source.insert(source.find('\n') + 1, "#define PATTERN " + std::to_string(pattern) + "\n");
+  source.insert(source.find('\n') + 1,
+                "#define PATTERN " + std::to_string(pattern) + "\n#define FOGGED " + (fogged ? "1" : "0") + "\n");
   return source;
 }
 
@@ -66,8 +67,8 @@ SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
   emittersNow_.reserve(32);
   emittersBefore_.reserve(32);
   scratch_.reserve(particles_.capacity() * ParticlePool::kFloatsPerParticle);  // a full pool never grows it
-  for (std::size_t pattern = 0; pattern < lit_.size(); ++pattern)
-    lit_[pattern].Build("lit", shaders::kLitVertex, LitFragmentFor(static_cast<int>(pattern)).c_str());
+  for (std::size_t i = 0; i < lit_.size(); ++i)
+    lit_[i].Build("lit", shaders::kLitVertex, LitFragmentFor(static_cast<int>(i % kPatterns), i >= kPatterns).c_str());
   unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
   sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   stream_ = std::make_unique<StreamBuffer>(std::initializer_list<int>{3, 4, 2});
@@ -111,7 +112,11 @@ const GpuMesh* SceneRenderer::MeshFor(engine::MeshKind kind, const std::string& 
 }
 
 void SceneRenderer::AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material) {
-  const MeshItem item{m, mesh, material, glm::distance(glm::vec3(m[3]), cameraPos_)};
+  const float distance = glm::distance(glm::vec3(m[3]), cameraPos_);
+  // The matrix's Frobenius norm bounds how far it can stretch a vertex, sheared parents included.
+  const glm::vec3 c0(m[0]), c1(m[1]), c2(m[2]);
+  const float scale = std::sqrt(glm::dot(c0, c0) + glm::dot(c1, c1) + glm::dot(c2, c2));
+  const MeshItem item{m, mesh, material, distance, distance + mesh->radius() * scale > fog_.x};
   (material.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
 }
 
@@ -234,6 +239,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   const glm::mat4 view = ViewMatrix(*camera);
   viewProj_ = ProjectionMatrix(*camera, width, height) * view;
   cameraPos_ = ToGlm(camera->transform().position());
+  fog_ = glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60);
   opaque_.clear();
   transparent_.clear();
   grounds_.clear();
@@ -255,11 +261,12 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     lit.Set("uHorizon", sky.horizon);
     lit.Set("uGroundTint", sky.ground);
     lit.Set("uCameraPos", cameraPos_);
-    lit.Set("uFog", glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60));
+    lit.Set("uFog", fog_);
   }
   ShaderProgram* inUse = &lit_.back();
   auto drawItem = [&](const MeshItem& item) {
-    ShaderProgram& lit = lit_[std::min(static_cast<std::size_t>(item.material.pattern), lit_.size() - 1)];
+    ShaderProgram& lit =
+        lit_[std::min(static_cast<std::size_t>(item.material.pattern), kPatterns - 1) + (item.fogged ? kPatterns : 0)];
     if (&lit != inUse) lit.Use();
     inUse = &lit;
     lit.Set("uModel", item.model);

@@ -45,6 +45,7 @@ class SceneRenderer {
     const GpuMesh* mesh;
     Material material;
     float distance;
+    bool fogged;  // reaches past where the fog starts
   };
   struct Ground {
     glm::mat4 inverse;
@@ -88,8 +89,10 @@ class SceneRenderer {
   ParticlePool particles_;
   std::vector<const engine::MeshRenderer*> emittersNow_, emittersBefore_;
   double particlesAt_ = -1;
-  // One lit program per pattern (indexed by Pattern).
-  std::array<ShaderProgram, 5> lit_;
+  // One lit program per pattern (indexed by Pattern), then the same again with fog.
+  static constexpr std::size_t kPatterns = 5;
+  std::array<ShaderProgram, 2 * kPatterns> lit_;
+  glm::vec2 fog_{0.0f};  // start and end distance
   ShaderProgram unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;

@@ -27,8 +27,9 @@ in vec3 vNormal;
 in vec3 vLocal;
 uniform vec4 uColor;
 uniform vec4 uPatternColor;
-// PATTERN: the lit program is built once per pattern (see SceneRenderer).
+// PATTERN and FOGGED: the lit program is built once for each (see SceneRenderer).
 const int kPattern = PATTERN;
+const bool kFogged = FOGGED == 1;
 uniform vec3 uLightDir;     // towards the light
 uniform vec3 uSkyTop;
 uniform vec3 uHorizon;
@@ -76,7 +77,7 @@ void main() {
   float facing = 1.0 - max(dot(n, viewDir), 0.0);
   float rim = facing * facing * facing * 0.18;
   vec3 colour = base * (ambient * 0.5 + vec3(1.0, 0.97, 0.9) * diffuse * 0.72) + vec3(highlight + rim);
-  float fog = smoothstep(uFog.x, uFog.y, distanceToCamera);
+  float fog = kFogged ? smoothstep(uFog.x, uFog.y, distanceToCamera) : 0.0;
   fragColor = vec4(mix(colour, uHorizon, fog * 0.85), uColor.a);
 }
 )";
@@ -107,7 +108,8 @@ void main() {
     float r = length(vUv * 2.0 - 1.0);
     a = 1.0 - smoothstep(0.2, 1.0, r);
   } else {
-    a = 1.0 - pow(abs(vUv.y * 2.0 - 1.0), 6.0);
+    float across = vUv.y * 2.0 - 1.0, across2 = across * across;
+    a = 1.0 - across2 * across2 * across2;  // the sixth power without pow(), an exp and a log a pixel here
   }
   fragColor = vec4(vColor.rgb, vColor.a * a);
 }

@@ -322,6 +322,33 @@ TEST_F(WindowTest, AGoalEffectBurstsIntoConfettiAroundIt) {
   EXPECT_GT(capture().Count(around, 150, party), 40) << "pieces in the air around the effect";
 }
 
+// Far away the scene fades into the horizon's haze, even on an object whose middle is near;
+// near things keep their colour.
+TEST_F(WindowTest, FarAwayAWallFadesIntoTheHazeWhileNearThingsKeepTheirColour) {
+  // A long red wall on the right, from behind the camera to far beyond where the haze starts.
+  engine::GameObject* wall = world.CreateObject("Wall");
+  wall->transform().SetPosition({3.5f, 10, 80});
+  wall->transform().SetLocalScale({2, 20, 400});
+  wall->AddComponent<engine::MeshRenderer>()->color = engine::Color{1, 0.05f, 0.05f, 1};
+  StepWindowFrames(frontend, 3);
+  frontend.RequestCapture();
+  StepWindowFrames(frontend, 1);
+  const Frame frame{frontend.captured(), frontend.capturedWidth(), frontend.capturedHeight()};
+  const auto red = [](const std::uint8_t* p) { return p[0] > 90 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; };
+  const engine::Vector3 nearWall = camera->WorldToScreenPoint({2.5f, 4, 12});
+  const engine::Vector3 farWall = camera->WorldToScreenPoint({2.5f, 6, 250});
+  const engine::Vector3 nearBall = camera->WorldToScreenPoint(ball->transform().position());
+  for (const engine::Vector3& p : {nearWall, farWall}) {
+    ASSERT_GT(p.z, 0);
+    ASSERT_TRUE(p.x > 4 && p.x < 536 && p.y > 4 && p.y < 956) << p.x << "," << p.y;
+  }
+  EXPECT_GT(frame.Count({nearBall.x, nearBall.y}, 4, red), 60) << "the near ball is red";
+  EXPECT_GT(frame.Count({nearWall.x, nearWall.y}, 4, red), 60) << "the wall is red near the camera";
+  const std::uint8_t* haze = frame.At(static_cast<int>(farWall.x), static_cast<int>(farWall.y));
+  EXPECT_EQ(frame.Count({farWall.x, farWall.y}, 4, red), 0)
+      << "far away it shows through the haze: " << int{haze[0]} << "," << int{haze[1]} << "," << int{haze[2]};
+}
+
 // Each ball skin pattern is drawn by a program of its own: every one must show its white marks
 // on the ball's colour, and a plain ball none.
 TEST_F(WindowTest, EveryBallPatternShowsItsMarksAndAPlainBallNone) {
