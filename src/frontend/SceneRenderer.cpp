@@ -222,7 +222,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The sky lies on the far plane and is drawn after the opaque meshes, so only the pixels they
-  // leave uncovered are shaded twice.
+  // leave uncovered are shaded for it.
   const auto drawSky = [&] {
     sky_.Use();
     sky_.Set("uSkyTop", sky.top);
