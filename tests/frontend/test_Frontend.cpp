@@ -79,11 +79,21 @@ class VirtualDisplay : public ::testing::Environment {
     missing_ = "could not start Xvfb";
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+    if (pid_ <= 0) return;
+    // The server can miss a terminate that lands just before it sleeps waiting for clients (seen
+    // on a loaded machine: the test program then waited for ever): ask again, then kill it.
+    for (int tries = 0; tries < 50; ++tries) {
+      kill(pid_, tries < 40 ? SIGTERM : SIGKILL);
+      for (int wait = 0; wait < 10; ++wait) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          return;
+        }
+        usleep(10'000);
+      }
     }
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   static std::string missing_;
 
