@@ -70,6 +70,18 @@ glm::vec4 GlowOf(const Material& m, double now) {
   return {c, 0.32f + 0.12f * static_cast<float>(std::sin(now * 5.0))};
 }
 
+// The lit fragment shader with its pattern, whether it fogs and whether it has a ball's surface,
+// fixed when it is built. The software rasteriser runs every side of a branch on a uniform, so
+// with these in uniforms each pixel paid for every pattern, the twelve-dot loop included, and for
+// fog nearer than it starts.
+std::string LitFragmentFor(int pattern, bool fogged, bool surfaced) {
+  std::string source = shaders::kLitFragment;
+  source.insert(source.find('\n') + 1, "#define PATTERN " + std::to_string(pattern) + "\n#define FOGGED " +
+                                           (fogged ? "1" : "0") + "\n#define SURFACED " + (surfaced ? "1" : "0") +
+                                           "\n");
+  return source;
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
@@ -79,10 +91,11 @@ SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
   emittersBefore_.reserve(32);
   halos_.reserve(16);
   scratch_.reserve(particles_.capacity() * ParticlePool::kFloatsPerParticle);  // a full pool never grows it
-  lit_.Build("lit", shaders::kLitVertex, shaders::kLitFragment);
-  std::string patterned = shaders::kLitFragment;
-  patterned.insert(patterned.find('\n') + 1, "#define PATTERNS\n");
-  litPatterned_.Build("lit patterned", shaders::kLitVertex, patterned.c_str());
+  for (std::size_t i = 0; i < lit_.size(); ++i) {
+    const std::size_t kind = i / kPatterns;  // plain, fogged, fogged with a surface
+    lit_[i].Build("lit", shaders::kLitVertex,
+                  LitFragmentFor(static_cast<int>(i % kPatterns), kind >= 1, kind == 2).c_str());
+  }
   unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
   sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   stream_ = std::make_unique<StreamBuffer>(std::initializer_list<int>{3, 4, 2});
@@ -127,8 +140,13 @@ const GpuMesh* SceneRenderer::MeshFor(engine::MeshKind kind, const std::string& 
 }
 
 SceneRenderer::MeshItem& SceneRenderer::AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material) {
+  const float distance = glm::distance(glm::vec3(m[3]), cameraPos_);
+  // The matrix's Frobenius norm bounds how far it can stretch a vertex, sheared parents included.
+  const glm::vec3 c0(m[0]), c1(m[1]), c2(m[2]);
+  const float scale = std::sqrt(glm::dot(c0, c0) + glm::dot(c1, c1) + glm::dot(c2, c2));
   auto& list = material.color.a < 0.999f ? transparent_ : opaque_;
-  list.push_back({m, mesh, material, glm::distance(glm::vec3(m[3]), cameraPos_)});
+  list.push_back({m, mesh, material, distance});
+  list.back().fogged = distance + mesh->radius() * scale > fog_.x;
   return list.back();
 }
 
@@ -296,17 +314,25 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   taken_.clear();
-  glDisable(GL_DEPTH_TEST);
-  sky_.Use();
-  sky_.Set("uSkyTop", sky.top);
-  sky_.Set("uHorizon", sky.horizon);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  if (!camera) return;
+  // The sky lies on the far plane and is drawn after the opaque meshes, so only the pixels they
+  // leave uncovered are shaded for it.
+  const auto drawSky = [&] {
+    sky_.Use();
+    sky_.Set("uSkyTop", sky.top);
+    sky_.Set("uHorizon", sky.horizon);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  };
+  if (!camera) {
+    glDisable(GL_DEPTH_TEST);
+    drawSky();
+    return;
+  }
 
   const glm::mat4 view = ViewMatrix(*camera);
   viewProj_ = ProjectionMatrix(*camera, width, height) * view;
   cameraPos_ = ToGlm(camera->transform().position());
+  fog_ = glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60);
   opaque_.clear();
   transparent_.clear();
   grounds_.clear();
@@ -325,35 +351,34 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
-  for (ShaderProgram* lit : {&lit_, &litPatterned_}) {
-    lit->Use();
-    lit->Set("uViewProj", viewProj_);
-    lit->Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
-    lit->Set("uSkyTop", sky.top);
-    lit->Set("uHorizon", sky.horizon);
-    lit->Set("uGroundTint", sky.ground);
-    lit->Set("uCameraPos", cameraPos_);
-    lit->Set("uFog", glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60));
+  for (ShaderProgram& lit : lit_) {
+    lit.Use();
+    lit.Set("uViewProj", viewProj_);
+    lit.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
+    lit.Set("uSkyTop", sky.top);
+    lit.Set("uHorizon", sky.horizon);
+    lit.Set("uGroundTint", sky.ground);
+    lit.Set("uCameraPos", cameraPos_);
+    lit.Set("uFog", fog_);
   }
-  const ShaderProgram* inUse = &litPatterned_;
+  ShaderProgram* inUse = &lit_.back();
   auto drawItem = [&](const MeshItem& item) {
-    const bool patterned = item.material.pattern != Pattern::None || item.material.panels != Panels::None;
-    ShaderProgram& lit = patterned ? litPatterned_ : lit_;
-    if (inUse != &lit) {
-      lit.Use();
-      inUse = &lit;
-    }
+    const Material& material = item.material;
+    const bool surfaced = material.panels != Panels::None || material.finish != Finish::Satin || material.glow;
+    const std::size_t kind = surfaced ? 2 : item.fogged ? 1 : 0;
+    ShaderProgram& lit = lit_[std::min(static_cast<std::size_t>(material.pattern), kPatterns - 1) + kind * kPatterns];
+    if (&lit != inUse) lit.Use();
+    inUse = &lit;
     lit.Set("uModel", item.model);
     lit.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
-    lit.Set("uColor", ToGlm(item.material.color));
-    if (patterned) {
-      lit.Set("uPattern", static_cast<int>(item.material.pattern));
-      lit.Set("uPatternColor", ToGlm(item.material.patternColor));
-      lit.Set("uPanels", static_cast<int>(item.material.panels));
-      lit.Set("uPanelColor", ToGlm(item.material.panelColor));
+    lit.Set("uColor", ToGlm(material.color));
+    if (material.pattern != Pattern::None) lit.Set("uPatternColor", ToGlm(material.patternColor));
+    if (surfaced) {
+      lit.Set("uPanels", static_cast<int>(material.panels));
+      lit.Set("uPanelColor", ToGlm(material.panelColor));
+      lit.Set("uSurface", SurfaceOf(material.finish));
+      lit.Set("uGlow", GlowOf(material, now));
     }
-    lit.Set("uSurface", SurfaceOf(item.material.finish));
-    lit.Set("uGlow", GlowOf(item.material, now));
     lit.Set("uRipple", item.wave.centreAndAge);
     if (item.wave.centreAndAge.w >= 0) {
       lit.Set("uRippleScale", item.wave.scale);
@@ -362,15 +387,16 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     item.mesh->Draw();
   };
   for (const MeshItem& item : opaque_) drawItem(item);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  drawSky();
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
   DrawShadows();
   std::sort(transparent_.begin(), transparent_.end(),
             [](const MeshItem& a, const MeshItem& b) { return a.distance > b.distance; });
-  inUse = nullptr;  // the shadows took the program
+  inUse = nullptr;  // the shadows' program is in use now
   glEnable(GL_CULL_FACE);
   for (const MeshItem& item : transparent_) drawItem(item);
   glDisable(GL_CULL_FACE);

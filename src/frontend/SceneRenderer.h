@@ -3,6 +3,7 @@
 // materials, soft round shadows under balls and characters, the aim line as a ribbon facing the
 // camera, and fading trails.
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,7 @@ class SceneRenderer {
     Material material;
     float distance;
     NetRipples::Wave wave{{0, 0, 0, -1}, {1, 1, 1}, {0, 0, 1}};  // age below 0: still
+    bool fogged = false;                                         // reaches past where the fog starts
   };
   struct Ground {
     glm::mat4 inverse;
@@ -110,7 +112,12 @@ class SceneRenderer {
   PickupWatch pickups_;
   std::vector<TakenPickup> taken_;
   BoardSlide slide_;
-  ShaderProgram lit_, litPatterned_, unlit_, sky_;
+  // One lit program per pattern (indexed by Pattern), then the same again with fog, then with fog
+  // and a ball's surface (panels, finish, glow).
+  static constexpr std::size_t kPatterns = 5;
+  std::array<ShaderProgram, 3 * kPatterns> lit_;
+  glm::vec2 fog_{0.0f};  // start and end distance
+  ShaderProgram unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;

@@ -43,6 +43,7 @@ UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
       stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})),
       text_(std::make_unique<TextCache>()) {
   shader_.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
+  solid_.Build("ui solid", shaders::kUiVertex, shaders::kUiSolidFragment);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = {Upload(1, 1, white), 1, 1, 0};
   // The sprites the game's screens use everywhere, drawn once at start.
@@ -72,6 +73,9 @@ void UiRenderer::Use(GLuint texture) {
 
 void UiRenderer::Flush() {
   if (batch_.empty()) return;
+  const ShaderProgram& program = bound_ == white_.texture ? solid_ : shader_;
+  if (&program != inUse_) program.Use();
+  inUse_ = &program;
   glBindTexture(GL_TEXTURE_2D, bound_);
   stream_->Draw(batch_);
   batch_.clear();
@@ -285,9 +289,13 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const glm::vec2 screen(static_cast<float>(width), static_cast<float>(height));
+  solid_.Use();
+  solid_.Set("uScreen", screen);
   shader_.Use();
-  shader_.Set("uScreen", glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+  shader_.Set("uScreen", screen);
   shader_.Set("uTexture", 0);
+  inUse_ = &shader_;
   glActiveTexture(GL_TEXTURE0);
   bound_ = 0;
   for (const UiWidget& w : layout.widgets()) {

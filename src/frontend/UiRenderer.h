@@ -70,6 +70,10 @@ class UiRenderer {
   const engine::Button* face_ = nullptr;
   engine::Rect faceRect_;
   ShaderProgram shader_;
+  // For batches of the white texture (panels, bars, dimmers): half the UI's pixels in a store
+  // screen, and sampling a texture is most of what a pixel costs a software rasteriser.
+  ShaderProgram solid_;
+  const ShaderProgram* inUse_ = nullptr;
   std::unique_ptr<StreamBuffer> stream_;
   std::unique_ptr<TextCache> text_;
   Sprite white_;
