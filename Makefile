@@ -15,7 +15,12 @@ build: deps
 play: build
 	./build/release/apps/bendshot/bendshot $(PLAY_ARGS)
 
+# The web page too: its C libraries once into the user's cache, then the page alone (the node
+# programs of the web build are for make web-bench), which the browser test plays.
 test: deps
+	bash scripts/web-deps
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS) --target bendshot-web
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
@@ -66,11 +71,12 @@ WEB_PORT ?= 8080
 web-serve: web
 	node web/serve.js build/web/site $(WEB_PORT)
 
-# The page in headless Chromium: loads, draws the menu, plays level 1, keeps its save across a
-# reload, refuses a second tab. Not part of make test: the web build's first run builds its C
-# libraries from source, longer than CI's budget on a small machine.
-web-check: web
-	NODE_PATH=/usr/share/nodejs node web/browser-check.js build/web/site build/web/browser-check
+# The page in headless Chromium, as make test plays it, against the release build's game, promo
+# service and tools; the screenshots stay in build/web/browser-check.
+web-check: build web
+	NODE_PATH=/usr/share/nodejs node web/browser-check.js build/web/site build/web/browser-check \
+	  --game build/release/apps/bendshot/bendshot --promo-server build/release/apps/promo-server/bendshot-promo-server \
+	  --tools build/release/apps/bendshot-tools/bendshot-tools
 
 # The level benchmark in WebAssembly beside the desktop's, and the ratio.
 web-bench: build web

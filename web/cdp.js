@@ -40,11 +40,14 @@ class Browser {
     let stderr = '';
     child.stderr.on('data', d => { stderr += d; });
     const exited = new Promise(resolve => child.on('exit', resolve));
+    // a program that is not there or cannot run never exits: it fails to start
+    const unstartable = new Promise((_, reject) => child.on('error', e => reject(new Error(`cannot run ${chromium}: ${e.message}`))));
     let port;
     try {
       port = (await Promise.race([
         waitForFile(path.join(profile, 'DevToolsActivePort'), 30000),
         exited.then(code => { throw new Error(`Chromium exited (${code}): ${stderr.slice(-2000)}`); }),
+        unstartable,
       ])).split('\n')[0];
     } catch (e) {
       killGroup(child, 'SIGKILL');
@@ -52,6 +55,9 @@ class Browser {
       throw e;
     }
     const browser = new Browser(child, profile, exited, port);
+    // a check stopped midway (a signal, a test's time limit) takes its browser with it
+    browser.onExit = () => { killGroup(child, 'SIGKILL'); removeProfile(profile); };
+    process.on('exit', browser.onExit);
     const targets = await httpJson('GET', `http://127.0.0.1:${port}/json/list`);
     browser.tab = await Tab.connect(targets.find(t => t.type === 'page').webSocketDebuggerUrl);
     return browser;
@@ -74,6 +80,7 @@ class Browser {
   }
 
   async close() {
+    process.off('exit', this.onExit);
     for (const tab of [this.tab, ...this.tabs]) tab.close();
     killGroup(this.child, 'SIGTERM');
     const killer = setTimeout(() => killGroup(this.child, 'SIGKILL'), 5000);
@@ -168,6 +175,7 @@ class Tab {
 }
 
 function killGroup(child, signal) {
+  if (!child.pid) return;  // it never started
   try {
     process.kill(-child.pid, signal);
   } catch (e) {

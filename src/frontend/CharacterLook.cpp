@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "system/Log.h"
-#include "system/Resources.h"
 
 namespace frontend {
 namespace {
@@ -48,27 +49,14 @@ std::uint32_t Hash(std::string_view s) {
 }  // namespace
 
 void CharacterLooks::Load(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    engine::Log::Info("frontend: no " + file.string() + ", characters get looks made from their names");
-    return;
-  }
-  const auto text = engine::Resources::ReadFile(file);
-  if (!text) {
-    engine::Log::Warning("frontend: cannot read " + file.string() + ", characters get looks made from their names");
-    return;
-  }
-  LoadText(*text, file.string());
+  if (const auto text = ReadWindowAsset(file, "characters get looks made from their names"))
+    LoadText(*text, file.string());
 }
 
 void CharacterLooks::LoadText(std::string_view text, const std::string& origin) {
-  Json root;
-  try {
-    root = engine::Resources::ParseJson(text, origin);
-  } catch (const std::exception& e) {
-    engine::Log::Warning(std::string("frontend: ") + e.what() + "; characters get looks made from their names");
-    return;
-  }
+  const std::optional<Json> parsed = ParseWindowAsset(text, origin, "characters get looks made from their names");
+  if (!parsed) return;
+  const Json& root = *parsed;
   if (!root.is_object()) {
     engine::Log::Warning(origin + ": expected an object of looks by name; characters get looks made from their names");
     return;

@@ -10,11 +10,13 @@
 #include <epoxy/gl.h>
 
 #include "frontend/AudioPlayer.h"
+#include "frontend/BallLooks.h"
 #include "frontend/FrameLoop.h"
 #include "frontend/InputBridge.h"
 #include "frontend/MaterialTable.h"
 #include "frontend/PngWriter.h"
 #include "frontend/SceneRenderer.h"
+#include "frontend/ScreenEffects.h"
 #include "frontend/ServiceOverlay.h"
 #include "frontend/UiLayout.h"
 #include "frontend/UiRenderer.h"
@@ -70,6 +72,8 @@ struct Frontend::Impl {
   std::unique_ptr<AudioPlayer> audio;
   UiLayout layout;
   ServiceOverlay overlay;
+  ScreenEffects effects;
+  std::vector<OverlayItem> drawnOver;  // the effects, then the service overlay, while effects show
   OverlayAction overlayPressed = OverlayAction::None;
   InputBridge input;
   std::int64_t frame = 0;
@@ -113,10 +117,12 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   try {
     MaterialTable materials;
     materials.Load(engine::Resources::AssetsDir() / "materials.json");
+    LoadBallLooks(engine::Resources::AssetsDir() / "ball_looks.json", materials);
     CharacterLooks looks;
     looks.Load(engine::Resources::AssetsDir() / "characters.json");
     d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
-    d.ui = std::make_unique<UiRenderer>(std::move(looks));
+    d.ui =
+        std::make_unique<UiRenderer>(std::move(looks), UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json"));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;
@@ -152,13 +158,23 @@ void Frontend::Draw() {
   d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
   d.layout.Build(*world_, pixelWidth_, pixelHeight_);
   engine::ServiceKits& kits = engine::ServiceKits::Current();
+  d.effects.Update(d.scene->takenPickups(), d.layout, world_->time().unscaledTime, pixelWidth_, pixelHeight_);
   d.overlay.Build(kits.adKit(), kits.pushKit(), pixelWidth_, pixelHeight_);
-  d.ui->Draw(d.layout, d.overlay.items(), pixelWidth_, pixelHeight_, d.frame);
+  const std::vector<OverlayItem>* over = &d.overlay.items();
+  if (!d.effects.items().empty()) {
+    d.drawnOver.assign(d.effects.items().begin(), d.effects.items().end());
+    d.drawnOver.insert(d.drawnOver.end(), over->begin(), over->end());
+    over = &d.drawnOver;
+  }
+  d.ui->Draw(d.layout, *over, pixelWidth_, pixelHeight_, d.frame, world_->time().unscaledDeltaTime,
+             world_->activeSceneName());
   if (captureRequested_) {
     captureRequested_ = false;
     Capture();
   }
 }
+
+bool Frontend::UiMoving() const { return impl_->ui && impl_->ui->motion().Moving(); }
 
 bool Frontend::RunFrame() {
   Impl& d = *impl_;

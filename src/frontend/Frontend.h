@@ -78,6 +78,8 @@ class Frontend {
   // Writes the captured frame as PNG.
   bool SaveScreenshot(const std::string& path) const;
   const FrameStats& stats() const { return stats_; }
+  // The interface is still in motion: a screen coming in, a button easing back, a counter running.
+  bool UiMoving() const;
   int pixelWidth() const { return pixelWidth_; }
   int pixelHeight() const { return pixelHeight_; }
   void Close();

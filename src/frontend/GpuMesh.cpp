@@ -1,8 +1,13 @@
 #include "frontend/GpuMesh.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace frontend {
 
 GpuMesh::GpuMesh(const MeshGeometry& geometry) : count_(static_cast<GLsizei>(geometry.indices.size())) {
+  for (std::size_t i = 0; i + 2 < geometry.vertices.size(); i += 6)
+    radius_ = std::max(radius_, std::hypot(geometry.vertices[i], geometry.vertices[i + 1], geometry.vertices[i + 2]));
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);

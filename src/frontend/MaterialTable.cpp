@@ -64,28 +64,34 @@ bool ParsePattern(const std::string& name, Pattern& out) {
   return false;
 }
 
-void MaterialTable::Load(const std::filesystem::path& file) {
+std::optional<std::string> ReadWindowAsset(const std::filesystem::path& file, const std::string& otherwise) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
-    engine::Log::Info("frontend: no " + file.string() + ", materials get palette colours");
-    return;
+    engine::Log::Info("frontend: no " + file.string() + ", " + otherwise);
+    return std::nullopt;
   }
-  const auto text = engine::Resources::ReadFile(file);
-  if (!text) {
-    engine::Log::Warning("frontend: cannot read " + file.string() + ", materials get palette colours");
-    return;
+  auto text = engine::Resources::ReadFile(file);
+  if (!text) engine::Log::Warning("frontend: cannot read " + file.string() + ", " + otherwise);
+  return text;
+}
+
+std::optional<Json> ParseWindowAsset(std::string_view text, const std::string& origin, const std::string& otherwise) {
+  try {
+    return engine::Resources::ParseJson(text, origin);
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("frontend: ") + e.what() + "; " + otherwise);
+    return std::nullopt;
   }
-  LoadText(*text, file.string());
+}
+
+void MaterialTable::Load(const std::filesystem::path& file) {
+  if (const auto text = ReadWindowAsset(file, "materials get palette colours")) LoadText(*text, file.string());
 }
 
 void MaterialTable::LoadText(std::string_view text, const std::string& origin) {
-  Json root;
-  try {
-    root = engine::Resources::ParseJson(text, origin);
-  } catch (const std::exception& e) {
-    engine::Log::Warning(std::string("frontend: ") + e.what() + "; materials get palette colours");
-    return;
-  }
+  const std::optional<Json> parsed = ParseWindowAsset(text, origin, "materials get palette colours");
+  if (!parsed) return;
+  const Json& root = *parsed;
   // Either {"name": {...}} or {"materials": [{"name": ..., ...}]} / a bare array of those.
   Json entries = Json::object();
   const Json* list =

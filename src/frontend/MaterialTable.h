@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,17 +16,33 @@
 namespace frontend {
 
 enum class Pattern { None = 0, Stripes = 1, Dots = 2, Checker = 3, Band = 4 };
+// A ball's two-tone panels, drawn over its pattern (see BallLooks.h).
+enum class Panels { None = 0, Football = 1, Seams = 2, Tennis = 3, Halves = 4 };
+// How the surface takes the light: satin is what every material without a look gets.
+enum class Finish { Satin = 0, Glossy = 1, Matte = 2 };
 
 struct Material {
   engine::Color color{0.85f, 0.85f, 0.85f, 1};
   Pattern pattern = Pattern::None;
   engine::Color patternColor{1, 1, 1, 1};
+  Panels panels = Panels::None;
+  engine::Color panelColor{1, 1, 1, 1};
+  Finish finish = Finish::Satin;
+  bool glow = false;  // the rarest balls shine in their own colour
 };
 
 // The designer's colour forms ("#rrggbb", "#rrggbbaa", [r, g, b(, a)] in 0..1 or 0..255,
 // {"r", "g", "b"}) and pattern names; false for anything else, leaving `out` as it was.
 bool ParseColor(const nlohmann::ordered_json& j, engine::Color& out);
 bool ParsePattern(const std::string& name, Pattern& out);
+
+// The text of a designer file that only the window reads; nothing when it is missing (an info
+// line) or unreadable (a warning), each line ending with `otherwise`: what the window does instead.
+std::optional<std::string> ReadWindowAsset(const std::filesystem::path& file, const std::string& otherwise);
+// The JSON of such a file's text; nothing, and a warning that ends with `otherwise`, when it is
+// not JSON.
+std::optional<nlohmann::ordered_json> ParseWindowAsset(std::string_view text, const std::string& origin,
+                                                       const std::string& otherwise);
 
 class MaterialTable {
  public:
@@ -36,6 +53,7 @@ class MaterialTable {
 
   Material Get(std::string_view name) const;
   bool Has(std::string_view name) const { return materials_.find(name) != materials_.end(); }
+  void Set(const std::string& name, const Material& material) { materials_[name] = material; }
 
   static Material Fallback(std::string_view name);
 

@@ -19,10 +19,16 @@ class ParticlePool {
 
   // A burst of paper pieces from `at`, thrown up and spread around `up`, in party colours.
   void Confetti(const glm::vec3& at, const glm::vec3& up, int count);
+  // A soft grey-white puff where a ball struck something: round blobs that swell and fade.
+  void Puff(const glm::vec3& at, int count);
+  // A quick burst of glints from `at` in every direction, in `tint` and white: a pick-up taken.
+  void Sparkle(const glm::vec3& at, const glm::vec4& tint, int count);
   // Moves every particle on by `seconds` (gravity, air drag, flutter) and retires the old ones.
   void Update(float seconds);
   // Appends each live particle as a quad facing the camera (`right` and `up` are the camera's
-  // axes in the world) in the stream layout: position xyz, colour rgba, uv.
+  // axes in the world) in the stream layout: position xyz, colour rgba, uv. Paper has the flat
+  // uv (0.5, 0.5), a puff its corners and a glint v from 0 to 1 across, so one round-blob draw
+  // shows all three.
   void AppendQuads(const glm::vec3& right, const glm::vec3& up, std::vector<float>& out) const;
 
   std::size_t alive() const { return alive_; }
@@ -33,6 +39,14 @@ class ParticlePool {
     glm::vec3 position, velocity;
     glm::vec4 colour;
     float age, life, size, angle, spin;
+    enum class Kind : unsigned char {
+      Paper,  // a fluttering piece of confetti
+      Puff,   // a round, swelling blob of dust
+      Spark,  // a soft streak along its flight
+    };
+    Kind kind;
+    bool puff() const { return kind == Kind::Puff; }
+    bool spark() const { return kind == Kind::Spark; }
   };
   // The live particles, for tests.
   const Particle* begin() const { return particles_.data(); }

@@ -1,5 +1,6 @@
 #include "frontend/PortraitRenderer.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -108,44 +109,47 @@ class SavedState {
 
 }  // namespace
 
-PortraitRenderer::PortraitRenderer(CharacterLooks looks) : looks_(std::move(looks)) {}
+static_assert(PortraitRenderer::kPatterns == SceneRenderer::kPatterns);
 
-PortraitRenderer::~PortraitRenderer() {
-  glDeleteFramebuffers(1, &frame_);
-  glDeleteRenderbuffers(1, &colour_);
-  glDeleteRenderbuffers(1, &depth_);
-}
+PortraitRenderer::PortraitRenderer(CharacterLooks looks) : looks_(std::move(looks)) {}
 
 bool PortraitRenderer::IsPortrait(std::string_view name) { return name.find("skin") != std::string_view::npos; }
 
-bool PortraitRenderer::Ready() {
-  if (state_ != State::Untried) return state_ == State::Ready;
-  state_ = State::Failed;
+ShaderProgram* PortraitRenderer::LitFor(Pattern pattern) {
+  const std::size_t i = std::min(static_cast<std::size_t>(pattern), lit_.size() - 1);
+  if (built_[i]) return built_[i] > 0 ? &lit_[i] : nullptr;
+  built_[i] = -1;
   try {
-    lit_.Build("portrait", shaders::kLitVertex, shaders::kLitFragment);
+    lit_[i].Build("portrait", shaders::kLitVertex,
+                  SceneRenderer::LitFragment(static_cast<int>(i), false, false).c_str());
   } catch (const std::exception& e) {
     engine::Log::Warning(std::string("frontend: portraits are drawn flat: ") + e.what());
-    return false;
+    failed_ = true;
+    return nullptr;
   }
-  glGenRenderbuffers(1, &colour_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+  built_[i] = 1;
+  return &lit_[i];
+}
+
+PortraitRenderer::Target::Target() {
+  glGenRenderbuffers(1, &colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kDrawn, kDrawn);
-  glGenRenderbuffers(1, &depth_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kDrawn, kDrawn);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glGenFramebuffers(1, &frame_);
-  glBindFramebuffer(GL_FRAMEBUFFER, frame_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    engine::Log::Warning("frontend: portraits are drawn flat: no framebuffer to render them into (status " +
-                         std::to_string(status) + ")");
-    return false;
-  }
-  state_ = State::Ready;
-  return true;
+  glGenFramebuffers(1, &frame);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+}
+
+PortraitRenderer::Target::~Target() {
+  glDeleteFramebuffers(1, &frame);
+  glDeleteRenderbuffers(1, &colour);
+  glDeleteRenderbuffers(1, &depth);
 }
 
 const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* customName) {
@@ -156,15 +160,23 @@ const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* cust
 }
 
 SpritePixels PortraitRenderer::Render(std::string_view name) {
+  if (failed_) return {};
   const SavedState saved;
-  if (!Ready()) return {};
 
   // Standing still and smiling, the way the character greets a buyer.
   Rig rig = CharacterPose::RigFor(0, -1, false, false, 0);
   rig.face = Expression::Happy;
   BuildFigure(looks_.Get(name), rig, parts_);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+  // A framebuffer of its own for each portrait, gone as soon as it is read: with one kept,
+  // llvmpipe drew every later frame of the window about 4 ms slower once it had been cleared.
+  const Target target;
+  if (target.status != GL_FRAMEBUFFER_COMPLETE) {
+    engine::Log::Warning("frontend: portraits are drawn flat: no framebuffer to render them into (status " +
+                         std::to_string(target.status) + ")");
+    failed_ = true;
+    return {};
+  }
   glViewport(0, 0, kDrawn, kDrawn);
   glClearColor(0, 0, 0, 0);
   glDepthMask(GL_TRUE);
@@ -180,20 +192,22 @@ SpritePixels PortraitRenderer::Render(std::string_view name) {
   // character's back and sides, a portrait its face.
   const SceneRenderer::SkyColours sky = SceneRenderer::SkyFor(nullptr);
   const glm::vec3 sun = glm::normalize(glm::vec3(0.45f, 0.7f, 0.75f));
-  lit_.Use();
-  lit_.Set("uViewProj", SceneRenderer::Perspective(kFieldOfView, 1, 0.1f, 20) * LookAt(kEye, kTarget));
-  lit_.Set("uLightDir", sun);
-  lit_.Set("uSkyTop", sky.top);
-  lit_.Set("uHorizon", sky.horizon);
-  lit_.Set("uGroundTint", sky.ground);
-  lit_.Set("uCameraPos", kEye);
-  lit_.Set("uFog", glm::vec2(1e4f, 2e4f));  // no haze at arm's length
+  const glm::mat4 viewProj = SceneRenderer::Perspective(kFieldOfView, 1, 0.1f, 20) * LookAt(kEye, kTarget);
   for (const FigurePart& part : parts_) {
-    lit_.Set("uModel", part.local);
-    lit_.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(part.local)));
-    lit_.Set("uColor", ToGlm(part.material.color));
-    lit_.Set("uPattern", static_cast<int>(part.material.pattern));
-    lit_.Set("uPatternColor", ToGlm(part.material.patternColor));
+    ShaderProgram* lit = LitFor(part.material.pattern);
+    if (!lit) return {};
+    lit->Use();
+    lit->Set("uViewProj", viewProj);
+    lit->Set("uLightDir", sun);
+    lit->Set("uSkyTop", sky.top);
+    lit->Set("uHorizon", sky.horizon);
+    lit->Set("uGroundTint", sky.ground);
+    lit->Set("uCameraPos", kEye);
+    lit->Set("uRipple", glm::vec4(0, 0, 0, -1));  // standing still
+    lit->Set("uModel", part.local);
+    lit->Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(part.local)));
+    lit->Set("uColor", ToGlm(part.material.color));
+    lit->Set("uPatternColor", ToGlm(part.material.patternColor));
     MeshFor(part.kind, part.customName).Draw();
   }
 

@@ -4,6 +4,7 @@
 // on a transparent background, into a small picture. The UI keeps the picture per item and asks
 // only for what it shows; where this GL has no usable framebuffer the UI keeps its 2D picture.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "frontend/CharacterFigure.h"
 #include "frontend/CharacterLook.h"
 #include "frontend/GpuMesh.h"
+#include "frontend/MaterialTable.h"
 #include "frontend/ShaderProgram.h"
 #include "frontend/SpriteFactory.h"
 
@@ -28,11 +30,12 @@ class PortraitRenderer {
   // texture, so all the characters together stay near 2 MB). It is drawn at twice that and
   // scaled down, which smooths the edges.
   static constexpr int kSize = 128;
+  // As many patterns as the level's lit shader knows.
+  static constexpr std::size_t kPatterns = 5;
 
   explicit PortraitRenderer(CharacterLooks looks);
   PortraitRenderer(const PortraitRenderer&) = delete;
   PortraitRenderer& operator=(const PortraitRenderer&) = delete;
-  ~PortraitRenderer();
 
   // Whether the UI sprite `name` is a character's portrait ("skin3", ...).
   static bool IsPortrait(std::string_view name);
@@ -42,14 +45,23 @@ class PortraitRenderer {
   SpritePixels Render(std::string_view name);
 
  private:
-  // Builds the framebuffer and shader the first time; false for good once that failed.
-  bool Ready();
+  // A framebuffer at twice kSize with colour and depth, deleted with it.
+  struct Target {
+    Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target();
+    GLuint frame = 0, colour = 0, depth = 0;
+    GLenum status = 0;
+  };
+  // The lit program for a pattern, built the first time it is needed; null when it cannot be.
+  ShaderProgram* LitFor(Pattern pattern);
   const GpuMesh& MeshFor(engine::MeshKind kind, const char* customName);
 
   CharacterLooks looks_;
-  enum class State { Untried, Ready, Failed } state_ = State::Untried;
-  ShaderProgram lit_;
-  GLuint frame_ = 0, colour_ = 0, depth_ = 0;  // drawn at 2 x kSize
+  bool failed_ = false;  // for good: logged once, and the UI keeps its flat pictures
+  std::array<ShaderProgram, kPatterns> lit_;
+  std::array<int, kPatterns> built_{};  // 0 not tried, 1 built, -1 failed
   std::vector<std::uint8_t> drawn_;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;
   std::vector<FigurePart> parts_;

@@ -51,18 +51,57 @@ float RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& half) {
   return tmin;
 }
 
+// Highlight sharpness and strength, rim strength: satin is what every other material has.
+glm::vec3 SurfaceOf(Finish finish) {
+  switch (finish) {
+    case Finish::Glossy:
+      return {90, 0.9f, 0.32f};
+    case Finish::Matte:
+      return {8, 0.05f, 0.06f};
+    case Finish::Satin:
+      break;
+  }
+  return {40, 0.25f, 0.18f};
+}
+
+// A rare ball's light: its own colour, brighter, breathing a little.
+glm::vec4 GlowOf(const Material& m, double now) {
+  if (!m.glow) return glm::vec4(0.0f);
+  const glm::vec3 c = glm::mix(glm::vec3(m.color.r, m.color.g, m.color.b), glm::vec3(1.0f), 0.35f);
+  return {c, 0.32f + 0.12f * static_cast<float>(std::sin(now * 5.0))};
+}
+
 }  // namespace
+
+// The lit fragment shader with its pattern, whether it fogs and whether it has a ball's surface,
+// fixed when it is built. The software rasteriser runs every side of a branch on a uniform, so
+// with these in uniforms each pixel paid for every pattern, the twelve-dot loop included, and for
+// fog nearer than it starts.
+std::string SceneRenderer::LitFragment(int pattern, bool fogged, bool surfaced) {
+  std::string source = shaders::kLitFragment;
+  source.insert(source.find('\n') + 1, "#define PATTERN " + std::to_string(pattern) + "\n#define FOGGED " +
+                                           (fogged ? "1" : "0") + "\n#define SURFACED " + (surfaced ? "1" : "0") +
+                                           "\n");
+  return source;
+}
 
 SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
     : materials_(std::move(materials)), looks_(std::move(looks)) {
+  taken_.reserve(16);
   emittersNow_.reserve(32);
   emittersBefore_.reserve(32);
+  halos_.reserve(16);
   scratch_.reserve(particles_.capacity() * ParticlePool::kFloatsPerParticle);  // a full pool never grows it
-  lit_.Build("lit", shaders::kLitVertex, shaders::kLitFragment);
+  for (std::size_t i = 0; i < lit_.size(); ++i) {
+    const std::size_t kind = i / kPatterns;  // plain, fogged, fogged with a surface
+    lit_[i].Build("lit", shaders::kLitVertex,
+                  LitFragment(static_cast<int>(i % kPatterns), kind >= 1, kind == 2).c_str());
+  }
   unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
   sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   stream_ = std::make_unique<StreamBuffer>(std::initializer_list<int>{3, 4, 2});
   glGenVertexArrays(1, &emptyVao_);
+  dividedBox_ = std::make_unique<GpuMesh>(DividedBox());
 }
 
 SceneRenderer::~SceneRenderer() { glDeleteVertexArrays(1, &emptyVao_); }
@@ -107,9 +146,43 @@ const GpuMesh* SceneRenderer::MeshFor(engine::MeshKind kind, const std::string& 
   return slot.get();
 }
 
-void SceneRenderer::AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material) {
-  const MeshItem item{m, mesh, material, glm::distance(glm::vec3(m[3]), cameraPos_)};
-  (material.color.a < 0.999f ? transparent_ : opaque_).push_back(item);
+SceneRenderer::MeshItem& SceneRenderer::AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material) {
+  const float distance = glm::distance(glm::vec3(m[3]), cameraPos_);
+  // The matrix's Frobenius norm bounds how far it can stretch a vertex, sheared parents included.
+  const glm::vec3 c0(m[0]), c1(m[1]), c2(m[2]);
+  const float scale = std::sqrt(glm::dot(c0, c0) + glm::dot(c1, c1) + glm::dot(c2, c2));
+  auto& list = material.color.a < 0.999f ? transparent_ : opaque_;
+  list.push_back({m, mesh, material, distance});
+  list.back().fogged = distance + mesh->radius() * scale > fog_.x;
+  return list.back();
+}
+
+SceneRenderer::Trail& SceneRenderer::TrailFor(engine::TrailRenderer& trail) {
+  Trail& state = trails_[&trail];
+  if (state.owner.expired()) {
+    state = Trail{};
+    state.owner = trail.weak_from_this();
+    state.clearCount = trail.clearCount();
+  }
+  if (state.clearCount != trail.clearCount()) {  // put back on its tee: no trail, spin or bounce across
+    state.points.Clear();
+    state.bounce.Reset();
+    state.placed = false;
+    state.clearCount = trail.clearCount();
+  }
+  return state;
+}
+
+glm::mat4 SceneRenderer::RollBall(engine::TrailRenderer& trail, const glm::mat4& m, double now) {
+  Trail& state = TrailFor(trail);
+  const glm::vec3 at(m[3]);
+  const float radius = 0.5f * glm::length(glm::vec3(m[0]));  // the sphere mesh is 1 across
+  if (state.placed) state.spin = Roll(state.spin, at - state.last, radius);
+  state.last = at;
+  state.placed = true;
+  glm::vec3 turn;
+  if (state.bounce.Feed(at, now, turn)) particles_.Puff(turn, 20);
+  return glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(state.spin) * glm::translate(glm::mat4(1.0f), -at) * m;
 }
 
 bool SceneRenderer::AddFigure(engine::Transform& body, const glm::mat4& m, double now) {
@@ -131,7 +204,7 @@ bool SceneRenderer::AddFigure(engine::Transform& body, const glm::mat4& m, doubl
   return true;
 }
 
-void SceneRenderer::AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m) {
+void SceneRenderer::AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m, double now) {
   if (emittersNow_.size() == emittersNow_.capacity())
     return;  // more than a screen shows: no burst rather than one a frame
   emittersNow_.push_back(&emitter);
@@ -142,6 +215,29 @@ void SceneRenderer::AddConfettiEmitter(const engine::MeshRenderer& emitter, cons
   toCamera.y = 0;
   if (glm::length(toCamera) > 1e-4f) toCamera = glm::normalize(toCamera);
   particles_.Confetti(at, glm::vec3(0, 1, 0) + 0.35f * toCamera, 90);
+  // The goal's net (the effect's parent) ripples out from the ball that went in.
+  glm::vec3 struck = at;
+  float nearest = 3.0f;
+  for (const auto& [trail, state] : trails_)
+    if (state.placed && glm::distance(state.last, at) < nearest) {
+      nearest = glm::distance(state.last, at);
+      struck = state.last;
+    }
+  ripples_.Start(emitter.transform().parent(), struck, now);
+}
+
+void SceneRenderer::BurstTakenPickups(int width, int height) {
+  for (TakenPickup p : pickups_.EndFrame()) {
+    const glm::vec4 tint =
+        p.kind == PickupKind::Gold ? glm::vec4(1.0f, 0.74f, 0.12f, 1) : glm::vec4(1.0f, 0.9f, 0.3f, 1);
+    particles_.Sparkle(p.world, tint, 40);
+    const glm::vec4 clip = viewProj_ * glm::vec4(p.world, 1);
+    p.onScreen = clip.w > 1e-4f;
+    if (p.onScreen)
+      p.screen = {(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width),
+                  (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(height)};
+    taken_.push_back(p);
+  }
 }
 
 void SceneRenderer::DrawParticles(double now, const glm::mat4& view) {
@@ -155,7 +251,7 @@ void SceneRenderer::DrawParticles(double now, const glm::mat4& view) {
   particles_.AppendQuads(right, up, scratch_);
   unlit_.Use();
   unlit_.Set("uViewProj", viewProj_);
-  unlit_.Set("uMode", 0);
+  unlit_.Set("uMode", 1);  // confetti has flat uvs and draws solid; a puff's corners round it
   stream_->Draw(scratch_);
 }
 
@@ -164,6 +260,8 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
   if (!object.activeInHierarchy()) return;
   glm::mat4 m = glm::translate(parent, ToGlm(t.localPosition())) * glm::mat4_cast(ToGlm(t.localRotation()));
   m = glm::scale(m, ToGlm(t.localScale()));
+  if (&t == slide_.board()) m = glm::translate(glm::mat4(1.0f), slide_.offset()) * m;
+  pickups_.See(object, glm::vec3(m[3]));
   // A character is drawn as one figure in its root's frame, in place of the body capsule and
   // head sphere its template gives the game.
   bool character = false;
@@ -179,10 +277,13 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
     m = m * poses_.Update(*animator, now).body;
     casters_.push_back({glm::vec3(m[3]), 0.45f * std::max(0.3f, glm::length(glm::vec3(m[0]))), &t});
   }
+  // A ball (the object that trails) is drawn turned by the way it has rolled.
+  engine::TrailRenderer* trail = object.GetComponent<engine::TrailRenderer>();
+  const glm::mat4 rolled = trail ? RollBall(*trail, m, now) : m;
   for (engine::MeshRenderer* r : object.GetComponents<engine::MeshRenderer>()) {
     if (!r->enabled() || !r->visible) continue;
     if (r->material == "Confetti") {
-      AddConfettiEmitter(*r, m);
+      AddConfettiEmitter(*r, m, now);
       continue;
     }
     Material material = materials_.Get(r->material);
@@ -190,8 +291,14 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
       const glm::vec4 c = Multiply(material.color, *r->color);
       material.color = {c.r, c.g, c.b, c.a};
     }
-    AddMesh(m, MeshFor(r->mesh, r->meshName), material);
     const glm::vec3 at(m[3]);
+    NetRipples::Wave wave;
+    if (r->mesh == engine::MeshKind::Box && ripples_.any() && ripples_.Find(&t, m, now, wave))
+      AddMesh(m, dividedBox_.get(), material).wave = wave;
+    else
+      AddMesh(rolled, MeshFor(r->mesh, r->meshName), material);
+    if (material.glow && halos_.size() < halos_.capacity())
+      halos_.push_back({at, 0.5f * glm::length(glm::vec3(m[0])), GlowOf(material, now)});
     if (r->mesh == engine::MeshKind::Sphere && r->castShadow)
       casters_.push_back({at, 0.5f * std::max(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[2]))), &t});
     else if (r->mesh == engine::MeshKind::Box || r->mesh == engine::MeshKind::Plane ||
@@ -213,59 +320,94 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDepthMask(GL_TRUE);
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  sky_.Use();
-  sky_.Set("uSkyTop", sky.top);
-  sky_.Set("uHorizon", sky.horizon);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  if (!camera) return;
+  taken_.clear();
+  // The sky lies on the far plane and is drawn after the opaque meshes, so only the pixels they
+  // leave uncovered are shaded for it.
+  const auto drawSky = [&] {
+    sky_.Use();
+    sky_.Set("uSkyTop", sky.top);
+    sky_.Set("uHorizon", sky.horizon);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  };
+  if (!camera) {
+    glDisable(GL_DEPTH_TEST);
+    drawSky();
+    return;
+  }
 
   const glm::mat4 view = ViewMatrix(*camera);
   viewProj_ = ProjectionMatrix(*camera, width, height) * view;
   cameraPos_ = ToGlm(camera->transform().position());
+  fog_ = glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60);
   opaque_.clear();
   transparent_.clear();
   grounds_.clear();
   casters_.clear();
+  halos_.clear();
   const double now = world.time().unscaledTime;
+  ripples_.Expire(now);
+  slide_.Update(world, camera, now);
+  pickups_.BeginFrame();
   for (const auto& object : world.objects())
     if (!object->transform().parent()) Walk(object->transform(), glm::mat4(1.0f), now);
   poses_.Prune();
+  BurstTakenPickups(width, height);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
-  lit_.Use();
-  lit_.Set("uViewProj", viewProj_);
-  lit_.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
-  lit_.Set("uSkyTop", sky.top);
-  lit_.Set("uHorizon", sky.horizon);
-  lit_.Set("uGroundTint", sky.ground);
-  lit_.Set("uCameraPos", cameraPos_);
-  lit_.Set("uFog", glm::vec2(camera->farClip * 0.08f + 20, camera->farClip * 0.2f + 60));
+  for (ShaderProgram& lit : lit_) {
+    lit.Use();
+    lit.Set("uViewProj", viewProj_);
+    lit.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
+    lit.Set("uSkyTop", sky.top);
+    lit.Set("uHorizon", sky.horizon);
+    lit.Set("uGroundTint", sky.ground);
+    lit.Set("uCameraPos", cameraPos_);
+    lit.Set("uFog", fog_);
+  }
+  ShaderProgram* inUse = &lit_.back();
   auto drawItem = [&](const MeshItem& item) {
-    lit_.Set("uModel", item.model);
-    lit_.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
-    lit_.Set("uColor", ToGlm(item.material.color));
-    lit_.Set("uPattern", static_cast<int>(item.material.pattern));
-    lit_.Set("uPatternColor", ToGlm(item.material.patternColor));
+    const Material& material = item.material;
+    const bool surfaced = material.panels != Panels::None || material.finish != Finish::Satin || material.glow;
+    const std::size_t kind = surfaced ? 2 : item.fogged ? 1 : 0;
+    ShaderProgram& lit = lit_[std::min(static_cast<std::size_t>(material.pattern), kPatterns - 1) + kind * kPatterns];
+    if (&lit != inUse) lit.Use();
+    inUse = &lit;
+    lit.Set("uModel", item.model);
+    lit.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
+    lit.Set("uColor", ToGlm(material.color));
+    if (material.pattern != Pattern::None) lit.Set("uPatternColor", ToGlm(material.patternColor));
+    if (surfaced) {
+      lit.Set("uPanels", static_cast<int>(material.panels));
+      lit.Set("uPanelColor", ToGlm(material.panelColor));
+      lit.Set("uSurface", SurfaceOf(material.finish));
+      lit.Set("uGlow", GlowOf(material, now));
+    }
+    lit.Set("uRipple", item.wave.centreAndAge);
+    if (item.wave.centreAndAge.w >= 0) {
+      lit.Set("uRippleScale", item.wave.scale);
+      lit.Set("uRippleAxis", item.wave.axis);
+    }
     item.mesh->Draw();
   };
   for (const MeshItem& item : opaque_) drawItem(item);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  drawSky();
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
   DrawShadows();
   std::sort(transparent_.begin(), transparent_.end(),
             [](const MeshItem& a, const MeshItem& b) { return a.distance > b.distance; });
-  lit_.Use();
+  inUse = nullptr;  // the shadows' program is in use now
   glEnable(GL_CULL_FACE);
   for (const MeshItem& item : transparent_) drawItem(item);
   glDisable(GL_CULL_FACE);
+  DrawHalos();
   DrawLines(world, cameraPos_);
   DrawTrails(world, cameraPos_);
   DrawParticles(now, view);
@@ -375,21 +517,13 @@ void SceneRenderer::DrawLines(engine::World& world, const glm::vec3& cameraPos) 
 void SceneRenderer::DrawTrails(engine::World& world, const glm::vec3& cameraPos) {
   const double now = world.time().time;
   for (engine::TrailRenderer* trail : world.FindObjectsOfType<engine::TrailRenderer>()) {
-    Trail& state = trails_[trail];
-    if (state.owner.expired()) state = Trail{trail->weak_from_this(), trail->clearCount(), {}};
-    if (state.clearCount != trail->clearCount()) {
-      state.points.clear();
-      state.clearCount = trail->clearCount();
-    }
+    Trail& state = TrailFor(*trail);
     const glm::vec3 at = ToGlm(trail->transform().position());
     if (trail->enabled() && trail->emitting &&
         (state.points.empty() || glm::distance(state.points.back().position, at) > 0.03f))
-      state.points.push_back({at, now});
+      state.points.Push(at, now);
   }
   scratch_.clear();
-  std::vector<glm::vec3> points;
-  std::vector<float> widths;
-  std::vector<glm::vec4> colours;
   for (auto it = trails_.begin(); it != trails_.end();) {
     auto owner = it->second.owner.lock();
     if (!owner) {
@@ -397,22 +531,12 @@ void SceneRenderer::DrawTrails(engine::World& world, const glm::vec3& cameraPos)
       continue;
     }
     const engine::TrailRenderer& trail = *it->first;
-    auto& pts = it->second.points;
+    TrailRing& points = it->second.points;
     const double life = std::max(0.01f, trail.time);
-    std::erase_if(pts, [&](const TrailPoint& p) { return now - p.time > life; });
-    if (trail.gameObject().activeInHierarchy() && pts.size() >= 2) {
-      points.clear();
-      widths.clear();
-      colours.clear();
-      for (const TrailPoint& p : pts) {
-        const float fresh = static_cast<float>(1 - (now - p.time) / life);
-        points.push_back(p.position);
-        widths.push_back(trail.width * (0.3f + 0.7f * fresh));
-        glm::vec4 c = ToGlm(trail.color);
-        c.a *= fresh;
-        colours.push_back(c);
-      }
-      AppendRibbon(points, widths, colours, cameraPos, scratch_);
+    points.DropOlderThan(now, life);
+    if (trail.gameObject().activeInHierarchy() && !points.empty()) {
+      const glm::vec3 head = trail.emitting ? ToGlm(trail.transform().position()) : points.back().position;
+      AppendTrailRibbon(points, head, now, life, trail.width, ToGlm(trail.color), cameraPos, scratch_);
     }
     ++it;
   }
@@ -421,6 +545,33 @@ void SceneRenderer::DrawTrails(engine::World& world, const glm::vec3& cameraPos)
   unlit_.Set("uViewProj", viewProj_);
   unlit_.Set("uMode", 0);
   stream_->Draw(scratch_);
+}
+
+void SceneRenderer::DrawHalos() {
+  if (halos_.empty()) return;
+  scratch_.clear();
+  // Camera-facing squares, round and soft in the blob mode, added onto what is behind them.
+  for (const Halo& h : halos_) {
+    const glm::vec3 toCamera = glm::normalize(cameraPos_ - h.position);
+    glm::vec3 side = glm::cross(glm::vec3(0, 1, 0), toCamera);
+    side = glm::length(side) < 1e-4f ? glm::vec3(1, 0, 0) : glm::normalize(side);
+    const glm::vec3 up = glm::cross(toCamera, side);
+    const float r = h.radius * 2.4f;
+    const glm::vec3 c = h.position + toCamera * h.radius;  // in front of the ball, not inside it
+    const glm::vec4 col{h.colour.r, h.colour.g, h.colour.b, 0.45f + h.colour.a};
+    const glm::vec3 corners[4] = {c - side * r - up * r, c + side * r - up * r, c + side * r + up * r,
+                                  c - side * r + up * r};
+    static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i : {0, 1, 2, 0, 2, 3})
+      scratch_.insert(scratch_.end(),
+                      {corners[i].x, corners[i].y, corners[i].z, col.r, col.g, col.b, col.a, kUv[i][0], kUv[i][1]});
+  }
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  unlit_.Use();
+  unlit_.Set("uViewProj", viewProj_);
+  unlit_.Set("uMode", 1);
+  stream_->Draw(scratch_);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 }  // namespace frontend

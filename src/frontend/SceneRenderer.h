@@ -3,6 +3,7 @@
 // materials, soft round shadows under balls and characters, the aim line as a ribbon facing the
 // camera, and fading trails.
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,12 +12,16 @@
 
 #include <glm/glm.hpp>
 
+#include "frontend/BallMotion.h"
+#include "frontend/BoardSlide.h"
 #include "frontend/CharacterFigure.h"
 #include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
 #include "frontend/GpuMesh.h"
 #include "frontend/MaterialTable.h"
+#include "frontend/NetRipple.h"
 #include "frontend/ParticlePool.h"
+#include "frontend/PickupWatch.h"
 #include "frontend/ShaderProgram.h"
 #include "frontend/StreamBuffer.h"
 #include "engine/Camera.h"
@@ -44,6 +49,14 @@ class SceneRenderer {
     glm::vec3 top, horizon, ground;
   };
   static SkyColours SkyFor(const engine::Camera* camera);
+  // The lit fragment shader's source for a pattern (a Pattern's value), with or without fog and a
+  // ball's surface.
+  static std::string LitFragment(int pattern, bool fogged, bool surfaced);
+  // How many patterns the lit shader knows.
+  static constexpr std::size_t kPatterns = 5;
+
+  // The coins and keys the last Draw saw taken (they burst into glints there).
+  const std::vector<TakenPickup>& takenPickups() const { return taken_; }
 
  private:
   struct MeshItem {
@@ -51,6 +64,8 @@ class SceneRenderer {
     const GpuMesh* mesh;
     Material material;
     float distance;
+    NetRipples::Wave wave{{0, 0, 0, -1}, {1, 1, 1}, {0, 0, 1}};  // age below 0: still
+    bool fogged = false;                                         // reaches past where the fog starts
   };
   struct Ground {
     glm::mat4 inverse;
@@ -62,25 +77,37 @@ class SceneRenderer {
     float radius;
     engine::Transform* transform;
   };
-  struct TrailPoint {
-    glm::vec3 position;
-    double time;
-  };
+  // A trail's points and, for a ball, how it has turned and whether it just bounced.
   struct Trail {
     std::weak_ptr<engine::Component> owner;
     std::uint64_t clearCount = 0;
-    std::vector<TrailPoint> points;
+    TrailRing points;
+    glm::quat spin{1, 0, 0, 0};
+    glm::vec3 last{0.0f};
+    bool placed = false;
+    BounceWatch bounce;
+  };
+  struct Halo {
+    glm::vec3 position;
+    float radius;
+    glm::vec4 colour;
   };
 
   void Walk(engine::Transform& t, const glm::mat4& parent, double now);
   // Draws the figure of a character whose animated body is `body`, in the frame `m` of its
   // root; false when `body` is not a character's body.
   bool AddFigure(engine::Transform& body, const glm::mat4& m, double now);
-  void AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material);
+  MeshItem& AddMesh(const glm::mat4& m, const GpuMesh* mesh, const Material& material);
+  Trail& TrailFor(engine::TrailRenderer& trail);
+  // A ball's model matrix turned by its spin so far; a sharp turn since the last frame puffs.
+  glm::mat4 RollBall(engine::TrailRenderer& trail, const glm::mat4& m, double now);
+  // Soft light around the rare balls, added in one draw.
+  void DrawHalos();
   const GpuMesh* MeshFor(engine::MeshKind kind, const std::string& name);
   // A goal's effect objects (material "Confetti") burst into confetti the frame they appear.
-  void AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m);
+  void AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m, double now);
   void DrawParticles(double now, const glm::mat4& view);
+  void BurstTakenPickups(int width, int height);
   void DrawShadows();
   void DrawLines(engine::World& world, const glm::vec3& cameraPos);
   void DrawTrails(engine::World& world, const glm::vec3& cameraPos);
@@ -94,11 +121,21 @@ class SceneRenderer {
   ParticlePool particles_;
   std::vector<const engine::MeshRenderer*> emittersNow_, emittersBefore_;
   double particlesAt_ = -1;
-  ShaderProgram lit_, unlit_, sky_;
+  PickupWatch pickups_;
+  std::vector<TakenPickup> taken_;
+  BoardSlide slide_;
+  // One lit program per pattern (indexed by Pattern), then the same again with fog, then with fog
+  // and a ball's surface (panels, finish, glow).
+  std::array<ShaderProgram, 3 * kPatterns> lit_;
+  glm::vec2 fog_{0.0f};  // start and end distance
+  ShaderProgram unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;
   std::map<const engine::TrailRenderer*, Trail> trails_;
+  NetRipples ripples_;
+  std::unique_ptr<GpuMesh> dividedBox_;
+  std::vector<Halo> halos_;
   CharacterPose poses_;
   std::vector<MeshItem> opaque_, transparent_;
   std::vector<Ground> grounds_;

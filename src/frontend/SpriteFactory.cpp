@@ -45,6 +45,23 @@ class Canvas {
         d.a = a;
       }
   }
+  // This canvas with `right` beside it, as one sprite twice as wide.
+  SpritePixels Beside(const Canvas& right, int border) const {
+    SpritePixels s = Finish(border), r = right.Finish();
+    s.width = size_ * 2;
+    std::vector<std::uint8_t> rows;
+    rows.reserve(s.rgba.size() * 2);
+    const std::size_t stride = static_cast<std::size_t>(size_) * 4;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(size_); ++y) {
+      rows.insert(rows.end(), s.rgba.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                  s.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
+      rows.insert(rows.end(), r.rgba.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                  r.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
+    }
+    s.rgba = std::move(rows);
+    s.shadowX = size_;
+    return s;
+  }
   SpritePixels Finish(int border = 0) const {
     SpritePixels s{size_, size_, {}, border};
     s.rgba.reserve(px_.size() * 4);
@@ -124,6 +141,25 @@ SpritePixels Balloon(bool full) {
 }
 
 // A wrapped box with a ribbon and a bow: the surprise box and its gift.
+// A golden key lying on its side: a round bow with a hole, the shaft, two teeth.
+SpritePixels Key() {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  Canvas cv(SpriteFactory::kSize);
+  const auto key = [&](float x, float y) {
+    const float bow = std::fabs(Circle(x, y, 34, c, 22)) - 9;
+    const float shaft = RoundedBox(x, y, 78, c, 38, 7, 4);
+    const float teeth = std::min(RoundedBox(x, y, 100, c + 14, 6, 12, 2), RoundedBox(x, y, 84, c + 11, 5, 9, 2));
+    return std::min({bow, shaft, teeth});
+  };
+  cv.Paint([&](float x, float y) { return key(x, y) - 3; }, [](float, float) { return Rgba{0.6f, 0.38f, 0.05f, 1}; });
+  cv.Paint(key, [&](float, float y) { return Shade({1.0f, 0.8f, 0.2f, 1}, y, s); });
+  cv.Paint([&](float x, float y) { return RoundedBox(x, y, 70, c - 3, 26, 1.5f, 1.5f); },
+           [](float, float) {
+             return Rgba{1, 1, 0.85f, 0.6f};
+           });
+  return cv.Finish();
+}
+
 SpritePixels Gift() {
   const float s = SpriteFactory::kSize, c = s / 2;
   Canvas cv(SpriteFactory::kSize);
@@ -387,10 +423,112 @@ SpritePixels Hand() {
   return cv.Finish();
 }
 
+// The interface's icons: white shapes the renderer tints, in the style of the panels (round
+// ends, no thin lines, readable at 40 pixels).
+SpritePixels Glyph(std::string_view which) {
+  const float c = SpriteFactory::kSize / 2.0f;
+  Canvas cv(SpriteFactory::kSize);
+  const auto white = [](float, float) { return Rgba{1, 1, 1, 1}; };
+  if (which == "settings") {
+    // A cog: a disc with eight rounded teeth and a hole.
+    cv.Paint(
+        [&](float x, float y) {
+          const float a = std::atan2(y - c, x - c);
+          const float tooth = std::clamp((std::cos(8 * a) - 0.1f) * 2.5f, 0.0f, 1.0f);
+          const float body = std::hypot(x - c, y - c) - (40 + 14 * tooth);
+          return std::max(body, -Circle(x, y, c, c, 17));
+        },
+        white);
+  } else if (which == "sound") {
+    // A speaker and two waves.
+    cv.Paint(
+        [&](float x, float y) {
+          const float box = RoundedBox(x, y, c - 30, c, 12, 15, 3);
+          const float cone =
+              std::max(std::fabs(y - c) - (15 + (x - (c - 22)) * 1.1f), std::max(c - 22 - x, x - (c + 4)));
+          return std::min(box, cone);
+        },
+        white);
+    for (float r : {22.0f, 40.0f})
+      cv.Paint(
+          [&](float x, float y) {
+            const float ring = std::fabs(Circle(x, y, c + 2, c, r)) - 5;
+            return std::max(ring, std::fabs(y - c) - (x - c - 2) * 1.1f);
+          },
+          white);
+  } else if (which == "music") {
+    // Two quavers joined by a beam.
+    const float lx = c - 24, rx = c + 26, ly = c + 32, ry = c + 24;
+    cv.Paint(
+        [&](float x, float y) {
+          const float heads =
+              std::min(std::hypot((x - lx) / 1.25f, y - ly) - 12, std::hypot((x - rx) / 1.25f, y - ry) - 12);
+          const float stems =
+              std::min(RoundedBox(x, y, lx + 12, c - 4, 3.5f, 36, 2), RoundedBox(x, y, rx + 12, c - 12, 3.5f, 36, 2));
+          const float slope = ((c - 48) - (c - 40)) / (rx - lx);
+          const float beam = std::max(std::fabs(y - ((c - 40) + (x - lx - 12) * slope)) - 7,
+                                      std::fabs(x - (lx + rx) / 2 - 12) - (rx - lx) / 2 - 3.5f);
+          return std::min({heads, stems, beam});
+        },
+        white);
+  } else if (which == "store") {
+    // A shopping bag: its body and a handle.
+    cv.Paint(
+        [&](float x, float y) {
+          const float body = RoundedBox(x, y, c, c + 16, 40, 34, 9);
+          const float handle = std::max(std::fabs(Circle(x, y, c, c - 18, 20)) - 5, y - (c - 16));
+          return std::min(body, handle);
+        },
+        white);
+  } else {
+    // Close: a cross of two round-ended bars.
+    cv.Paint(
+        [&](float x, float y) {
+          const float u = (x - c + y - c) * 0.7071f, v = (x - c - (y - c)) * 0.7071f;
+          return std::min(RoundedBox(u, v, 0, 0, 46, 9, 9), RoundedBox(v, u, 0, 0, 46, 9, 9));
+        },
+        white);
+  }
+  return cv.Finish();
+}
+
+// A rounded panel with a soft lower lip, nine-sliced so corners keep their shape; beside it in
+// the same texture, when asked for, its drop shadow: the same box blurred.
+SpritePixels Panel(PanelStyle style) {
+  const float s = SpriteFactory::kSize, c = s / 2;
+  const float r = std::clamp(style.radius, 0.0f, c - 16);  // the corner cell stays inside the sprite
+  Canvas face(SpriteFactory::kSize);
+  face.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 2, c - 2, c - 4, r); },
+             [](float, float) {
+               return Rgba{0.72f, 0.72f, 0.75f, 1};
+             });
+  face.Paint([&](float x, float y) { return RoundedBox(x, y, c, c - 3, c - 2, c - 5, r); },
+             [&](float, float y) {
+               return Shade({1, 1, 1, 1}, y, s);
+             });
+  const int border = static_cast<int>(std::ceil(r)) + 10;
+  if (style.shadowBlur <= 0) return face.Finish(border);
+  const float blur = std::max(1.0f, std::min(style.shadowBlur, c - r - 14));
+  const int margin = static_cast<int>(std::ceil(blur)) + 2;  // the box sits this far inside the sprite's edge
+  const float inset = c - static_cast<float>(margin);
+  Canvas shadow(SpriteFactory::kSize);
+  // Coverage falls off smoothly over the blur on both sides of the box's edge.
+  shadow.Paint([&](float x, float y) { return RoundedBox(x, y, c, c, inset, inset, r) - blur - 0.5f; },
+               [&](float x, float y) {
+                 const float d = RoundedBox(x, y, c, c, inset, inset, r);
+                 const float t = std::clamp(0.5f - d / (2 * blur), 0.0f, 1.0f);
+                 return Rgba{1, 1, 1, t * t * (3 - 2 * t)};
+               });
+  SpritePixels both = face.Beside(shadow, border);
+  both.shadowMargin = margin;
+  return both;
+}
+
 }  // namespace
 
-SpritePixels SpriteFactory::Make(std::string_view name, const CharacterLooks* looks) {
+SpritePixels SpriteFactory::Make(std::string_view name, const CharacterLooks* looks, PanelStyle panel) {
   const float s = kSize, c = s / 2;
+  if (name.rfind("glyph_", 0) == 0) return Glyph(name.substr(6));
   if (Has(name, "switch_on")) return Switch(true);
   if (Has(name, "switch_off")) return Switch(false);
   if (Has(name, "slot_orange")) return Slot(true);
@@ -400,6 +538,7 @@ SpritePixels SpriteFactory::Make(std::string_view name, const CharacterLooks* lo
   if (Has(name, "coin") || Has(name, "gold")) return Coin();
   if (Has(name, "balloon")) return Balloon(!Has(name, "empty"));
   if (Has(name, "gift")) return Gift();
+  if (name == "key") return Key();
   if (Has(name, "cup")) return Cup();
   if (Has(name, "lock")) return Lock();
   if (Has(name, "skin")) return Character(looks ? looks->Get(name) : CharacterLooks::Fallback(name));
@@ -428,16 +567,7 @@ SpritePixels SpriteFactory::Make(std::string_view name, const CharacterLooks* lo
              });
     return cv.Finish();
   }
-  // Rounded panel with a soft lower lip, drawn nine-sliced so corners keep their shape.
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c + 2, c - 2, c - 4, 30); },
-           [](float, float) {
-             return Rgba{0.72f, 0.72f, 0.75f, 1};
-           });
-  cv.Paint([&](float x, float y) { return RoundedBox(x, y, c, c - 3, c - 2, c - 5, 30); },
-           [&](float, float y) {
-             return Shade({1, 1, 1, 1}, y, s);
-           });
-  return cv.Finish(40);
+  return Panel(panel);
 }
 
 }  // namespace frontend

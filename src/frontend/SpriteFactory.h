@@ -17,6 +17,16 @@ struct SpritePixels {
   std::vector<std::uint8_t> rgba;  // top row first
   // Corner size in sprite pixels for nine-slice drawing (rounded panels); 0 stretches the whole.
   int border = 0;
+  // A panel carries its soft shadow in the same texture, right of the face from this column
+  // (so a shadow and its panel are one draw); 0 when there is none. The shadow's box lies
+  // `shadowMargin` pixels inside its half (the blur), so its corners are `border + shadowMargin`.
+  int shadowX = 0, shadowMargin = 0;
+};
+
+// The rounded panel's corner radius, and the blur of its shadow (0: no shadow), in sprite pixels.
+struct PanelStyle {
+  float radius = 30;
+  float shadowBlur = 0;
 };
 
 class SpriteFactory {
@@ -24,9 +34,11 @@ class SpriteFactory {
   static constexpr int kSize = 128;
   // The shape is chosen from words in the name ("switch_on", "switch_off", "slot_orange",
   // "slot_unknown", "hand", "coin", "balloon" (red; "balloon_empty" pale), "gift", "cup", "lock",
-  // "skin" (a character portrait, from `looks` when given), "star", "circle", "ring", "item"/"ball"/"icon");
-  // anything else is a rounded panel.
-  static SpritePixels Make(std::string_view name, const CharacterLooks* looks = nullptr);
+  // "key" (that name alone), "skin" (a character portrait, from `looks` when given), "star", "circle",
+  // "ring", "item"/"ball"/"icon",
+  // and the white interface icons "glyph_settings", "glyph_sound", "glyph_music", "glyph_store",
+  // "glyph_close"); anything else is a rounded panel in `panel`'s style.
+  static SpritePixels Make(std::string_view name, const CharacterLooks* looks = nullptr, PanelStyle panel = {});
 };
 
 }  // namespace frontend

@@ -34,6 +34,7 @@ struct UiWidget {
   engine::Rect hitRect;   // screen pixels, origin bottom-left, as the game sees it
   engine::Rect drawRect;  // the same with the transform's scale applied about the pivot
   float scale = 1;        // canvas scale, for font sizes
+  float angle = 0;        // radians counter-clockwise about drawRect's centre (an effect's lean)
   engine::Image* image = nullptr;
   engine::Text* text = nullptr;
   engine::Button* button = nullptr;
@@ -44,6 +45,8 @@ class UiLayout {
  public:
   void Build(engine::World& world, int width, int height);
   const std::vector<UiWidget>& widgets() const { return widgets_; }
+  // For effects that move what is drawn; the hit rects stay where the game put them.
+  std::vector<UiWidget>& widgets() { return widgets_; }
   // The button a tap at `screen` (pixels, origin bottom-left) lands on: the topmost widget that
   // takes taps, then the nearest button at or above it. Null when the tap hits no button.
   engine::Button* HitTest(engine::Vector2 screen) const;

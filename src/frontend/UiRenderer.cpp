@@ -24,6 +24,12 @@ GLuint Upload(int width, int height, const std::uint8_t* rgba) {
 }
 
 engine::Color Tint(engine::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+float Mix(float a, float b, float k) { return a + (b - a) * k; }
+// `r` scaled by `k` about `centre`.
+engine::Rect ScaledAbout(const engine::Rect& r, engine::Vector2 centre, float k) {
+  return {centre.x + (r.x - centre.x) * k, centre.y + (r.y - centre.y) * k, r.width * k, r.height * k};
+}
+engine::Vector2 Centre(const engine::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 engine::Color Greyed(engine::Color c) {
   const float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
   return {grey * 0.85f + 0.1f, grey * 0.85f + 0.1f, grey * 0.85f + 0.1f, c.a * 0.75f};
@@ -31,12 +37,14 @@ engine::Color Greyed(engine::Color c) {
 
 }  // namespace
 
-UiRenderer::UiRenderer(CharacterLooks looks)
+UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
     : looks_(std::move(looks)),
       portraits_(looks_),
+      theme_(std::move(theme)),
       stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})),
       text_(std::make_unique<TextCache>()) {
   shader_.Build("ui", shaders::kUiVertex, shaders::kUiFragment);
+  solid_.Build("ui solid", shaders::kUiVertex, shaders::kUiSolidFragment);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = {Upload(1, 1, white), 1, 1, 0};
   // The sprites the game's screens use everywhere, drawn once at start.
@@ -53,9 +61,13 @@ const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
   // A character is shown as a render of its model; the flat picture stays where that fails.
   SpritePixels p = PortraitRenderer::IsPortrait(name) ? portraits_.Render(name) : SpritePixels{};
-  if (p.rgba.empty()) p = SpriteFactory::Make(name, &looks_);
-  return sprites_.emplace(name, Sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border})
-      .first->second;
+  if (p.rgba.empty()) {
+    // The theme's blur is in layout units; a panel's corners are drawn at 0.6 of them a sprite pixel.
+    const PanelStyle panel{theme_.cornerRadius, theme_.shadowSoftness / 0.6f};
+    p = SpriteFactory::Make(name, &looks_, panel);
+  }
+  const Sprite sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border, p.shadowX, p.shadowMargin};
+  return sprites_.emplace(name, sprite).first->second;
 }
 
 void UiRenderer::Use(GLuint texture) {
@@ -66,6 +78,9 @@ void UiRenderer::Use(GLuint texture) {
 
 void UiRenderer::Flush() {
   if (batch_.empty()) return;
+  const ShaderProgram& program = bound_ == white_.texture ? solid_ : shader_;
+  if (&program != inUse_) program.Use();
+  inUse_ = &program;
   glBindTexture(GL_TEXTURE_2D, bound_);
   stream_->Draw(batch_);
   batch_.clear();
@@ -77,21 +92,32 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
   const float verts[6][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0},
                              {x0, y0, u0, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
   for (const auto& v : verts) batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], c.r, c.g, c.b, c.a});
+  if (turn_.on) {
+    // Lean the six corners just written about the widget's centre (8 floats a vertex).
+    for (std::size_t i = batch_.size() - 6 * 8; i < batch_.size(); i += 8) {
+      const float dx = batch_[i] - turn_.x, dy = batch_[i + 1] - turn_.y;
+      batch_[i] = turn_.x + dx * turn_.cos - dy * turn_.sin;
+      batch_[i + 1] = turn_.y + dx * turn_.sin + dy * turn_.cos;
+    }
+  }
 }
 
-void UiRenderer::DrawImage(const UiWidget& w) {
+void UiRenderer::DrawImage(const UiWidget& w, const UiMotion::Appearance& look) {
   const engine::Image& image = *w.image;
   const Sprite& sprite = SpriteFor(image.sprite);
   engine::Color colour = image.color;
+  colour.a *= look.alpha;
   engine::Rect r = w.drawRect;
+  r.y -= look.drop * w.scale;
   if (w.button && w.button->enabled() && w.button->gameObject().GetComponent<engine::Image>() == w.image) {
     if (!w.button->interactable) {
       colour = Greyed(colour);
-    } else if (w.button->pressed) {
-      colour = Tint(colour, 0.82f);
-      const float k = 0.04f;
-      r = {r.x + r.width * k / 2, r.y + r.height * k / 2, r.width * (1 - k), r.height * (1 - k)};
+    } else if (const float p = motion_.Press(*w.button, w.button->pressed, Centre(r)); p > 0) {
+      colour = Tint(colour, Mix(1, theme_.pressDarken, p));
+      r = ScaledAbout(r, Centre(r), Mix(1, theme_.pressScale, p));
     }
+    face_ = w.button;
+    faceRect_ = r;
   }
   if (colour.a <= 0.001f || r.width <= 0 || r.height <= 0) return;
   if (image.preserveAspect && sprite.height > 0) {
@@ -102,6 +128,7 @@ void UiRenderer::DrawImage(const UiWidget& w) {
   Use(sprite.texture);
   const float fill = image.fillMethod == engine::Image::FillMethod::None ? 1.0f : image.fillAmount();
   if (fill <= 0) return;
+  const float fu = sprite.faceU();
   if (image.fillMethod == engine::Image::FillMethod::Radial360 && fill < 1) {
     // Clockwise from the top, like a countdown ring running out.
     const int segments = std::max(2, static_cast<int>(std::ceil(64 * fill)));
@@ -113,70 +140,138 @@ void UiRenderer::DrawImage(const UiWidget& w) {
       dy /= m;  // onto the square's edge, so the full ring covers the whole sprite
       x = cx + dx * r.width / 2;
       y = cy + dy * r.height / 2;
-      u = 0.5f + dx / 2;
+      u = (0.5f + dx / 2) * fu;
       v = 0.5f - dy / 2;
     };
     for (int i = 0; i < segments; ++i) {
       float x0, y0, u0, v0, x1, y1, u1, v1;
       point(2 * engine::math::kPi * fill * static_cast<float>(i) / static_cast<float>(segments), x0, y0, u0, v0);
       point(2 * engine::math::kPi * fill * static_cast<float>(i + 1) / static_cast<float>(segments), x1, y1, u1, v1);
-      const float fan[3][4] = {{cx, cy, 0.5f, 0.5f}, {x0, y0, u0, v0}, {x1, y1, u1, v1}};
+      const float fan[3][4] = {{cx, cy, 0.5f * fu, 0.5f}, {x0, y0, u0, v0}, {x1, y1, u1, v1}};
       for (const auto& v : fan)
         batch_.insert(batch_.end(), {v[0], v[1], v[2], v[3], colour.r, colour.g, colour.b, colour.a});
     }
     return;
   }
   if (image.fillMethod == engine::Image::FillMethod::Horizontal && fill < 1) {
-    Quad(r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill, 1, colour);
+    Quad(r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill * fu, 1, colour);
     return;
   }
+  // Only a solid panel casts a shadow: under a see-through one it would show as a dark blot.
+  if (sprite.shadowX > 0 && image.color.a > 0.9f) Shadow(r, sprite, colour.a, w.scale);
   Rectangle(r, sprite, colour, w.scale);
+}
+
+void UiRenderer::Shadow(const engine::Rect& r, const Sprite& sprite, float alpha, float scale) {
+  // The shadow's box sits `shadowMargin` sprite pixels inside its cell, so the cell grows by as
+  // much on the screen, at the scale the corners are drawn; then it drops below the panel.
+  const float grow = static_cast<float>(sprite.shadowMargin) * scale * 0.6f;
+  const float drop = theme_.shadowOffset * scale;
+  const engine::Rect s{r.x - grow, r.y - grow - drop, r.width + 2 * grow, r.height + 2 * grow};
+  engine::Color c = theme_.shadowColor;
+  c.a *= alpha;
+  // Its middle lies under the solid face: only the rim is drawn (fill is what costs on a
+  // software renderer).
+  NineSlice(s, sprite, sprite.border + sprite.shadowMargin, sprite.faceU(), 1, c, scale, false);
 }
 
 void UiRenderer::Rectangle(const engine::Rect& r, const Sprite& sprite, const engine::Color& colour, float scale) {
   Use(sprite.texture);
   if (sprite.border > 0) {
-    // Nine-slice: corners keep their size, edges and the middle stretch.
-    const float b = std::min({static_cast<float>(sprite.border) * scale * 0.6f, r.width / 2, r.height / 2});
-    const float bu = static_cast<float>(sprite.border) / static_cast<float>(sprite.width);
-    const float xs[4] = {r.x, r.x + b, r.x + r.width - b, r.x + r.width};
-    const float ys[4] = {r.y, r.y + b, r.y + r.height - b, r.y + r.height};
-    const float us[4] = {0, bu, 1 - bu, 1};
-    const float vs[4] = {1, 1 - bu, bu, 0};  // v runs top-down
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) Quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], colour);
+    NineSlice(r, sprite, sprite.border, 0, sprite.faceU(), colour, scale);
     return;
   }
-  Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, colour);
+  Quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, sprite.faceU(), 1, colour);
 }
 
-void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame) {
+void UiRenderer::NineSlice(const engine::Rect& r, const Sprite& sprite, int border, float u0, float u1,
+                           const engine::Color& colour, float scale, bool middle) {
+  // Corners keep their size, edges and the middle stretch.
+  const float b = std::min({static_cast<float>(border) * scale * 0.6f, r.width / 2, r.height / 2});
+  const float bu = static_cast<float>(border) / static_cast<float>(sprite.width);
+  const float bv = static_cast<float>(border) / static_cast<float>(sprite.height);
+  const float xs[4] = {r.x, r.x + b, r.x + r.width - b, r.x + r.width};
+  const float ys[4] = {r.y, r.y + b, r.y + r.height - b, r.y + r.height};
+  const float us[4] = {u0, u0 + bu, u1 - bu, u1};
+  const float vs[4] = {1, 1 - bv, bv, 0};  // v runs top-down
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      if (middle || i != 1 || j != 1)
+        Quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], colour);
+}
+
+void UiRenderer::DrawText(const UiWidget& w, std::int64_t frame, const UiMotion::Appearance& look) {
   const engine::Text& label = *w.text;
   if (label.color.a <= 0.001f) return;
-  const engine::Rect& r = w.drawRect;
-  const float scale = w.scale * (w.hitRect.height > 0 ? r.height / w.hitRect.height : 1.0f);
-  const int px = static_cast<int>(std::lround(static_cast<float>(label.fontSize) * scale));
+  engine::Rect r = w.drawRect;
+  r.y -= look.drop * w.scale;
+  float scale = w.scale * (w.hitRect.height > 0 ? r.height / w.hitRect.height : 1.0f);
   engine::Color colour = label.color;
-  if (engine::Button* b = w.object->GetComponentInParent<engine::Button>(); b && !b->interactable) colour.a *= 0.6f;
+  colour.a *= look.alpha;
+  bool bold = label.bold;
+  const engine::Button* b = w.object->GetComponentInParent<engine::Button>();
+  if (b && !b->interactable) colour.a *= 0.6f;
+  // A button's caption: the theme's font, and the theme's ink where the game left plain black.
+  const bool caption = b && &b->gameObject() != w.object;
+  if (caption) {
+    scale *= theme_.captionScale;
+    bold = bold || theme_.captionBold;
+    if (colour.r < 0.02f && colour.g < 0.02f && colour.b < 0.02f)
+      colour = {theme_.captionColor.r, theme_.captionColor.g, theme_.captionColor.b, colour.a};
+  }
+  // It gives with its button.
+  engine::Vector2 centre;
+  if (const float p = motion_.PressOf(b, &centre); p > 0) {
+    r = ScaledAbout(r, centre, Mix(1, theme_.pressScale, p));
+    scale *= Mix(1, theme_.pressScale, p);
+    colour = Tint(colour, Mix(1, theme_.pressDarken, p));
+  }
+  const int px = static_cast<int>(std::lround(static_cast<float>(label.fontSize) * scale));
+  const IconRule* icon =
+      theme_.IconFor(w.object->name(), caption ? b->gameObject().name() : std::string_view{}, label.text);
+  if (icon && icon->place == IconPlace::Replace) {
+    // The icon alone, in the middle of its button (or of the label's own rect).
+    const engine::Rect& face = caption && face_ == b ? faceRect_ : r;
+    const float side = std::min(face.width, face.height) * 0.62f;
+    const engine::Vector2 c = Centre(face);
+    Use(SpriteFor(IconSprite(icon->icon)).texture);
+    Quad(c.x - side / 2, c.y - side / 2, c.x + side / 2, c.y + side / 2, 0, 0, 1, 1, colour);
+    return;
+  }
   // The focused field's caret blinks twice a second.
   std::string beforeCaret;
   const bool caret = w.field && (frame / 30) % 2 == 0;
   if (caret) beforeCaret = w.field->text().substr(0, w.field->caret());
-  Label(r, label.text, px, label.bold, label.alignment, colour, frame, caret ? &beforeCaret : nullptr);
+  Label(r, motion_.Shown(label, w.object->name()), px, bold, label.alignment, colour, frame,
+        caret ? &beforeCaret : nullptr, icon ? &SpriteFor(IconSprite(icon->icon)) : nullptr);
 }
 
 void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, bool bold,
                        engine::Text::Alignment alignment, const engine::Color& colour, std::int64_t frame,
-                       const std::string* beforeCaret) {
-  const TextTexture* t = text_->Get(text, px, bold, alignment, static_cast<int>(std::ceil(r.width)), frame);
+                       const std::string* beforeCaret, const Sprite* icon) {
+  // An icon before the text takes a square a little taller than the letters and a gap.
+  const float iconSide = icon ? static_cast<float>(px) * 1.25f : 0.0f, lead = icon ? iconSide * 1.25f : 0.0f;
+  const int wrap = static_cast<int>(std::ceil(std::max(1.0f, r.width - lead)));
+  const TextTexture* t = text_->Get(text, px, bold, alignment, wrap, frame);
   if (!t && !beforeCaret) return;
   const float tw = t ? static_cast<float>(t->width) : 0.0f,
               th = t ? static_cast<float>(t->height) : static_cast<float>(px);
-  float x = r.x + (r.width - tw) / 2;
-  if (alignment == engine::Text::Alignment::Left) x = r.x;
+  float x = r.x + (r.width - tw + lead) / 2;
+  if (alignment == engine::Text::Alignment::Left) x = r.x + lead;
   if (alignment == engine::Text::Alignment::Right) x = r.x + r.width - tw;
   const float y = std::round(r.y + (r.height - th) / 2);
   x = std::round(x);
+  if (icon) {
+    // A wrapped label's texture is as wide as its widest line, aligned inside: the icon goes
+    // just before the letters, which start where the line's own width leaves them.
+    const float ink = std::min(tw, static_cast<float>(text_->Measure(text, px, bold)));
+    const float start = alignment == engine::Text::Alignment::Left    ? x
+                        : alignment == engine::Text::Alignment::Right ? x + tw - ink
+                                                                      : x + (tw - ink) / 2;
+    const float iy = r.y + (r.height - iconSide) / 2;
+    Use(icon->texture);
+    Quad(start - lead, iy, start - lead + iconSide, iy + iconSide, 0, 0, 1, 1, colour);
+  }
   if (t) {
     Use(t->texture);
     Quad(x, y, x + tw, y + th, 0, 0, 1, 1, colour);
@@ -191,20 +286,39 @@ void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, b
 }
 
 void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height,
-                      std::int64_t frame) {
+                      std::int64_t frame, float seconds, std::string_view scene) {
+  motion_.BeginFrame(seconds, scene);
+  face_ = nullptr;
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const glm::vec2 screen(static_cast<float>(width), static_cast<float>(height));
+  solid_.Use();
+  solid_.Set("uScreen", screen);
   shader_.Use();
-  shader_.Set("uScreen", glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+  shader_.Set("uScreen", screen);
   shader_.Set("uTexture", 0);
+  inUse_ = &shader_;
   glActiveTexture(GL_TEXTURE0);
   bound_ = 0;
   for (const UiWidget& w : layout.widgets()) {
-    if (w.image) DrawImage(w);
-    if (w.text) DrawText(w, frame);
+    const UiMotion::Appearance look = motion_.Appear(*w.object);
+    if (look.alpha <= 0.001f) continue;
+    if (w.angle != 0)
+      turn_ = {true, std::cos(w.angle), std::sin(w.angle), w.drawRect.x + w.drawRect.width / 2,
+               w.drawRect.y + w.drawRect.height / 2};
+    if (w.image) DrawImage(w, look);
+    if (w.text) DrawText(w, frame, look);
+    turn_ = {};
+  }
+  // A new scene comes in from the theme's colour, under the service kits' overlay.
+  if (const float cover = motion_.SceneCover(); cover > 0.001f) {
+    Use(white_.texture);
+    engine::Color c = theme_.fadeColor;
+    c.a *= cover;
+    Quad(0, 0, static_cast<float>(width), static_cast<float>(height), 0, 0, 1, 1, c);
   }
   const float overlayScale = std::min(static_cast<float>(width) / 1080.0f, static_cast<float>(height) / 1920.0f);
   for (const OverlayItem& item : overlay) {
@@ -214,6 +328,7 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
       Label(item.rect, item.text, item.fontPx, item.bold, engine::Text::Alignment::Center, item.colour, frame);
   }
   Flush();
+  motion_.EndFrame();
   text_->DropUnused(frame);
   glDisable(GL_BLEND);
 }

@@ -127,6 +127,9 @@ class PromoServer::Http {
     // Answers still on their way back from the store threads land in the event queues; the
     // queues go before anything their sessions touch as they are destroyed.
     storePool_.join();
+    // Reports still in the group commit are called back soon: commits take milliseconds, and
+    // a failed one answers too.
+    while (storeWaiting_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     retryTimer_.reset();
     acceptor_.reset();
     guards_.clear();
@@ -507,6 +510,12 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
     }
     if (http_.storeWaiting_ >= http_.limits_.storeQueue) return Respond(Refusal(503, "store busy"), false);
     ++http_.storeWaiting_;
+    // A report holds no thread while it waits for its commit: the group commit calls back.
+    if (*endpoint_ == Endpoint::Report) {
+      return service.ReportRedemption(body, client_, [self = shared_from_this()](ServiceAnswer answer) {
+        self->AnswerFromStore(std::move(answer));
+      });
+    }
     asio::post(http_.storePool_, [self = shared_from_this(), body = std::move(body)]() mutable {
       PromoService& service = self->http_.owner_.service_;
       ServiceAnswer answer;
@@ -519,19 +528,23 @@ class PromoServer::Http::Session : public std::enable_shared_from_this<Session> 
             answer = service.PlayerRedemptions(body, self->client_);
             break;
           case Endpoint::Report:
-            answer = service.ReportRedemption(body, self->client_);
-            break;
+            break;  // answered above
         }
       } catch (const std::exception& e) {
         engine::Log::Error(std::string("promo server: ") + e.what());
         answer = Refusal(500, "internal error");
       }
-      --self->http_.storeWaiting_;
-      const auto executor = self->Executor();
-      asio::post(executor, [self = std::move(self), answer = std::move(answer)]() mutable {
-        self->Respond(std::move(answer), false);
-      });
+      self->AnswerFromStore(std::move(answer));
     });
+  }
+
+  // From a store thread: the answer goes out on this connection's own thread. Counted off
+  // only once it is in that thread's queue, which the server may then take down.
+  void AnswerFromStore(ServiceAnswer answer) {
+    asio::post(Executor(), [self = shared_from_this(), answer = std::move(answer)]() mutable {
+      self->Respond(std::move(answer), false);
+    });
+    --http_.storeWaiting_;
   }
 
   void Refuse(int status, std::string_view why) { Respond(Refusal(status, why), true); }

@@ -50,7 +50,7 @@ class PromoServer {
     std::size_t connections = 16384;                  // open at once, in all
     std::size_t connectionsPerAddress = 128;          // open at once from one client address
     std::size_t keepAliveRequests = 1000;             // then the connection is closed
-    std::size_t storeQueue = 2048;                    // requests waiting for a store thread; more are answered 503
+    std::size_t storeQueue = 2048;                    // requests waiting for the store; more are answered 503
   };
 
   struct Options {
@@ -58,7 +58,7 @@ class PromoServer {
     int port = 0;  // 0: a free port
     std::string base = "/FR";
     int threads = 0;        // event threads; 0: one per core
-    int storeThreads = 64;  // threads that may wait on the database at once
+    int storeThreads = 64;  // threads that may wait on a database read at once (reports hold none)
     Limits limits;
     // Peers whose X-Forwarded-For names the client (the nginx in front). Their own connections
     // are not held to the per-address cap: every player arrives through them.

@@ -1,6 +1,8 @@
 #include "promo/PromoService.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "system/Log.h"
 #include "promo/PromoAnswers.h"
@@ -83,24 +85,50 @@ ServiceAnswer PromoService::PlayerRedemptions(std::string_view body, const std::
 }
 
 ServiceAnswer PromoService::ReportRedemption(std::string_view body, const std::string& address) {
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::optional<ServiceAnswer> result;
+  ReportRedemption(body, address, [&](ServiceAnswer answer) {
+    // Notified under the lock: this frame may go the moment it is released.
+    std::lock_guard lock(mutex);
+    result = std::move(answer);
+    answered.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  answered.wait(lock, [&] { return result.has_value(); });
+  return std::move(*result);
+}
+
+void PromoService::ReportRedemption(std::string_view body, const std::string& address, Answer answer) {
   auto form = ReadRedemptionReport(body);
-  if (!form.request) return BadForm(form.error);
+  if (!form.request) return answer(BadForm(form.error));
   RedemptionReport& r = *form.request;
   std::string note = Who(r.game, r.player) + " code=" + std::to_string(r.codeId);
-  if (const int wait = reportLimiter_.Wait(address)) return RateLimited(std::move(note), wait);
-  try {
-    switch (batcher_.Record({r.game, r.player, r.codeId, UtcNow()})) {
+  if (const int wait = reportLimiter_.Wait(address)) return answer(RateLimited(std::move(note), wait));
+  batcher_.Submit({r.game, r.player, r.codeId, UtcNow()}, [note = std::move(note), answer = std::move(answer)](
+                                                              RecordOutcome outcome, std::exception_ptr error) {
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const PromoStoreError& e) {
+        return answer(StoreDown(e, note));
+      } catch (const std::exception& e) {
+        engine::Log::Error(std::string("promo store: ") + e.what());
+      } catch (...) {
+        engine::Log::Error("promo store: an unknown failure");
+      }
+      return answer({500, Status(kFaildServer), note + " failed"});
+    }
+    switch (outcome) {
       case RecordOutcome::Recorded:
-        return {200, Status(kSccessfull), std::move(note) + " recorded"};
+        return answer({200, Status(kSccessfull), note + " recorded"});
       case RecordOutcome::Repeated:
-        return {200, Status(kSccessfullSccessfull), std::move(note) + " repeated"};
+        return answer({200, Status(kSccessfullSccessfull), note + " repeated"});
       case RecordOutcome::UnknownCode:
         break;
     }
-    return {200, Status(kFaildServer), std::move(note) + " unknown code"};
-  } catch (const PromoStoreError& e) {
-    return StoreDown(e, std::move(note));
-  }
+    answer({200, Status(kFaildServer), note + " unknown code"});
+  });
 }
 
 }  // namespace promo

@@ -62,6 +62,10 @@ class PromoService {
   std::optional<ServiceAnswer> CodeTableFromMemory(std::string_view body);
   ServiceAnswer PlayerRedemptions(std::string_view body, const std::string& address);
   ServiceAnswer ReportRedemption(std::string_view body, const std::string& address);
+  // The same without waiting: `answer` gets it at once for a report refused before the store,
+  // else on the group commit's thread once the report is on disk (it must be quick).
+  using Answer = std::function<void(ServiceAnswer)>;
+  void ReportRedemption(std::string_view body, const std::string& address, Answer answer);
 
   // The code sets or campaign were changed by this process.
   void TablesChanged() { cache_.Invalidate(); }

@@ -18,11 +18,16 @@ std::unique_ptr<PromoStore> OpenPromoStore(const StoreLocation& location) {
                                            options);
   }
   const std::string file = location.sqliteFile.empty() ? DefaultPromoDatabase() : location.sqliteFile;
-  // Only the first connection may create the file; a reader opened later finds it there.
+  // The first connection is the store's writer and the only one that may create the file;
+  // a reader opened later finds it there.
   auto first = std::make_shared<std::atomic<bool>>(true);
   const bool create = !location.mustExist;
   return std::make_unique<SqlPromoStore>(
-      [file, first, create] { return std::make_unique<SqliteConnection>(file, create && first->exchange(false)); },
+      [file, first, create] {
+        const bool writer = first->exchange(false);
+        return std::make_unique<SqliteConnection>(file, create && writer,
+                                                  writer ? std::optional(SqliteConnection::Writer{}) : std::nullopt);
+      },
       options);
 }
 

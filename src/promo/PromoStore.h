@@ -4,7 +4,8 @@
 // instances sharing one database). Both create and migrate their schema when opened.
 //
 // Only code digests are stored, never plain codes. Every call is safe from any thread; each
-// write is one transaction, committed and durable before the call returns. Failures of the
+// write is one transaction, committed and durable before the call returns (WriteRedemptions:
+// once Flush() has returned). Failures of the
 // database raise PromoStoreError with a message that names the operation.
 
 #include <cstdint>
@@ -81,6 +82,14 @@ class PromoStore {
 
   // All of them in one transaction (reports arriving together share one durable commit).
   virtual std::vector<RecordOutcome> RecordRedemptions(const std::vector<RedemptionToRecord>& batch) = 0;
+  // The same in two steps, for the group commit: WriteRedemptions commits the batch, and its
+  // reports are on disk once a Flush() called after that has returned. Flush() may run on
+  // another thread beside the next WriteRedemptions, so one batch's disk flush overlaps the
+  // next batch. A store whose commits are durable as they return needs neither.
+  virtual std::vector<RecordOutcome> WriteRedemptions(const std::vector<RedemptionToRecord>& batch) {
+    return RecordRedemptions(batch);
+  }
+  virtual void Flush() {}
   // The newest first when `limit` is given (at most that many), else all, oldest first.
   virtual std::vector<Redemption> Redemptions(const std::string& game, const std::optional<std::string>& player,
                                               std::optional<int32_t> limit) = 0;

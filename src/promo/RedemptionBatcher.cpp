@@ -1,79 +1,107 @@
 #include "promo/RedemptionBatcher.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace promo {
 
-RedemptionBatcher::RedemptionBatcher(PromoStore& store, std::size_t maxBatch, std::chrono::microseconds gather)
-    : store_(store), maxBatch_(std::max<std::size_t>(maxBatch, 1)), gather_(gather) {}
+RedemptionBatcher::RedemptionBatcher(PromoStore& store, std::size_t maxBatch)
+    : store_(store), maxBatch_(std::max<std::size_t>(maxBatch, 1)) {
+  writer_ = std::thread([this] { Write(); });
+  flusher_ = std::thread([this] { Flush(); });
+}
 
-void RedemptionBatcher::Gather(std::unique_lock<std::mutex>& lock, Pending& writer) {
-  const std::size_t target = std::min(expectedBatch_, maxBatch_);
-  if (waiting_.size() >= target) return;
-  const auto until =
-      std::chrono::steady_clock::now() + std::min<std::chrono::steady_clock::duration>(gather_, lastCommit_);
-  gathering_ = &writer;
-  writer.wake.wait_until(lock, until, [&] { return waiting_.size() >= target; });
-  gathering_ = nullptr;
+RedemptionBatcher::~RedemptionBatcher() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  writerWake_.notify_one();
+  flusherWake_.notify_one();
+  writer_.join();
+  flusher_.join();
+}
+
+void RedemptionBatcher::Submit(RedemptionToRecord report, Done done) {
+  std::lock_guard lock(mutex_);
+  queued_.push_back({std::move(report), std::move(done)});
+  if (queued_.size() == 1) writerWake_.notify_one();
 }
 
 RecordOutcome RedemptionBatcher::Record(RedemptionToRecord report) {
-  Pending mine;
-  mine.report = std::move(report);
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  RecordOutcome outcome = RecordOutcome::UnknownCode;
+  std::exception_ptr error;
+  Submit(std::move(report), [&](RecordOutcome o, std::exception_ptr e) {
+    // Notified under the lock: this frame (and `finished`) may go the moment it is released.
+    std::lock_guard lock(mutex);
+    outcome = o;
+    error = std::move(e);
+    done = true;
+    finished.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  finished.wait(lock, [&] { return done; });
+  if (error) std::rethrow_exception(error);
+  return outcome;
+}
+
+void RedemptionBatcher::Write() {
   std::unique_lock lock(mutex_);
-  waiting_.push_back(&mine);
-  if (gathering_ && waiting_.size() >= std::min(expectedBatch_, maxBatch_)) gathering_->wake.notify_one();
-  if (writing_)
-    mine.wake.wait(lock, [&] { return mine.done || mine.writesNext; });
-  else
+  for (;;) {
+    // One batch at most waits for the flusher; the reports behind it wait to go in the next.
+    writerWake_.wait(lock, [&] { return (!queued_.empty() && committed_.empty()) || (stop_ && queued_.empty()); });
+    if (queued_.empty()) return;
+    const auto end = queued_.begin() + static_cast<std::ptrdiff_t>(std::min(queued_.size(), maxBatch_));
+    Committed batch;
+    batch.reports.assign(std::make_move_iterator(queued_.begin()), std::make_move_iterator(end));
+    queued_.erase(queued_.begin(), end);
     writing_ = true;
-  // Either done, or this caller writes everything waiting now (up to the batch size), its own
-  // report among it, and then hands the writing on.
-  while (!mine.done) {
-    Gather(lock, mine);
-    const std::size_t take = std::min(waiting_.size(), maxBatch_);
-    std::vector<Pending*> batch(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
-    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(take));
     lock.unlock();
     std::vector<RedemptionToRecord> rows;
-    rows.reserve(batch.size());
-    for (const Pending* p : batch) rows.push_back(p->report);
-    std::vector<RecordOutcome> outcomes;
-    std::exception_ptr error;
-    const auto started = std::chrono::steady_clock::now();
+    rows.reserve(batch.reports.size());
+    for (const Pending& p : batch.reports) rows.push_back(p.report);
     try {
-      outcomes = store_.RecordRedemptions(rows);
-      if (outcomes.size() != rows.size()) throw PromoStoreError("the store answered a batch with the wrong count");
+      batch.outcomes = store_.WriteRedemptions(rows);
+      if (batch.outcomes.size() != rows.size())
+        throw PromoStoreError("the store answered a batch with the wrong count");
     } catch (...) {
-      error = std::current_exception();
+      batch.error = std::current_exception();
     }
-    const auto took = std::chrono::steady_clock::now() - started;
     lock.lock();
-    // The reporters of this batch and those that came while it was written: as many as are
-    // likely to report again together.
-    expectedBatch_ = batch.size() + waiting_.size();
-    lastCommit_ = took;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (error)
-        batch[i]->error = error;
-      else
-        batch[i]->outcome = outcomes[i];
-      batch[i]->done = true;
-      if (batch[i] != &mine) batch[i]->wake.notify_one();
-    }
-    // A batch that could not take this caller's report (more than maxBatch waiting) is
-    // followed by another from this same caller.
-    if (mine.done) {
-      if (waiting_.empty()) {
-        writing_ = false;
-      } else {
-        waiting_.front()->writesNext = true;
-        waiting_.front()->wake.notify_one();
+    writing_ = false;
+    committed_.push_back(std::move(batch));
+    flusherWake_.notify_one();
+  }
+}
+
+void RedemptionBatcher::Flush() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    flusherWake_.wait(lock, [&] { return !committed_.empty() || (stop_ && queued_.empty() && !writing_); });
+    if (committed_.empty()) return;
+    std::vector<Committed> batches = std::move(committed_);
+    committed_.clear();
+    writerWake_.notify_one();
+    lock.unlock();
+    // One flush puts every batch committed so far on disk.
+    std::exception_ptr flushError;
+    if (std::any_of(batches.begin(), batches.end(), [](const Committed& b) { return !b.error; })) {
+      try {
+        store_.Flush();
+      } catch (...) {
+        flushError = std::current_exception();
       }
     }
+    for (Committed& batch : batches) {
+      const std::exception_ptr error = batch.error ? batch.error : flushError;
+      for (std::size_t i = 0; i < batch.reports.size(); ++i)
+        batch.reports[i].done(error ? RecordOutcome::UnknownCode : batch.outcomes[i], error);
+    }
+    lock.lock();
   }
-  if (mine.error) std::rethrow_exception(mine.error);
-  return mine.outcome;
 }
 
 }  // namespace promo

@@ -1,21 +1,24 @@
 #pragma once
 // Group commit for redemption reports. A durable commit costs one disk flush (about 0.2 ms
-// here), which would cap the service near 4,000 reports a second if each report had its own.
-// Reports that arrive while a commit is under way wait for it and then go together in the
-// next transaction: each caller still returns only once its own report is on disk.
+// here, and several ms while the disk is busy), which would cap the service near 4,000 reports
+// a second if each report had its own. Reports queue up; one writer thread commits everything
+// queued in one transaction, and one flusher thread puts the commits on disk
+// (PromoStore::Flush). Each report is answered only once its commit is on disk.
 //
-// Reporters that were in one batch send their next reports together once it is answered, but
-// not at the same instant: the first to arrive would commit alone and the rest would wait for
-// it, so batches would alternate between one report and all the others. A writer therefore
-// waits a moment (at most `gather`, and never longer than the last commit took) until as many
-// reports are waiting as were written or waiting when the last batch ended. A lone reporter
-// never waits: there was only its own.
+// The two stages overlap: while one batch is flushed, the next is written, and a flush covers
+// every batch committed before it began, so under load the disk is kept busy with one flush
+// after another and each takes whatever came meanwhile. The writer stays at most one batch
+// ahead of the flusher: more small commits would write the same pages again for nothing.
+//
+// No thread waits per report: a reporter hands its report in with a callback and is called
+// back from the flusher, so reports in flight cost no threads of the caller's.
 
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "promo/PromoStore.h"
@@ -24,36 +27,48 @@ namespace promo {
 
 class RedemptionBatcher {
  public:
-  explicit RedemptionBatcher(PromoStore& store, std::size_t maxBatch = 512,
-                             std::chrono::microseconds gather = std::chrono::microseconds(1000));
+  // The report's outcome, or the store's error for its batch (then the outcome means nothing).
+  using Done = std::function<void(RecordOutcome, std::exception_ptr)>;
 
-  // Blocks until the report is committed; rethrows the store's error for its batch.
+  explicit RedemptionBatcher(PromoStore& store, std::size_t maxBatch = 512);
+  // Finishes every report handed in (each is called back) before it returns.
+  ~RedemptionBatcher();
+  RedemptionBatcher(const RedemptionBatcher&) = delete;
+  RedemptionBatcher& operator=(const RedemptionBatcher&) = delete;
+
+  // Queues the report; `done` runs on the batcher's thread once it is on disk or has failed.
+  // `done` must not throw and should be quick: it holds up the reports after it.
+  void Submit(RedemptionToRecord report, Done done);
+
+  // Blocks until the report is on disk; rethrows the store's error for its batch.
   RecordOutcome Record(RedemptionToRecord report);
 
  private:
-  // Each waiter sleeps on its own condition, so a commit wakes only the callers it finished
-  // and the one that writes next, not every thread waiting.
   struct Pending {
     RedemptionToRecord report;
-    RecordOutcome outcome = RecordOutcome::UnknownCode;
+    Done done;
+  };
+  // A committed batch on its way to the disk: the write's outcomes, or its error.
+  struct Committed {
+    std::vector<Pending> reports;
+    std::vector<RecordOutcome> outcomes;
     std::exception_ptr error;
-    bool done = false;
-    bool writesNext = false;
-    std::condition_variable wake;
   };
 
-  // Waits (lock held by `lock`) for the reports of a batch like the last one to come in.
-  void Gather(std::unique_lock<std::mutex>& lock, Pending& writer);
+  void Write();
+  void Flush();
 
   PromoStore& store_;
   const std::size_t maxBatch_;
-  const std::chrono::microseconds gather_;
   std::mutex mutex_;
-  std::vector<Pending*> waiting_;
-  bool writing_ = false;
-  std::size_t expectedBatch_ = 1;
-  std::chrono::steady_clock::duration lastCommit_{};
-  Pending* gathering_ = nullptr;  // the writer in Gather(), woken when enough have come
+  std::condition_variable writerWake_;   // reports came, the flusher took the last batch, or stop
+  std::condition_variable flusherWake_;  // a batch was committed, or stop
+  std::vector<Pending> queued_;
+  std::vector<Committed> committed_;  // committed, not yet taken by the flusher
+  bool writing_ = false;              // the writer holds a batch it has taken
+  bool stop_ = false;
+  std::thread writer_;
+  std::thread flusher_;
 };
 
 }  // namespace promo

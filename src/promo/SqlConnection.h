@@ -2,7 +2,7 @@
 // The little a promo store needs from a database: prepared statements with text parameters and
 // text results, write transactions, and a lock for migrating. SqliteConnection and
 // PostgresConnection provide it, so the store's logic is written once (SqlPromoStore).
-// Not thread-safe: the store serialises its calls. Failures raise PromoStoreError.
+// Not thread-safe: the store serialises its calls, all but Flush(). Failures raise PromoStoreError.
 
 #include <cstdint>
 #include <initializer_list>
@@ -40,6 +40,11 @@ class SqlConnection {
   void Rollback() { Execute("ROLLBACK"); }
   // Inside a write transaction: only one process migrates at a time.
   virtual void LockForMigration() = 0;
+
+  // Puts every commit this connection returned from on disk. A connection whose commits are
+  // durable as they return has nothing to do; one that leaves the disk flush to this call lets
+  // it run on another thread beside the next transaction.
+  virtual void Flush() {}
 
   // Reconnects a connection that was lost (the database restarted); a no-op when healthy.
   virtual void EnsureOpen() = 0;

@@ -97,16 +97,20 @@ auto SqlPromoStore::Read(Body&& body) {
 }
 
 template <class Body>
-auto SqlPromoStore::InWriteTransaction(Body&& body) {
+auto SqlPromoStore::InWriteTransaction(Body&& body, bool flushLater) {
   db_->EnsureOpen();
   db_->BeginWrite();
+  const auto commit = [&] {
+    db_->Commit();
+    if (!flushLater) db_->Flush();
+  };
   try {
     if constexpr (std::is_void_v<decltype(body())>) {
       body();
-      db_->Commit();
+      commit();
     } else {
       auto result = body();
-      db_->Commit();
+      commit();
       return result;
     }
   } catch (...) {
@@ -189,25 +193,36 @@ std::optional<Campaign> SqlPromoStore::CurrentCampaign(const std::string& game) 
 }
 
 std::vector<RecordOutcome> SqlPromoStore::RecordRedemptions(const std::vector<RedemptionToRecord>& batch) {
+  auto outcomes = WriteRedemptions(batch);
+  Flush();
+  return outcomes;
+}
+
+// Without the store's lock: the connection flushes beside the next transaction.
+void SqlPromoStore::Flush() { db_->Flush(); }
+
+std::vector<RecordOutcome> SqlPromoStore::WriteRedemptions(const std::vector<RedemptionToRecord>& batch) {
   std::lock_guard lock(mutex_);
   if (batch.empty()) return {};
-  return InWriteTransaction([&] {
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(batch.size());
-    for (const RedemptionToRecord& r : batch) rows.push_back({r.game, r.player, std::to_string(r.codeId), r.time});
-    const std::vector<int64_t> written = db_->RunEach(sql::kRecordRedemption, rows);
-    std::vector<RecordOutcome> outcomes;
-    outcomes.reserve(batch.size());
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (written[i] > 0)
-        outcomes.push_back(RecordOutcome::Recorded);
-      else
-        outcomes.push_back(db_->Run(sql::kCodeExists, {rows[i][0], rows[i][2]}).rows.empty()
-                               ? RecordOutcome::UnknownCode
-                               : RecordOutcome::Repeated);
-    }
-    return outcomes;
-  });
+  return InWriteTransaction(
+      [&] {
+        std::vector<std::vector<std::string>> rows;
+        rows.reserve(batch.size());
+        for (const RedemptionToRecord& r : batch) rows.push_back({r.game, r.player, std::to_string(r.codeId), r.time});
+        const std::vector<int64_t> written = db_->RunEach(sql::kRecordRedemption, rows);
+        std::vector<RecordOutcome> outcomes;
+        outcomes.reserve(batch.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+          if (written[i] > 0)
+            outcomes.push_back(RecordOutcome::Recorded);
+          else
+            outcomes.push_back(db_->Run(sql::kCodeExists, {rows[i][0], rows[i][2]}).rows.empty()
+                                   ? RecordOutcome::UnknownCode
+                                   : RecordOutcome::Repeated);
+        }
+        return outcomes;
+      },
+      true);
 }
 
 std::vector<Redemption> SqlPromoStore::Redemptions(const std::string& game, const std::optional<std::string>& player,

@@ -34,6 +34,8 @@ class SqlPromoStore : public PromoStore {
   void SetCampaign(const std::string& game, const Campaign& campaign) override;
   std::optional<Campaign> CurrentCampaign(const std::string& game) override;
   std::vector<RecordOutcome> RecordRedemptions(const std::vector<RedemptionToRecord>& batch) override;
+  std::vector<RecordOutcome> WriteRedemptions(const std::vector<RedemptionToRecord>& batch) override;
+  void Flush() override;
   std::vector<Redemption> Redemptions(const std::string& game, const std::optional<std::string>& player,
                                       std::optional<int32_t> limit) override;
   int64_t Revision(const std::string& game) override;
@@ -44,9 +46,10 @@ class SqlPromoStore : public PromoStore {
 
  private:
   void Migrate();
-  // Runs `body` in one write transaction; rolls back and rethrows on any failure.
+  // Runs `body` in one write transaction; rolls back and rethrows on any failure. The commit
+  // is on disk when it returns, or, with `flushLater`, once Flush() has run.
   template <class Body>
-  auto InWriteTransaction(Body&& body);
+  auto InWriteTransaction(Body&& body, bool flushLater = false);
 
   // Runs `body` with a reader connection (the writer when there are no readers).
   template <class Body>

@@ -1,12 +1,20 @@
 #include "promo/SqliteConnection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "system/DataDir.h"
+#include "system/Log.h"
 #include "promo/PromoStore.h"
 
 namespace promo {
@@ -25,7 +33,80 @@ void MakePrivateFolders(const std::filesystem::path& folder) {
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool create) : file_(file) {
+// Checkpoints the writer's WAL on a connection and thread of its own. The writer tells it how
+// long the WAL is after each commit; past `checkpointFrames` new frames it copies what it can
+// without waiting for anyone (PASSIVE). Under a steady load the writer always has frames the
+// copy has not reached, so the WAL would never start over by itself: past `restartFrames` the
+// checkpoint waits for the writer and the readers instead (RESTART), and the next commit
+// writes from the start of the file again.
+class SqliteConnection::Checkpointer {
+ public:
+  Checkpointer(const std::filesystem::path& file, const Writer& limits) : limits_(limits) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw PromoStoreError("cannot open " + file.string() + " for checkpoints: " + message);
+    }
+    // A restart holds new commits back while it waits, so it gives up soon and tries later.
+    sqlite3_busy_timeout(db_, 200);
+    // The copy is synced before the WAL may be overwritten, whatever the default.
+    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    sqlite3_close(db_);
+  }
+
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  void Committed(int walFrames) {
+    std::lock_guard lock(mutex_);
+    if (walFrames < copied_) copied_ = 0;  // the WAL started over
+    walFrames_ = walFrames;
+    if (walFrames_ - copied_ >= limits_.checkpointFrames) wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || walFrames_ - copied_ >= limits_.checkpointFrames; });
+      if (stop_) return;
+      lock.unlock();
+      int walFrames = 0;
+      int copied = 0;
+      int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walFrames, &copied);
+      if (rc == SQLITE_OK && walFrames >= limits_.restartFrames)
+        rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &walFrames, &copied);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        engine::Log::Error(std::string("promo store: a checkpoint failed: ") + sqlite3_errmsg(db_));
+      lock.lock();
+      if (rc == SQLITE_OK || rc == SQLITE_BUSY) copied_ = std::max(copied_, copied);
+      // A busy or failed checkpoint is tried again a little later, not in a tight loop.
+      if (rc != SQLITE_OK) wake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return stop_; });
+    }
+  }
+
+  const Writer limits_;
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int walFrames_ = 0;
+  int copied_ = 0;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool create, std::optional<Writer> writer)
+    : file_(file) {
   if (!create) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
@@ -49,16 +130,69 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool creat
     Execute("PRAGMA journal_mode = WAL");
     Execute("PRAGMA synchronous = FULL");
     Execute("PRAGMA foreign_keys = ON");
+    if (writer) StartWriter(*writer);
   } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+    Close();
     throw;
   }
 }
 
-SqliteConnection::~SqliteConnection() {
+void SqliteConnection::StartWriter(const Writer& writer) {
+  // Commits write the WAL; Flush() syncs it. The database file itself is synced by every
+  // checkpoint before the WAL may be overwritten, as in full sync.
+  Execute("PRAGMA synchronous = NORMAL");
+  // After a burst the WAL is cut back when it starts over, rather than kept at its largest.
+  Execute("PRAGMA journal_size_limit = 67108864");
+  writer_ = true;
+  checkpointer_ = std::make_unique<Checkpointer>(file_, writer);
+  sqlite3_wal_autocheckpoint(db_, 0);
+  sqlite3_wal_hook(db_, &SqliteConnection::Committed, this);
+}
+
+int SqliteConnection::Committed(void* self, sqlite3*, const char*, int walFrames) {
+  auto& connection = *static_cast<SqliteConnection*>(self);
+  // A new database has no WAL until its first commit.
+  if (connection.walFd_.load() < 0) {
+    const char* wal = sqlite3_filename_wal(sqlite3_db_filename(connection.db_, "main"));
+    const int fd = ::open(wal, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      engine::Log::Error(std::string("promo store: cannot open the WAL ") + wal +
+                         " to flush it: " + std::strerror(errno));
+      connection.flushFailed_ = true;
+    }
+    connection.walFd_ = fd;
+  }
+  connection.checkpointer_->Committed(walFrames);
+  return SQLITE_OK;
+}
+
+void SqliteConnection::Close() {
+  if (db_ && checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
+  checkpointer_.reset();
+  if (const int fd = walFd_.exchange(-1); fd >= 0) ::close(fd);
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  statements_.clear();
   if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+SqliteConnection::~SqliteConnection() { Close(); }
+
+void SqliteConnection::Flush() {
+  if (!writer_) return;  // each commit was synced as it returned
+  const int fd = walFd_.load();
+  // After a failed flush the kernel may have dropped the pages it could not write, and a
+  // later flush would succeed without them; the WAL after them is then worthless too. So one
+  // failure fails every flush after it: reports are refused, never acknowledged unsaved.
+  if (flushFailed_.load())
+    throw PromoStoreError("the WAL of " + file_.string() +
+                          " failed earlier (see the log); restart the service once the disk is sound");
+  if (fd < 0) return;  // nothing committed yet
+  if (::fdatasync(fd) != 0) {
+    const int error = errno;
+    flushFailed_ = true;
+    throw PromoStoreError("cannot flush the WAL of " + file_.string() + ": " + std::strerror(error));
+  }
 }
 
 void SqliteConnection::Fail(std::string_view what) const {

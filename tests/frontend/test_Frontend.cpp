@@ -26,6 +26,7 @@
 #include "system/Log.h"
 #include "system/Resources.h"
 #include "engine/MeshRenderer.h"
+#include "support/CapturedFrame.h"
 #include "support/TempDir.h"
 #include "support/WindowFrames.h"
 
@@ -79,11 +80,21 @@ class VirtualDisplay : public ::testing::Environment {
     missing_ = "could not start Xvfb";
   }
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+    if (pid_ <= 0) return;
+    // The server can miss a terminate that lands just before it sleeps waiting for clients (seen
+    // on a loaded machine: the test program then waited for ever): ask again, then kill it.
+    for (int tries = 0; tries < 50; ++tries) {
+      kill(pid_, tries < 40 ? SIGTERM : SIGKILL);
+      for (int wait = 0; wait < 10; ++wait) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          return;
+        }
+        usleep(10'000);
+      }
     }
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
   static std::string missing_;
 
@@ -201,26 +212,7 @@ TEST_F(WindowTest, DrawsTheSceneAndUiIntoAPortraitScreenshot) {
   std::printf("[ stats    ] %s\n", frontend.stats().Report().c_str());
 }
 
-// A captured frame, read by pixel with y counting up from the bottom like the camera's screen points.
-struct Frame {
-  const std::vector<std::uint8_t>& px;
-  int width, height;
-  const std::uint8_t* At(int x, int y) const {
-    x = std::clamp(x, 0, width - 1);
-    y = std::clamp(y, 0, height - 1);
-    return &px[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
-                static_cast<std::size_t>(x)) *
-               4];
-  }
-  // Pixels in the box of half-size `half` around `centre` that `test` accepts.
-  template <typename Test>
-  int Count(engine::Vector2 centre, int half, Test test) const {
-    int n = 0;
-    for (int y = static_cast<int>(centre.y) - half; y <= static_cast<int>(centre.y) + half; ++y)
-      for (int x = static_cast<int>(centre.x) - half; x <= static_cast<int>(centre.x) + half; ++x) n += test(At(x, y));
-    return n;
-  }
-};
+using Frame = testing_support::CapturedFrame;
 
 class CharacterWindow : public WindowTest {
  protected:
@@ -320,6 +312,87 @@ TEST_F(WindowTest, AGoalEffectBurstsIntoConfettiAroundIt) {
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) StepWindowFrames(frontend, 1);
   EXPECT_GT(capture().Count(around, 150, party), 40) << "pieces in the air around the effect";
+}
+
+// Far away the scene fades into the horizon's haze, even on an object whose middle is near;
+// near things keep their colour.
+TEST_F(WindowTest, FarAwayAWallFadesIntoTheHazeWhileNearThingsKeepTheirColour) {
+  // A long red wall on the right, from behind the camera to far beyond where the haze starts.
+  engine::GameObject* wall = world.CreateObject("Wall");
+  wall->transform().SetPosition({3.5f, 10, 80});
+  wall->transform().SetLocalScale({2, 20, 400});
+  wall->AddComponent<engine::MeshRenderer>()->color = engine::Color{1, 0.05f, 0.05f, 1};
+  StepWindowFrames(frontend, 3);
+  frontend.RequestCapture();
+  StepWindowFrames(frontend, 1);
+  const Frame frame{frontend.captured(), frontend.capturedWidth(), frontend.capturedHeight()};
+  const auto red = [](const std::uint8_t* p) { return p[0] > 90 && p[0] > 2 * p[1] && p[0] > 2 * p[2]; };
+  const engine::Vector3 nearWall = camera->WorldToScreenPoint({2.5f, 4, 12});
+  const engine::Vector3 farWall = camera->WorldToScreenPoint({2.5f, 6, 250});
+  const engine::Vector3 nearBall = camera->WorldToScreenPoint(ball->transform().position());
+  for (const engine::Vector3& p : {nearWall, farWall}) {
+    ASSERT_GT(p.z, 0);
+    ASSERT_TRUE(p.x > 4 && p.x < 536 && p.y > 4 && p.y < 956) << p.x << "," << p.y;
+  }
+  EXPECT_GT(frame.Count({nearBall.x, nearBall.y}, 4, red), 60) << "the near ball is red";
+  EXPECT_GT(frame.Count({nearWall.x, nearWall.y}, 4, red), 60) << "the wall is red near the camera";
+  const std::uint8_t* haze = frame.At(static_cast<int>(farWall.x), static_cast<int>(farWall.y));
+  EXPECT_EQ(frame.Count({farWall.x, farWall.y}, 4, red), 0)
+      << "far away it shows through the haze: " << int{haze[0]} << "," << int{haze[1]} << "," << int{haze[2]};
+}
+
+// Each ball skin pattern is drawn by a program of its own: every one must show its white marks
+// on the ball's colour, and a plain satin surface none. The balls chosen have no panels and no glow, which
+// would cover their skin.
+TEST_F(WindowTest, EveryBallPatternShowsItsMarksAndAPlainBallNone) {
+  ball->SetActive(false);
+  struct Case {
+    const char* material;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"MovingObstacle", false}, {"ball10", true}, {"ball17", true}, {"ball25", true}, {"ball40", true}};
+  std::vector<engine::GameObject*> spheres;
+  float x = -2.1f;
+  for (const Case& c : cases) {
+    engine::GameObject* sphere = world.CreateObject(c.material);
+    sphere->transform().SetPosition({x, 1.3f, 2});
+    sphere->transform().SetLocalScale({1, 1, 1});
+    auto* mesh = sphere->AddComponent<engine::MeshRenderer>();
+    mesh->mesh = engine::MeshKind::Sphere;
+    mesh->material = c.material;
+    spheres.push_back(sphere);
+    x += 1.05f;
+  }
+  StepWindowFrames(frontend, 3);
+  testing_support::StepWindowUntilStill(frontend);
+  frontend.RequestCapture();
+  StepWindowFrames(frontend, 1);
+  const Frame frame{frontend.captured(), frontend.capturedWidth(), frontend.capturedHeight()};
+  const auto whitish = [](const std::uint8_t* p) {
+    const auto [low, high] = std::minmax({p[0], p[1], p[2]});
+    return low > 170 && high - low < 50;
+  };
+  // The skins' colours are saturated: far more of one channel than of the smallest.
+  const auto coloured = [](const std::uint8_t* p) {
+    return std::max({p[0], p[1], p[2]}) > 1.6f * static_cast<float>(std::min({p[0], p[1], p[2]})) + 20;
+  };
+  for (std::size_t i = 0; i < spheres.size(); ++i) {
+    const engine::Vector3 centre = camera->WorldToScreenPoint(spheres[i]->transform().position());
+    const engine::Vector3 top =
+        camera->WorldToScreenPoint(spheres[i]->transform().position() + engine::Vector3{0, 0.5f, 0});
+    ASSERT_GT(centre.z, 0);
+    const int half = static_cast<int>(0.5f * std::fabs(top.y - centre.y));  // a square well inside the disc
+    ASSERT_GT(half, 8) << "the ball is large enough to judge";
+    const int all = (2 * half + 1) * (2 * half + 1);
+    const int marks = frame.Count({centre.x, centre.y}, half, whitish);
+    const int skin = frame.Count({centre.x, centre.y}, half, coloured);
+    EXPECT_GT(skin, all / 4) << cases[i].material << ": its colour shows";
+    if (cases[i].marked)
+      EXPECT_GT(marks, all / 20) << cases[i].material << ": its pattern shows";
+    else
+      EXPECT_LT(marks, all / 100) << cases[i].material << ": a plain ball has no marks";
+  }
 }
 
 TEST_F(WindowTest, AClickOnTheButtonRunsItsHandlerAndInactiveButtonsIgnoreClicks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -32,6 +33,7 @@
 #include "promo/PromoServer.h"
 #include "promo/PromoStore.h"
 #include "support/WindowFrames.h"
+#include "frontend/PushMouse.h"
 
 namespace {
 
@@ -91,6 +93,7 @@ class MenuWindow : public ::testing::Test {
     StepWindowFrames(window, 2);
   }
   void Shoot() {
+    testing_support::StepWindowUntilStill(window);
     window.RequestCapture();
     ASSERT_TRUE(window.RunFrame());
     ASSERT_EQ(window.capturedWidth(), 540);
@@ -137,6 +140,17 @@ class MenuWindow : public ::testing::Test {
             std::min(best, std::abs(got.r - k * want.r) + std::abs(got.g - k * want.g) + std::abs(got.b - k * want.b));
       }
     return best;
+  }
+  // How many pixels between the fractions x0..x1 of the widget's width (its middle rows) are
+  // close to `ink`.
+  int Ink(const char* name, float x0, float x1, Rgb ink) {
+    int n = 0;
+    for (float fy = 0.15f; fy < 0.86f; fy += 0.02f)
+      for (float fx = x0; fx < x1; fx += 0.005f) {
+        const Rgb got = At(name, fx, fy);
+        n += std::abs(got.r - ink.r) + std::abs(got.g - ink.g) + std::abs(got.b - ink.b) < 0.3f;
+      }
+    return n;
   }
   // Some pixel of the widget's rect is close to `want` (a label's glyphs).
   void ExpectSomewhere(const char* name, Rgb want, const char* what) {
@@ -425,4 +439,147 @@ TEST_F(PromoWindow, ACodeTypedInTheWindowShowsItsRewardOnThePanel) {
             std::find_if(layout.widgets().begin(), layout.widgets().end(),
                          [](const frontend::UiWidget& w) { return w.object->name() == "Icon2"; }))
       << "the third slot stays hidden";
+}
+
+// The theme's icons: the cog stands alone on the settings button, the bag before STORE.
+TEST_F(MenuWindow, TheMenuButtonsCarryTheirIcons) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
+  Shoot();
+  SaveShot("menu-icons.png");
+  const Rgb ink{0.12f, 0.14f, 0.24f};
+  // The cog: its hole shows the white face, its ring is ink, and no caption reaches the ends.
+  ExpectColour("ButtonOpenSettings", 0.5f, 0.5f, {1, 1, 1}, "the face through the cog's hole");
+  int ring = 0;
+  for (float a = 0; a < 6.28f; a += 0.2f) {
+    const Rgb got = At("ButtonOpenSettings", 0.5f + 0.06f * std::cos(a), 0.5f + 0.12f * std::sin(a));
+    ring += std::abs(got.r - ink.r) + std::abs(got.g - ink.g) + std::abs(got.b - ink.b) < 0.3f;
+  }
+  EXPECT_GT(ring, 25) << "the cog's body around its hole";
+  EXPECT_EQ(Ink("ButtonOpenSettings", 0.08f, 0.25f, ink) + Ink("ButtonOpenSettings", 0.75f, 0.92f, ink), 0)
+      << "no SETTINGS caption beside the cog";
+  // The bag sits left of the caption, where the caption alone would leave the face bare.
+  EXPECT_GT(Ink("ButtonOpenStore", 0.08f, 0.3f, ink), 40) << "the bag before STORE";
+  EXPECT_GT(Ink("ButtonOpenStore", 0.4f, 0.9f, ink), 40) << "and the caption after it";
+}
+
+namespace {
+
+float Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+}  // namespace
+
+// A button the pointer is down on gives: smaller and darker, and back once the pointer leaves.
+TEST_F(MenuWindow, AButtonUnderThePointerShrinksDarkensAndEasesBack) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
+  Shoot();
+  const Rgb face = At("ButtonOpenShop", 0.5f, 0.8f), rim = At("ButtonOpenShop", 0.02f, 0.8f);
+  const Rgb blue{0.25f, 0.55f, 0.95f};
+  ASSERT_LT(Distance(face, blue), 0.3f) << "the blue shop button, up";
+  ASSERT_LT(Distance(rim, blue), 0.3f) << "its face reaches its left edge";
+  engine::Rect r;
+  for (const frontend::UiWidget& w : layout.widgets())
+    if (w.object->name() == "ButtonOpenShop") r = w.hitRect;
+  const int x = static_cast<int>(r.x + r.width / 2), y = window.capturedHeight() - static_cast<int>(r.y + r.height / 2);
+  frontend_test::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+  StepWindowFrames(window, 1);
+  ASSERT_TRUE(world().Find("ButtonOpenShop")->GetComponent<engine::Button>()->pressed);
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  SaveShot("button-pressed.png");
+  const Rgb down = At("ButtonOpenShop", 0.5f, 0.8f), edge = At("ButtonOpenShop", 0.02f, 0.8f);
+  EXPECT_LT(down.r + down.g + down.b, 0.9f * (face.r + face.g + face.b)) << "darker while held";
+  EXPECT_GT(Distance(edge, blue), 0.3f) << "drawn smaller: its left edge shows what is behind";
+  // Slid off and let go (no click): it eases back, not at once.
+  frontend_test::PushMouse(SDL_MOUSEMOTION, 5, 5);
+  frontend_test::PushMouse(SDL_MOUSEBUTTONUP, 5, 5);
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  const Rgb easing = At("ButtonOpenShop", 0.5f, 0.8f);
+  EXPECT_GT(easing.r + easing.g + easing.b, down.r + down.g + down.b + 0.02f) << "on its way back";
+  EXPECT_LT(easing.r + easing.g + easing.b, face.r + face.g + face.b - 0.02f) << "not yet up";
+  Shoot();
+  EXPECT_LT(Distance(At("ButtonOpenShop", 0.5f, 0.8f), face), 0.05f) << "up again";
+  EXPECT_LT(Distance(At("ButtonOpenShop", 0.02f, 0.8f), rim), 0.05f);
+  EXPECT_EQ(world().Find("ShopPanel"), nullptr) << "sliding off cancelled the click: the shop is not shown";
+}
+
+// Gold that arrives runs up on the counter: a picture mid-way matches neither the old figure
+// nor the new one, while the balance itself is already the new one.
+TEST_F(MenuWindow, TheGoldCounterCountsUpToTheNewBalance) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
+  const auto label = [&] {
+    std::vector<float> px;
+    for (float fy = 0.1f; fy < 0.9f; fy += 0.04f)
+      for (float fx = 0.0f; fx < 1.0f; fx += 0.01f) px.push_back(At("MoneyText", fx, fy).r);
+    return px;
+  };
+  const auto differ = [](const std::vector<float>& a, const std::vector<float>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += std::abs(a[i] - b[i]) > 0.4f;
+    return n;
+  };
+  Shoot();
+  const auto before = label();
+  const int gold = GameManager::Player->Gold;
+  EconomyScript::Instance->GiveGold(2500, true);
+  EXPECT_EQ(GameManager::Player->Gold, gold + 2500) << "stored at once";
+  StepWindowFrames(window, 10);
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  SaveShot("gold-counting.png");
+  const auto mid = label();
+  EXPECT_EQ(world().Find("MoneyText")->GetComponent<engine::Text>()->text, std::to_string(gold + 2500))
+      << "the label's own text is the new balance";
+  Shoot();
+  const auto after = label();
+  ASSERT_GT(differ(before, after), 20) << "the old and the new figure look different";
+  EXPECT_GT(differ(mid, after), 20) << "mid-way it does not show the new figure yet";
+  EXPECT_GT(differ(mid, before), 20) << "nor the old one any more";
+}
+
+// A dialog comes in: mid-way its box is a blend of what was behind it and its own colour, and
+// its top has not yet risen into place.
+TEST_F(MenuWindow, TheSettingsDialogFadesIn) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
+  const auto pixel = [&](engine::Vector2 p) {
+    const int row = window.capturedHeight() - 1 - static_cast<int>(p.y);
+    const auto* c = &window.captured()[(static_cast<std::size_t>(row) * 540u + static_cast<std::size_t>(p.x)) * 4];
+    return Rgb{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
+  };
+  // Where the box lies once in, and its colours there.
+  Press("ButtonOpenSettings");
+  Shoot();
+  engine::Rect r;
+  for (const frontend::UiWidget& w : layout.widgets())
+    if (w.object->name() == "SettingsPanelBox") r = w.hitRect;
+  ASSERT_GT(r.width, 0);
+  const engine::Vector2 side{r.x + r.width * 0.05f, r.y + r.height * 0.5f},
+      top{r.x + r.width * 0.5f, r.y + r.height - 3};
+  const Rgb in = pixel(side), inTop = pixel(top);
+  ASSERT_LT(Distance(in, {0.16f, 0.2f, 0.38f}), 0.3f) << "the dialog box once in";
+  // What is there without it.
+  Press("ButtonBackToMain");
+  Shoot();
+  const Rgb before = pixel(side);
+  ASSERT_GT(Distance(before, in), 0.2f);
+  // Mid-way: the third frame of a fifth of a second.
+  ASSERT_TRUE(world().Find("ButtonOpenSettings")->GetComponent<engine::Button>()->Press());
+  StepWindowFrames(window, 2);
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  SaveShot("settings-fading-in.png");
+  const Rgb mid = pixel(side);
+  EXPECT_GT(Distance(mid, in), 0.1f) << "not there yet";
+  EXPECT_GT(Distance(mid, before), 0.1f) << "but on its way";
+  EXPECT_GT(Distance(pixel(top), inTop), 0.1f) << "its top edge still below its place";
 }

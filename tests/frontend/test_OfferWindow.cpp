@@ -18,6 +18,7 @@
 #include "level/GameManger.h"
 #include "level/SurpiseBoxUI.h"
 #include "engine/Button.h"
+#include "engine/Text.h"
 #include "system/PrefsStore.h"
 #include "kits/PushKit.h"
 #include "kits/ServiceKits.h"
@@ -79,6 +80,7 @@ class OfferWindow : public ::testing::Test {
     StepWindowFrames(window, 3);
   }
   void Shoot(const char* file) {
+    testing_support::StepWindowUntilStill(window);
     window.RequestCapture();
     ASSERT_TRUE(window.RunFrame());
     ASSERT_EQ(window.capturedWidth(), 540);
@@ -152,7 +154,7 @@ TEST_F(OfferWindow, TheKeyOfferAndTheSurpriseBoxAtEightyPercent) {
   ExpectSomewhere("CollectMissedBalloon", {0.9f, 0.25f, 0.3f}, "a red balloon", 0.35f);
   for (const char* b : {"CollectMissedButtonOk", "CollectMissedButtonCancle"}) {
     ExpectOnScreen(b);
-    ExpectSomewhere(b, {0, 0, 0}, "a dark caption on the light face", 0.3f);
+    ExpectSomewhere(b, kInk, "a caption in the dark ink on the light face", 0.3f);
   }
 
   Press("CollectMissedButtonCancle");
@@ -172,8 +174,14 @@ TEST_F(OfferWindow, TheUnlockOfferShowsTheItemAndTheChestItsOpenSlot) {
   GameManger::instance->isCollectKey = true;
   StepWindowFrames(window, 2);
   if (Shown("CollectMissedUI")) Press("CollectMissedButtonCancle");
-  for (int i = 0; i < 200 && !Shown("UnLuckUI"); ++i) StepWindowFrames(window, 1);
+  int fullFrames = 0;  // the box reads "100 %" before the offer opens: the window wobbles it then
+  for (int i = 0; i < 200 && !Shown("UnLuckUI"); ++i) {
+    StepWindowFrames(window, 1);
+    const engine::GameObject* percent = world().Find("SliderText");
+    fullFrames += percent && percent->GetComponent<engine::Text>()->text == "100 %" ? 1 : 0;
+  }
   ASSERT_TRUE(Shown("UnLuckUI"));
+  EXPECT_GE(fullFrames, 25) << "time for the full box's wobble before the offer covers it";
   Shoot("offer_unlock.png");
   ExpectColour("UnLuckCard", 0.06f, 0.5f, kCard, "the light card");
   ExpectSomewhere("UnLuckTitle", kInk, "the title in dark ink");
@@ -181,7 +189,7 @@ TEST_F(OfferWindow, TheUnlockOfferShowsTheItemAndTheChestItsOpenSlot) {
   ExpectSomewhere("RewardImage", {1.0f, 0.84f, 0.68f}, "the character's face", 0.2f);
   ExpectOnScreen("RewardImage");
   ExpectOnScreen("UnLuckButtonExit");
-  ExpectSomewhere("UnLuckButtonOk", {0, 0, 0}, "a dark caption on the light face", 0.3f);
+  ExpectSomewhere("UnLuckButtonOk", kInk, "a caption in the dark ink on the light face", 0.3f);
 
   // Leave the offer: three balloons open the chest; one unlock, then the picture.
   Press("UnLuckButtonExit");

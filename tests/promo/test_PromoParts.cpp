@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -153,7 +154,25 @@ class SlowStore : public promo::PromoStore {
     std::vector<promo::RecordOutcome> out;
     for (const auto& r : batch)
       out.push_back(r.codeId % 2 ? promo::RecordOutcome::Repeated : promo::RecordOutcome::Recorded);
+    std::lock_guard lock(gateMutex);
+    ++commitsDone;
+    for (const auto& r : batch) commitOf[r.codeId] = commitsDone;
     return out;
+  }
+  // Puts on disk every commit finished before it began.
+  void Flush() override {
+    int covers = 0;
+    {
+      std::unique_lock lock(gateMutex);
+      covers = commitsDone;
+      ++flushesStarted;
+      gateChanged.notify_all();
+      if (flushesStarted == 1) gateChanged.wait(lock, [&] { return !holdFirstFlush; });
+    }
+    std::this_thread::sleep_for(flush);
+    if (failNextFlush.exchange(false)) throw promo::PromoStoreError("I/O error");
+    std::lock_guard lock(gateMutex);
+    onDisk = std::max(onDisk, covers);
   }
   std::vector<promo::Redemption> Redemptions(const std::string&, const std::optional<std::string>&,
                                              std::optional<int32_t>) override {
@@ -163,8 +182,32 @@ class SlowStore : public promo::PromoStore {
   std::string Describe() const override { return "slow"; }
 
   std::chrono::milliseconds commit{2};
+  std::chrono::milliseconds flush{0};
   std::atomic<int> batches{0};
   std::atomic<bool> failNext{false};
+  std::atomic<bool> failNextFlush{false};
+
+  // Whether the commit that wrote report `codeId` is on disk.
+  bool OnDisk(int32_t codeId) {
+    std::lock_guard lock(gateMutex);
+    const auto it = commitOf.find(codeId);
+    return it != commitOf.end() && it->second <= onDisk;
+  }
+  void HoldFirstFlush() {
+    std::lock_guard lock(gateMutex);
+    holdFirstFlush = true;
+  }
+  void ReleaseFirstFlush() {
+    {
+      std::lock_guard lock(gateMutex);
+      holdFirstFlush = false;
+    }
+    gateChanged.notify_all();
+  }
+  bool FirstFlushStarted() {
+    std::lock_guard lock(gateMutex);
+    return flushesStarted >= 1;
+  }
 
   // While held, the first commit waits at the gate, so reports can be made to come meanwhile.
   void HoldFirstCommit() {
@@ -187,7 +230,12 @@ class SlowStore : public promo::PromoStore {
   std::mutex gateMutex;
   std::condition_variable gateChanged;
   bool holdFirst = false;
+  bool holdFirstFlush = false;
   std::vector<std::size_t> sizes;  // reports in each commit, in order
+  int commitsDone = 0;
+  int flushesStarted = 0;
+  int onDisk = 0;                   // commits 1..onDisk are on disk
+  std::map<int32_t, int> commitOf;  // report (by code id) -> the commit that wrote it
 };
 
 // Waits up to ten seconds for `done`; whether it came to hold.
@@ -255,34 +303,78 @@ TEST(PromoRedemptionBatcher, ReportsThatComeDuringACommitGoTogetherInTheNext) {
   EXPECT_EQ(sizes[1], std::size_t{kReports - 1}) << "the reports that waited went in one commit";
 }
 
-// Reporters answered together come back one by one; the first back must not commit alone and
-// make the rest wait for it (batches of 1 and 15 in turn).
-TEST(PromoRedemptionBatcher, AWriterGathersTheReportersOfTheLastBatch) {
+// Many reporters, slow flushes: no report is answered before a flush that began after its
+// commit has ended (a flush covers only what was committed when it started).
+TEST(PromoRedemptionBatcher, EveryReportIsAnsweredOnlyOnceItsCommitIsOnDisk) {
   SlowStore store;
-  store.commit = std::chrono::milliseconds(20);
-  promo::RedemptionBatcher batcher(store, 512, std::chrono::milliseconds(20));
-  constexpr int kThreads = 16, kRounds = 20;
+  store.commit = std::chrono::milliseconds(1);
+  store.flush = std::chrono::milliseconds(3);
+  promo::RedemptionBatcher batcher(store);
+  constexpr int kThreads = 16, kEach = 15;
+  std::atomic<int> early{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kRounds; ++i) {
-        batcher.Record({"G", "p" + std::to_string(t), 2 * i, "now"});
-        // The answer's way to the client and its next report's way back.
-        std::this_thread::sleep_for(std::chrono::microseconds(250 * (t % 8)));
+      for (int i = 0; i < kEach; ++i) {
+        const int id = t * kEach + i;
+        batcher.Record({"G", "p" + std::to_string(t), id, "now"});
+        if (!store.OnDisk(id)) ++early;
       }
     });
   for (auto& t : threads) t.join();
-  // A batch a round, after the first rounds have brought the reporters into step; turns of a
-  // lone report and the others would be twice as many.
-  EXPECT_LE(store.batches, kRounds + 4);
+  EXPECT_EQ(early, 0) << "reports answered before their commit was flushed";
 }
 
-TEST(PromoRedemptionBatcher, ALoneReporterNeverWaitsToGather) {
+// While a flush is under way the next batch is written, but only one: the reports after it
+// wait for the flusher and then go together.
+TEST(PromoRedemptionBatcher, TheNextBatchIsWrittenWhileTheLastIsFlushedAndNoMore) {
   SlowStore store;
-  promo::RedemptionBatcher batcher(store, 512, std::chrono::seconds(30));
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(batcher.Record({"G", "p", 2 * i, "now"}), promo::RecordOutcome::Recorded);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // a wait would be 30 s
+  store.HoldFirstFlush();
+  promo::RedemptionBatcher batcher(store);
+  std::vector<std::thread> threads;
+  std::atomic<int> answered{0};
+  const auto report = [&](int id) {
+    batcher.Record({"G", "p", 2 * id, "now"});
+    ++answered;
+  };
+  threads.emplace_back(report, 0);
+  ASSERT_TRUE(WaitFor([&] { return store.FirstFlushStarted(); }));
+  threads.emplace_back(report, 1);
+  const bool secondWritten = WaitFor([&] { return store.batches == 2; });
+  for (int id = 2; id < 6; ++id) threads.emplace_back(report, id);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time to write, were it allowed
+  const int batchesWhileHeld = store.batches;
+  const int answeredWhileHeld = answered;
+  store.ReleaseFirstFlush();
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(secondWritten) << "the second batch waited for the first one's flush";
+  EXPECT_EQ(batchesWhileHeld, 2) << "the writer ran more than one batch ahead of the flusher";
+  EXPECT_EQ(answeredWhileHeld, 0);
+  EXPECT_EQ(store.BatchSizes(), (std::vector<std::size_t>{1, 1, 4}));
+}
+
+// A failed flush fails the reports of every batch it was to put on disk, and only those.
+TEST(PromoRedemptionBatcher, AFailedFlushFailsItsReportsAndTheNextSucceed) {
+  SlowStore store;
+  promo::RedemptionBatcher batcher(store);
+  store.failNextFlush = true;
+  EXPECT_THROW(batcher.Record({"G", "p", 0, "now"}), promo::PromoStoreError);
+  EXPECT_EQ(batcher.Record({"G", "p", 2, "now"}), promo::RecordOutcome::Recorded);
+  EXPECT_TRUE(store.OnDisk(2));
+}
+
+// Reports handed in without waiting are all called back when the batcher goes, none lost.
+TEST(PromoRedemptionBatcher, ClosingCallsBackEveryReportHandedIn) {
+  SlowStore store;
+  std::atomic<int> calledBack{0};
+  {
+    promo::RedemptionBatcher batcher(store);
+    for (int id = 0; id < 50; ++id)
+      batcher.Submit({"G", "p", 2 * id, "now"}, [&](promo::RecordOutcome outcome, std::exception_ptr error) {
+        if (!error && outcome == promo::RecordOutcome::Recorded) ++calledBack;
+      });
+  }
+  EXPECT_EQ(calledBack, 50);
 }
 
 TEST(PromoRedemptionBatcher, AFailedCommitFailsOnlyItsBatch) {

@@ -23,4 +23,12 @@ bool StepWindowUntil(Window& window, Done done, int limitFrames) {
   return done();
 }
 
+// Window frames until the interface has come to rest (screens in, presses eased back, counters
+// done), at most `limitFrames`; a picture taken then shows every widget in its own colours.
+template <class Window>
+void StepWindowUntilStill(Window& window, int limitFrames = 60) {
+  for (int i = 0; i < limitFrames && window.UiMoving(); ++i)
+    ASSERT_TRUE(window.RunFrame()) << "the window stopped while the interface was moving";
+}
+
 }  // namespace testing_support

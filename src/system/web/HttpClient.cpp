@@ -31,8 +31,10 @@ HttpClient::HttpClient(Options options) : options_(std::move(options)) { maxAnsw
 HttpClient::~HttpClient() {
   for (const auto& r : running_) {
     auto* fetch = Fetch(r->easy_);
-    delete static_cast<Pending*>(fetch->userData);
-    emscripten_fetch_close(fetch);  // cancels one still on its way
+    auto* pending = static_cast<Pending*>(fetch->userData);
+    // Closing one still on its way calls its error callback at once, which writes to `pending`.
+    emscripten_fetch_close(fetch);
+    delete pending;
     r->easy_ = nullptr;
     r->done_ = true;
     r->error_ = "abandoned";
@@ -90,7 +92,7 @@ void HttpClient::Finish(HttpRequest& r, int failed) {
     r.error_ = fetch->status == 0 ? "no answer (network error, timeout or cross-origin refusal)"
                                   : fmt::format("HTTP {}", fetch->status);
   } else {
-    r.text_.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+    if (fetch->data) r.text_.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
     if (fetch->status >= 400) r.error_ = fmt::format("HTTP {}", fetch->status);
   }
   delete static_cast<Pending*>(fetch->userData);
