@@ -16,6 +16,9 @@
 
 namespace {
 
+// The window's side: a portrait is drawn in the corner of the frame, at twice its own size.
+constexpr int kSide = 2 * frontend::PortraitRenderer::kSize;
+
 // A hidden window with the GL 3.3 core context the game asks for.
 class HiddenContext {
  public:
@@ -25,7 +28,7 @@ class HiddenContext {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow("portraits", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("portraits", 0, 0, kSide, kSide, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window_) context_ = SDL_GL_CreateContext(window_);
   }
   HiddenContext(const HiddenContext&) = delete;
@@ -57,7 +60,10 @@ void BM_FirstPortrait(benchmark::State& state) {
   const frontend::CharacterLooks looks = Looks();
   for (auto _ : state) {
     frontend::PortraitRenderer portraits(looks);
-    benchmark::DoNotOptimize(portraits.Render("skin1").rgba.data());
+    if (portraits.Render("skin1", kSide, kSide).rgba.empty()) {
+      state.SkipWithError("the portrait could not be rendered here");
+      return;
+    }
   }
 }
 BENCHMARK(BM_FirstPortrait)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -69,11 +75,14 @@ void BM_NextPortrait(benchmark::State& state) {
     return;
   }
   frontend::PortraitRenderer portraits(Looks());
-  portraits.Render("skin1");
+  if (portraits.Render("skin1", kSide, kSide).rgba.empty()) {
+    state.SkipWithError("the portrait could not be rendered here");
+    return;
+  }
   int item = 0;
   for (auto _ : state) {
     const std::string name = "skin" + std::to_string(1 + item++ % 36);
-    benchmark::DoNotOptimize(portraits.Render(name).rgba.data());
+    benchmark::DoNotOptimize(portraits.Render(name, kSide, kSide).rgba.data());
   }
 }
 BENCHMARK(BM_NextPortrait)->Unit(benchmark::kMillisecond);

@@ -155,8 +155,9 @@ void Frontend::UpdateSizes() {
 
 void Frontend::Draw() {
   Impl& d = *impl_;
-  d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
   d.layout.Build(*world_, pixelWidth_, pixelHeight_);
+  d.ui->PreparePortraits(d.layout, pixelWidth_, pixelHeight_);
+  d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
   engine::ServiceKits& kits = engine::ServiceKits::Current();
   d.effects.Update(d.scene->takenPickups(), d.layout, world_->time().unscaledTime, pixelWidth_, pixelHeight_);
   d.overlay.Build(kits.adKit(), kits.pushKit(), pixelWidth_, pixelHeight_);

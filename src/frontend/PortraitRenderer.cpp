@@ -65,9 +65,8 @@ SpritePixels Shrink(const std::vector<std::uint8_t>& drawn) {
 class SavedState {
  public:
   SavedState() {
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
     glGetIntegerv(GL_VIEWPORT, viewport_);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor_);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao_);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
@@ -79,13 +78,13 @@ class SavedState {
     blend_ = glIsEnabled(GL_BLEND);
     depthTest_ = glIsEnabled(GL_DEPTH_TEST);
     cull_ = glIsEnabled(GL_CULL_FACE);
+    scissorTest_ = glIsEnabled(GL_SCISSOR_TEST);
   }
   SavedState(const SavedState&) = delete;
   SavedState& operator=(const SavedState&) = delete;
   ~SavedState() {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
     glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
     glUseProgram(static_cast<GLuint>(program_));
     glBindVertexArray(static_cast<GLuint>(vao_));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture_));
@@ -97,14 +96,16 @@ class SavedState {
     Toggle(GL_BLEND, blend_);
     Toggle(GL_DEPTH_TEST, depthTest_);
     Toggle(GL_CULL_FACE, cull_);
+    Toggle(GL_SCISSOR_TEST, scissorTest_);
   }
 
  private:
   static void Toggle(GLenum what, GLboolean on) { on ? glEnable(what) : glDisable(what); }
-  GLint draw_ = 0, read_ = 0, viewport_[4] = {}, program_ = 0, vao_ = 0, texture_ = 0, frontFace_ = GL_CCW,
+  GLint viewport_[4] = {}, scissor_[4] = {}, program_ = 0, vao_ = 0, texture_ = 0, frontFace_ = GL_CCW,
         depthFunc_ = GL_LESS, packAlignment_ = 4;
   GLfloat clear_[4] = {};
-  GLboolean depthMask_ = GL_TRUE, blend_ = GL_FALSE, depthTest_ = GL_FALSE, cull_ = GL_FALSE;
+  GLboolean depthMask_ = GL_TRUE, blend_ = GL_FALSE, depthTest_ = GL_FALSE, cull_ = GL_FALSE,
+             scissorTest_ = GL_FALSE;
 };
 
 }  // namespace
@@ -131,27 +132,6 @@ ShaderProgram* PortraitRenderer::LitFor(Pattern pattern) {
   return &lit_[i];
 }
 
-PortraitRenderer::Target::Target() {
-  glGenRenderbuffers(1, &colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kDrawn, kDrawn);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kDrawn, kDrawn);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glGenFramebuffers(1, &frame);
-  glBindFramebuffer(GL_FRAMEBUFFER, frame);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-  status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-}
-
-PortraitRenderer::Target::~Target() {
-  glDeleteFramebuffers(1, &frame);
-  glDeleteRenderbuffers(1, &colour);
-  glDeleteRenderbuffers(1, &depth);
-}
-
 const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* customName) {
   const std::string name = kind == engine::MeshKind::Custom && customName ? customName : "";
   auto& slot = meshes_[{static_cast<int>(kind), name}];
@@ -159,8 +139,8 @@ const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* cust
   return *slot;
 }
 
-SpritePixels PortraitRenderer::Render(std::string_view name) {
-  if (failed_) return {};
+SpritePixels PortraitRenderer::Render(std::string_view name, int width, int height) {
+  if (failed_ || width < kDrawn || height < kDrawn) return {};
   const SavedState saved;
 
   // Standing still and smiling, the way the character greets a buyer.
@@ -168,15 +148,11 @@ SpritePixels PortraitRenderer::Render(std::string_view name) {
   rig.face = Expression::Happy;
   BuildFigure(looks_.Get(name), rig, parts_);
 
-  // A framebuffer of its own for each portrait, gone as soon as it is read: with one kept,
-  // llvmpipe drew every later frame of the window about 4 ms slower once it had been cleared.
-  const Target target;
-  if (target.status != GL_FRAMEBUFFER_COMPLETE) {
-    engine::Log::Warning("frontend: portraits are drawn flat: no framebuffer to render them into (status " +
-                         std::to_string(target.status) + ")");
-    failed_ = true;
-    return {};
-  }
+  // Drawn in the bottom-left corner of the frame about to be drawn, before the frame's own clear
+  // covers it: no framebuffer of its own, as with one cleared llvmpipe drew every later frame of
+  // the window about 4 ms slower.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, kDrawn, kDrawn);
   glViewport(0, 0, kDrawn, kDrawn);
   glClearColor(0, 0, 0, 0);
   glDepthMask(GL_TRUE);
@@ -212,8 +188,13 @@ SpritePixels PortraitRenderer::Render(std::string_view name) {
   }
 
   drawn_.resize(static_cast<std::size_t>(kDrawn) * kDrawn * 4);
+  depths_.resize(static_cast<std::size_t>(kDrawn) * kDrawn);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kDrawn, kDrawn, GL_RGBA, GL_UNSIGNED_BYTE, drawn_.data());
+  // A window's frame often keeps no alpha, so the background is told by its depth: still the
+  // cleared far plane where no part was drawn.
+  glReadPixels(0, 0, kDrawn, kDrawn, GL_DEPTH_COMPONENT, GL_FLOAT, depths_.data());
+  for (std::size_t i = 0; i < depths_.size(); ++i) drawn_[i * 4 + 3] = depths_[i] < 1.0f ? 255 : 0;
   return Shrink(drawn_);
 }
 

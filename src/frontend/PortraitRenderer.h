@@ -2,7 +2,7 @@
 // A character's portrait for the store and the offers: its head and shoulders rendered from the
 // very model the level draws (the same parts, the same lit shader and sun), smiling at the camera
 // on a transparent background, into a small picture. The UI keeps the picture per item and asks
-// only for what it shows; where this GL has no usable framebuffer the UI keeps its 2D picture.
+// only for what it shows; where the shader cannot be built here the UI keeps its 2D picture.
 
 #include <array>
 #include <cstdint>
@@ -40,20 +40,13 @@ class PortraitRenderer {
   // Whether the UI sprite `name` is a character's portrait ("skin3", ...).
   static bool IsPortrait(std::string_view name);
 
-  // The kSize x kSize picture of item `name`; empty when portraits cannot be rendered here
-  // (logged once), and the caller draws its 2D picture. The caller's GL state is put back.
-  SpritePixels Render(std::string_view name);
+  // The kSize x kSize picture of item `name`, drawn in the bottom-left corner of the bound
+  // `width` x `height` framebuffer, which must be cleared after it (at the start of a frame).
+  // Empty when portraits cannot be rendered here (logged once) or the frame is too small for
+  // one, and the caller draws its 2D picture. The caller's GL state is put back.
+  SpritePixels Render(std::string_view name, int width, int height);
 
  private:
-  // A framebuffer at twice kSize with colour and depth, deleted with it.
-  struct Target {
-    Target();
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-    ~Target();
-    GLuint frame = 0, colour = 0, depth = 0;
-    GLenum status = 0;
-  };
   // The lit program for a pattern, built the first time it is needed; null when it cannot be.
   ShaderProgram* LitFor(Pattern pattern);
   const GpuMesh& MeshFor(engine::MeshKind kind, const char* customName);
@@ -63,6 +56,7 @@ class PortraitRenderer {
   std::array<ShaderProgram, kPatterns> lit_;
   std::array<int, kPatterns> built_{};  // 0 not tried, 1 built, -1 failed
   std::vector<std::uint8_t> drawn_;
+  std::vector<float> depths_;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;
   std::vector<FigurePart> parts_;
 };

@@ -59,13 +59,21 @@ UiRenderer::~UiRenderer() {
 const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
   if (name.empty()) return white_;
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
-  // A character is shown as a render of its model; the flat picture stays where that fails.
-  SpritePixels p = PortraitRenderer::IsPortrait(name) ? portraits_.Render(name) : SpritePixels{};
-  if (p.rgba.empty()) {
-    // The theme's blur is in layout units; a panel's corners are drawn at 0.6 of them a sprite pixel.
-    const PanelStyle panel{theme_.cornerRadius, theme_.shadowSoftness / 0.6f};
-    p = SpriteFactory::Make(name, &looks_, panel);
+  // The theme's blur is in layout units; a panel's corners are drawn at 0.6 of them a sprite pixel.
+  const PanelStyle panel{theme_.cornerRadius, theme_.shadowSoftness / 0.6f};
+  return Add(name, SpriteFactory::Make(name, &looks_, panel));
+}
+
+void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height) {
+  for (const UiWidget& w : layout.widgets()) {
+    if (!w.image || !PortraitRenderer::IsPortrait(w.image->sprite) || sprites_.count(w.image->sprite)) continue;
+    // A character is shown as a render of its model; the flat picture stays where that fails.
+    SpritePixels p = portraits_.Render(w.image->sprite, width, height);
+    if (!p.rgba.empty()) Add(w.image->sprite, p);
   }
+}
+
+const UiRenderer::Sprite& UiRenderer::Add(const std::string& name, const SpritePixels& p) {
   const Sprite sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border, p.shadowX, p.shadowMargin};
   return sprites_.emplace(name, sprite).first->second;
 }

@@ -34,6 +34,9 @@ class UiRenderer {
   void Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height, std::int64_t frame,
             float seconds = 0, std::string_view scene = {});
   const UiMotion& motion() const { return motion_; }
+  // Renders the character portraits `layout` shows that are not made yet. Called at the start of
+  // a frame, before the scene clears the `width` x `height` frame: they are drawn in its corner.
+  void PreparePortraits(const UiLayout& layout, int width, int height);
 
  private:
   struct Sprite {
@@ -46,6 +49,7 @@ class UiRenderer {
   CharacterLooks looks_;
   PortraitRenderer portraits_;
   const Sprite& SpriteFor(const std::string& name);
+  const Sprite& Add(const std::string& name, const SpritePixels& pixels);
   void Use(GLuint texture);
   void Flush();
   void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const engine::Color& c);
