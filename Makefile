@@ -68,9 +68,13 @@ web-serve: web
 web-check: web
 	NODE_PATH=/usr/share/nodejs node web/browser-check.js build/web/site build/web/browser-check
 
-# The level benchmark in WebAssembly beside the desktop's, and the ratio.
+# The level benchmark in WebAssembly beside the desktop's, and the ratio: the page's build
+# (Emscripten's exceptions, which the page's Asyncify needs) and one with WebAssembly exceptions.
 web-bench: build web
-	bash bench/web-vs-native ./build/release/bench/bendshot-bench ./build/web/bendshot-bench-level.js
+	cmake --preset web -B build/web-wasm-eh -DBENDSHOT_WEB_EXCEPTIONS=wasm
+	cmake --build build/web-wasm-eh -j $(JOBS) --target bendshot-bench-level
+	bash bench/web-vs-native ./build/release/bench/bendshot-bench page=./build/web/bendshot-bench-level.js \
+	  wasm-exceptions=./build/web-wasm-eh/bendshot-bench-level.js
 
 clean:
 	rm -rf build
