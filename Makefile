@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench package web web-bench web-serve web-check
+.PHONY: deps build play test bench fuzz screenshots asan clean promo-demo promo-bench package web web-bench web-figures web-serve web-check
 
 deps:
 	bash scripts/install-deps
@@ -75,6 +75,11 @@ web-bench: build web
 	cmake --build build/web-wasm-eh -j $(JOBS) --target bendshot-bench-level
 	bash bench/web-vs-native ./build/release/bench/bendshot-bench page=./build/web/bendshot-bench-level.js \
 	  wasm-exceptions=./build/web-wasm-eh/bendshot-bench-level.js
+
+# The page's figures in headless Chromium (bench/web-figures.js): load time, transfer, frame cost,
+# WebGL errors, and kill -9 trials of its saves. LOADS, TRIALS and SEED tune it.
+web-figures: web
+	NODE_PATH=/usr/share/nodejs node bench/web-figures.js build/web/site
 
 clean:
 	rm -rf build
