@@ -214,7 +214,12 @@ async function pageRun(url) {
     const menu = await page.waitForEvent('V2_MainScene');
     await page.until('a frame of the main menu', async () => (await page.frames()).some(f => f.end >= menu.at));
     const origin = await page.tab.evaluate('performance.timeOrigin');
-    const firstMenuFrame = (await page.frames()).find(f => f.end >= menu.at);
+    const frames0 = await page.frames();
+    const firstMenuFrame = frames0.find(f => f.end >= menu.at);
+    // where the time goes: the downloads, then the module's compile and start, then the game's
+    // own loading (its loading bar) up to the menu
+    const downloaded = await page.tab.evaluate(`Math.max(...performance.getEntriesByType('resource').map(e => e.responseEnd))`);
+    const stages = { downloaded, firstFrame: frames0[0].end - origin, menu: firstMenuFrame.end - origin };
     await sleep(4000);
     const menuFrames = (await page.frames()).filter(f => f.end > firstMenuFrame.end);
     const level = await page.startLevel();
@@ -235,6 +240,7 @@ async function pageRun(url) {
     const commits = await page.tab.evaluate('figures.commits.map(c => c.reached)');
     return {
       loadMs: firstMenuFrame.end - origin,
+      stages,
       menuCosts: menuFrames.map(f => f.cost),
       levelCosts: levelFrames.map(f => f.cost),
       parts,
@@ -413,7 +419,8 @@ async function main() {
     for (let i = 0; i < loads; ++i) {
       const r = await pageRun(url);
       runs.push(r);
-      console.log(`  load ${i + 1}: first menu frame at ${ms(r.loadMs)}, frame cost median ${ms(median(r.menuCosts))} in the menu, ` +
+      console.log(`  load ${i + 1}: first menu frame at ${ms(r.loadMs)} (downloads done at ${ms(r.stages.downloaded)}, ` +
+                  `the game's first frame at ${ms(r.stages.firstFrame)}), frame cost median ${ms(median(r.menuCosts))} in the menu, ` +
                   `${ms(median(r.levelCosts))} in level 1${r.won ? ' (won)' : ''}; ${describeLoad()}`);
     }
     const missed = loads ? report(runs) : [];
