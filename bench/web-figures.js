@@ -175,13 +175,19 @@ class Page {
     return found;
   }
 
+  // A tap at a point of the canvas given as fractions of its size. The finger stays down for two
+  // of the game's frames, as the headless taps do: on a loaded machine a frame outlasts any fixed
+  // pause, and a press and release inside one frame is no tap to the game.
   async tap(fx, fy) {
     const box = await this.tab.evaluate(`(() => { const r = canvas.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; })()`);
     const x = box.x + fx * box.w, y = box.y + fy * box.h;
-    for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased']) {
-      await this.tab.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-      await sleep(50);
-    }
+    const mouse = (type, buttons) => this.tab.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons, clickCount: 1 });
+    await mouse('mouseMoved', 0);
+    const before = await this.tab.evaluate('figures.frames.length');
+    await mouse('mousePressed', 1);
+    const end = Date.now() + 2000;
+    while (Date.now() < end && (await this.tab.evaluate('figures.frames.length')) < before + 2) await sleep(10);
+    await mouse('mouseReleased', 0);
   }
 
   // From the first start's menu into level 1: "Don't Allow" on the notification prompt, PLAY.
