@@ -311,6 +311,9 @@ async function killTrial(url, after) {
   try {
     step('kill trial: the first start');
     const page = await Page.open(url, { profile });
+    // taps only once the menu is there: taps during the start-up have been seen to leave the
+    // game on its loading screen, or on a menu whose PLAY does not answer
+    await page.waitForEvent('V2_MainScene');
     step('kill trial: into level 1');
     const level = await page.startLevel();
     step('kill trial: playing');
