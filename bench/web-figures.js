@@ -146,7 +146,12 @@ class Page {
       if (Date.now() > end) {
         const shot = path.join(os.tmpdir(), `web-figures-${Date.now()}.png`);
         await this.tab.screenshot(shot).catch(() => {});
-        throw new Error(`gave up after ${ms / 1000} s waiting for ${what} (the page as it was: ${shot})`);
+        // whether the game still draws: a frozen frame loop and a screen that ignores taps differ
+        const frames = async () => this.tab.evaluate('figures.frames.length').catch(() => NaN);
+        const before = await frames();
+        await sleep(1000);
+        throw new Error(`gave up after ${ms / 1000} s waiting for ${what} (the page as it was: ${shot}; ` +
+                        `${(await frames()) - before} frames drawn in the last second)`);
       }
       await sleep(100);
     }
