@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PLAY_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build play test bench fuzz screenshots strip asan clean promo-demo promo-bench package web web-bench web-serve web-check
+.PHONY: deps build play test bench fuzz screenshots strip asan clean promo-demo promo-bench package web web-bench web-figures web-serve web-check
 
 deps:
 	bash scripts/install-deps
@@ -78,9 +78,18 @@ web-check: build web
 	  --game build/release/apps/bendshot/bendshot --promo-server build/release/apps/promo-server/bendshot-promo-server \
 	  --tools build/release/apps/bendshot-tools/bendshot-tools
 
-# The level benchmark in WebAssembly beside the desktop's, and the ratio.
+# The level benchmark in WebAssembly beside the desktop's, and the ratio: the page's build
+# (Emscripten's exceptions, which the page's Asyncify needs) and one with WebAssembly exceptions.
 web-bench: build web
-	bash bench/web-vs-native ./build/release/bench/bendshot-bench ./build/web/bendshot-bench-level.js
+	cmake --preset web -B build/web-wasm-eh -DBENDSHOT_WEB_EXCEPTIONS=wasm
+	cmake --build build/web-wasm-eh -j $(JOBS) --target bendshot-bench-level
+	bash bench/web-vs-native ./build/release/bench/bendshot-bench page=./build/web/bendshot-bench-level.js \
+	  wasm-exceptions=./build/web-wasm-eh/bendshot-bench-level.js
+
+# The page's figures in headless Chromium (bench/web-figures.js): load time, transfer, frame cost,
+# WebGL errors, and kill -9 trials of its saves. LOADS, TRIALS and SEED tune it.
+web-figures: web
+	NODE_PATH=/usr/share/nodejs node bench/web-figures.js build/web/site
 
 clean:
 	rm -rf build

@@ -17,3 +17,6 @@ set_target_properties(bendshot-web PROPERTIES SUFFIX ".js" OUTPUT_NAME bendshot
 set_property(TARGET bendshot-web APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/index.html")
 add_custom_command(TARGET bendshot-web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${site}/index.html")
+# The small copies a server sends a browser that takes brotli or gzip (web/serve.js does).
+add_custom_command(TARGET bendshot-web POST_BUILD
+  COMMAND node "${CMAKE_SOURCE_DIR}/web/precompress.js" "${site}")

@@ -92,8 +92,21 @@ add_library(PkgConfig::EPOXY INTERFACE IMPORTED GLOBAL)
 # floating-point from_chars) comes from web/compat, ahead of the system headers.
 include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/web/compat")
 # The game reports bad assets and saves with exceptions: they must be catchable here too.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# WebAssembly's own exceptions cost nothing until one is thrown; Emscripten's JavaScript ones
+# route every call that may throw through a JavaScript trampoline. The page needs the JavaScript
+# ones: this Emscripten's Asyncify, which its frame loop waits with, cannot rewrite code that
+# uses WebAssembly's; the node programs (the level benchmark) can have either.
+set(BENDSHOT_WEB_EXCEPTIONS js CACHE STRING "How the web build throws: js (Emscripten's trampolines) or wasm (WebAssembly exceptions; no page)")
+set_property(CACHE BENDSHOT_WEB_EXCEPTIONS PROPERTY STRINGS wasm js)
+if(BENDSHOT_WEB_EXCEPTIONS STREQUAL "wasm")
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
+elseif(BENDSHOT_WEB_EXCEPTIONS STREQUAL "js")
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+else()
+  message(FATAL_ERROR "BENDSHOT_WEB_EXCEPTIONS is \"${BENDSHOT_WEB_EXCEPTIONS}\": wasm or js")
+endif()
 
 # Emscripten's link step runs its JavaScript optimiser under node and needs Debian's acorn; a
 # node not from Debian (nodesource's, say) does not look in /usr/share/nodejs by itself.
@@ -119,6 +132,8 @@ target_link_options(bendshot-bench-level PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GR
   -sENVIRONMENT=node)
 set_target_properties(bendshot-bench-level PROPERTIES SUFFIX ".js")
 
-if(EXISTS "${CMAKE_SOURCE_DIR}/web/Page.cmake")
+if(BENDSHOT_WEB_EXCEPTIONS STREQUAL "wasm")
+  message(STATUS "web: WebAssembly exceptions, so no page (Asyncify cannot rewrite them); the node programs only")
+elseif(EXISTS "${CMAKE_SOURCE_DIR}/web/Page.cmake")
   include("${CMAKE_SOURCE_DIR}/web/Page.cmake")
 endif()

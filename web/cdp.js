@@ -26,8 +26,13 @@ async function waitForFile(file, ms) {
 }
 
 class Browser {
-  static async launch({ chromium = process.env.CHROMIUM || 'chromium', width = 450, height = 800 } = {}) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bendshot-chromium-'));
+  // `profile`: a profile folder of the caller's, kept when the browser closes (a second launch
+  // on it finds the first's storage); without one a throwaway folder is made and removed.
+  static async launch({ chromium = process.env.CHROMIUM || 'chromium', width = 450, height = 800, profile = null } = {}) {
+    const ownProfile = !profile;
+    if (ownProfile) profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bendshot-chromium-'));
+    // a DevTools port left by a browser that was killed would be read as this one's
+    fs.rmSync(path.join(profile, 'DevToolsActivePort'), { force: true });
     const args = [
       '--headless=new', '--no-sandbox', '--no-first-run', '--no-default-browser-check',
       // WebGL 2 without a GPU: ANGLE on SwiftShader, Chromium's software renderer
@@ -51,12 +56,12 @@ class Browser {
       ])).split('\n')[0];
     } catch (e) {
       killGroup(child, 'SIGKILL');
-      removeProfile(profile);
+      if (ownProfile) removeProfile(profile);
       throw e;
     }
-    const browser = new Browser(child, profile, exited, port);
+    const browser = new Browser(child, ownProfile ? profile : null, exited, port);
     // a check stopped midway (a signal, a test's time limit) takes its browser with it
-    browser.onExit = () => { killGroup(child, 'SIGKILL'); removeProfile(profile); };
+    browser.onExit = () => { killGroup(child, 'SIGKILL'); if (ownProfile) removeProfile(profile); };
     process.on('exit', browser.onExit);
     const targets = await httpJson('GET', `http://127.0.0.1:${port}/json/list`);
     browser.tab = await Tab.connect(targets.find(t => t.type === 'page').webSocketDebuggerUrl);
@@ -65,7 +70,7 @@ class Browser {
 
   constructor(child, profile, exited, port) {
     this.child = child;
-    this.profile = profile;
+    this.profile = profile;  // removed on close; null for the caller's own
     this.exited = exited;
     this.port = port;
     this.tabs = [];
@@ -88,7 +93,19 @@ class Browser {
     clearTimeout(killer);
     await sleep(200);  // its helpers leave after the browser itself
     killGroup(this.child, 'SIGKILL');
-    removeProfile(this.profile);
+    if (this.profile) removeProfile(this.profile);
+  }
+
+  // The browser process dies at once (SIGKILL), as in a crash or a phone's low-memory kill: it
+  // writes nothing more. Its helpers follow; a throwaway profile is removed.
+  async kill() {
+    process.off('exit', this.onExit);
+    for (const tab of [this.tab, ...this.tabs]) tab.close();
+    process.kill(this.child.pid, 'SIGKILL');
+    await this.exited;
+    await sleep(200);
+    killGroup(this.child, 'SIGKILL');
+    if (this.profile) removeProfile(this.profile);
   }
 }
 
@@ -113,6 +130,11 @@ class Tab {
       this.ws.on('open', resolve);
       this.ws.on('error', reject);
       this.ws.on('message', data => this.onMessage(JSON.parse(data)));
+      // a browser that went away answers nothing more: its callers hear so instead of waiting on
+      this.ws.on('close', () => {
+        for (const waiter of this.pending.values()) waiter.reject(new Error(`${waiter.method}: the browser has gone`));
+        this.pending.clear();
+      });
     });
   }
 
@@ -140,6 +162,7 @@ class Tab {
   send(method, params = {}) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
+      if (this.ws.readyState !== WebSocket.OPEN) return reject(new Error(`${method}: the browser has gone`));
       this.pending.set(id, { resolve, reject, method });
       this.ws.send(JSON.stringify({ id, method, params }));
     });

@@ -1,6 +1,7 @@
 'use strict';
 // Serves the built page (build/web/site) over HTTP on this machine, for a person's browser
-// (make web-serve) and for the browser check. Only files under the folder are served.
+// (make web-serve) and for the browser check. Only files under the folder are served; a file's
+// precompressed copy beside it (.br, .gz) goes to a browser that accepts that encoding.
 //   node web/serve.js [FOLDER] [PORT]    (defaults: build/web/site, 8080; port 0 picks a free one)
 
 const fs = require('fs');
@@ -12,6 +13,35 @@ const types = {
   // the browser compiles WebAssembly while it downloads only when it is told what it is
   '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png',
 };
+
+// The encodings a browser names in Accept-Encoding ("gzip, deflate, br", with ;q= weights), but
+// those it refuses with q=0.
+function acceptedEncodings(header) {
+  const accepted = new Set();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...params] = part.toLowerCase().split(';').map(p => p.trim());
+    const q = params.find(p => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) accepted.add(name);
+  }
+  return accepted;
+}
+
+// The precompressed copy of `file` (web/precompress.js) the browser accepts, brotli before gzip;
+// null when there is none, or the one there is older than the file (a build that has not
+// compressed yet) and would send the old game.
+function compressedCopy(file, stat, acceptEncoding) {
+  const accepted = acceptedEncodings(acceptEncoding);
+  for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (!accepted.has(encoding)) continue;
+    try {
+      const copy = fs.statSync(file + suffix);
+      if (copy.isFile() && copy.mtimeMs >= stat.mtimeMs) return { file: file + suffix, size: copy.size, encoding };
+    } catch (e) {
+      // no copy in this encoding (or one that cannot be read): the next, or the file itself
+    }
+  }
+  return null;
+}
 
 function serve(folder, port, host = '127.0.0.1') {
   const root = fs.realpathSync(folder);
@@ -29,11 +59,20 @@ function serve(folder, port, host = '127.0.0.1') {
     if (file !== root && !file.startsWith(root + path.sep)) return fail(404, 'not found');
     fs.stat(file, (err, stat) => {
       if (err || !stat.isFile()) return fail(404, 'not found');
-      // a rebuilt game must never meet an old copy of its other half from a cache
-      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                           'Content-Length': stat.size, 'Cache-Control': 'no-cache' });
+      const sent = compressedCopy(file, stat, req.headers['accept-encoding']);
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                        'Content-Length': sent ? sent.size : stat.size,
+                        // a rebuilt game must never meet an old copy of its other half from a cache
+                        'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
+      if (sent) headers['Content-Encoding'] = sent.encoding;
+      res.writeHead(200, headers);
       if (req.method === 'HEAD') return res.end();
-      fs.createReadStream(file).on('error', () => res.destroy()).pipe(res);
+      // no more than the length announced: a file the build rewrites meanwhile may have grown,
+      // and bytes past it would reach the browser as the start of its next answer
+      const size = headers['Content-Length'];
+      if (size === 0) return res.end();
+      fs.createReadStream(sent ? sent.file : file, { start: 0, end: size - 1 })
+        .on('error', () => res.destroy()).pipe(res);
     });
   });
   return new Promise((resolve, reject) => {
@@ -42,7 +81,7 @@ function serve(folder, port, host = '127.0.0.1') {
   });
 }
 
-module.exports = { serve };
+module.exports = { serve, acceptedEncodings };
 
 if (require.main === module) {
   const folder = process.argv[2] || 'build/web/site';
