@@ -104,8 +104,7 @@ class SavedState {
   GLint viewport_[4] = {}, scissor_[4] = {}, program_ = 0, vao_ = 0, texture_ = 0, frontFace_ = GL_CCW,
         depthFunc_ = GL_LESS, packAlignment_ = 4;
   GLfloat clear_[4] = {};
-  GLboolean depthMask_ = GL_TRUE, blend_ = GL_FALSE, depthTest_ = GL_FALSE, cull_ = GL_FALSE,
-             scissorTest_ = GL_FALSE;
+  GLboolean depthMask_ = GL_TRUE, blend_ = GL_FALSE, depthTest_ = GL_FALSE, cull_ = GL_FALSE, scissorTest_ = GL_FALSE;
 };
 
 }  // namespace
