@@ -151,6 +151,9 @@ class WindowTest : public ::testing::Test {
     WindowOptions options;
     options.vsync = false;
     ASSERT_TRUE(frontend.Open(options, world));
+    // The scene fades in from the theme's colour over its first frames, longer or shorter by the
+    // real clock: every picture here is judged once it has.
+    testing_support::StepWindowUntilStill(frontend);
   }
   void Click(engine::Vector2 pixel) {
     // Window coordinates count y down from the top.
