@@ -139,7 +139,14 @@ const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* cust
 }
 
 SpritePixels PortraitRenderer::Render(std::string_view name, int width, int height) {
-  if (failed_ || width < kDrawn || height < kDrawn) return {};
+  // WebGL 2 reads back no depth, which tells a portrait's background here: the page keeps the
+  // flat pictures drawn from the same look data.
+#ifdef __EMSCRIPTEN__
+  constexpr bool kCanReadDepth = false;
+#else
+  constexpr bool kCanReadDepth = true;
+#endif
+  if (!kCanReadDepth || failed_ || width < kDrawn || height < kDrawn) return {};
   const SavedState saved;
 
   // Standing still and smiling, the way the character greets a buyer.
