@@ -3,20 +3,22 @@
 the sheet's layout puts them and shrunk by their blocks' average, and bad frames refused with the
 old sheet kept."""
 
-import importlib.util
+import importlib.machinery
 import os
 import random
 import struct
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 import zlib
 
 SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "pngsheet.py")
-spec = importlib.util.spec_from_file_location("pngsheet", SCRIPT)
-pngsheet = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(pngsheet)
+# The tool is a script, not a package: load it from its file.
+loader = importlib.machinery.SourceFileLoader("pngsheet", SCRIPT)
+pngsheet = types.ModuleType(loader.name)
+loader.exec_module(pngsheet)
 
 
 def paeth(a, b, c):
