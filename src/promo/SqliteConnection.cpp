@@ -31,14 +31,21 @@ void MakePrivateFolders(const std::filesystem::path& folder) {
   ::chmod(folder.c_str(), 0700);
 }
 
+// Another process (the command line beside a running service) may hold the write lock for a
+// moment; every connection waits this long for it rather than fail.
+constexpr int kBusyTimeoutMs = 5000;
+
 }  // namespace
 
-// Checkpoints the writer's WAL on a connection and thread of its own. The writer tells it how
-// long the WAL is after each commit; past `checkpointFrames` new frames it copies what it can
-// without waiting for anyone (PASSIVE). Under a steady load the writer always has frames the
-// copy has not reached, so the WAL would never start over by itself: past `restartFrames` the
-// checkpoint waits for the writer and the readers instead (RESTART), and the next commit
-// writes from the start of the file again.
+// Copies the writer's WAL into the database on a connection and thread of its own. The writer
+// tells it how long the WAL is after each commit; past `checkpointFrames` new frames it copies
+// what it can without waiting for anyone (PASSIVE).
+//
+// Under a steady load the writer always has frames the copy has not reached, so the WAL would
+// never start over by itself; and a checkpoint that waits for the write lock from this thread
+// starves against a writer that takes it again at once. So past `restartFrames` the writer
+// itself, between two transactions, waits for a copy under way to end, copies the rest and
+// makes the WAL start over (RESTART): the next commit writes from the start of the file.
 class SqliteConnection::Checkpointer {
  public:
   Checkpointer(const std::filesystem::path& file, const Writer& limits) : limits_(limits) {
@@ -47,8 +54,6 @@ class SqliteConnection::Checkpointer {
       sqlite3_close(db_);
       throw PromoStoreError("cannot open " + file.string() + " for checkpoints: " + message);
     }
-    // A restart holds new commits back while it waits, so it gives up soon and tries later.
-    sqlite3_busy_timeout(db_, 200);
     // The copy is synced before the WAL may be overwritten, whatever the default.
     sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     thread_ = std::thread([this] { Run(); });
@@ -67,10 +72,28 @@ class SqliteConnection::Checkpointer {
   Checkpointer(const Checkpointer&) = delete;
   Checkpointer& operator=(const Checkpointer&) = delete;
 
-  void Committed(int walFrames) {
-    std::lock_guard lock(mutex_);
+  // On the writer's thread, after its commit, with no transaction open.
+  void Committed(sqlite3* writer, int walFrames) {
+    std::unique_lock lock(mutex_);
     if (walFrames < copied_) copied_ = 0;  // the WAL started over
     walFrames_ = walFrames;
+    if (walFrames_ >= restartAt_) {
+      idle_.wait(lock, [&] { return !copying_; });
+      // Readers on an older snapshot hold the WAL; wait for them a little, not a report's
+      // whole timeout, and try again some frames later.
+      sqlite3_busy_timeout(writer, 100);
+      const int rc = sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      sqlite3_busy_timeout(writer, kBusyTimeoutMs);
+      if (rc == SQLITE_OK) {
+        walFrames_ = copied_ = 0;
+        restartAt_ = limits_.restartFrames;
+      } else {
+        if (rc != SQLITE_BUSY)
+          engine::Log::Error(std::string("promo store: a checkpoint failed: ") + sqlite3_errmsg(writer));
+        restartAt_ = walFrames_ + limits_.checkpointFrames;
+      }
+      return;
+    }
     if (walFrames_ - copied_ >= limits_.checkpointFrames) wake_.notify_one();
   }
 
@@ -80,17 +103,18 @@ class SqliteConnection::Checkpointer {
     for (;;) {
       wake_.wait(lock, [&] { return stop_ || walFrames_ - copied_ >= limits_.checkpointFrames; });
       if (stop_) return;
+      copying_ = true;
       lock.unlock();
       int walFrames = 0;
       int copied = 0;
-      int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walFrames, &copied);
-      if (rc == SQLITE_OK && walFrames >= limits_.restartFrames)
-        rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &walFrames, &copied);
+      const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walFrames, &copied);
       if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         engine::Log::Error(std::string("promo store: a checkpoint failed: ") + sqlite3_errmsg(db_));
       lock.lock();
-      if (rc == SQLITE_OK || rc == SQLITE_BUSY) copied_ = std::max(copied_, copied);
-      // A busy or failed checkpoint is tried again a little later, not in a tight loop.
+      copying_ = false;
+      idle_.notify_all();
+      if (rc == SQLITE_OK) copied_ = std::max(copied_, copied);
+      // A busy or failed copy is tried again a little later, not in a tight loop.
       if (rc != SQLITE_OK) wake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return stop_; });
     }
   }
@@ -99,8 +123,11 @@ class SqliteConnection::Checkpointer {
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
   int walFrames_ = 0;
   int copied_ = 0;
+  int restartAt_ = limits_.restartFrames;
+  bool copying_ = false;
   bool stop_ = false;
   std::thread thread_;
 };
@@ -123,9 +150,7 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool creat
     db_ = nullptr;
     throw PromoStoreError("cannot open " + file.string() + ": " + message);
   }
-  // Another process (the command line beside a running service) may hold the write lock for a
-  // moment; wait for it rather than fail.
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   try {
     Execute("PRAGMA journal_mode = WAL");
     Execute("PRAGMA synchronous = FULL");
@@ -162,7 +187,7 @@ int SqliteConnection::Committed(void* self, sqlite3*, const char*, int walFrames
     }
     connection.walFd_ = fd;
   }
-  connection.checkpointer_->Committed(walFrames);
+  connection.checkpointer_->Committed(connection.db_, walFrames);
   return SQLITE_OK;
 }
 

@@ -9,8 +9,9 @@
 //   written, so a batch's disk flush no longer holds the write lock.
 // - Checkpoints run on a connection and thread of their own, never inside a commit: copying
 //   the WAL into the database and syncing it took several milliseconds, in a writer's path.
-//   Once the WAL is long, a checkpoint waits for the writer and makes the WAL start over, so it
-//   is overwritten instead of growing without end under a steady write load.
+//   Once the WAL is long, the writer itself copies the rest between two transactions and makes
+//   the WAL start over, so it is overwritten instead of growing without end under a steady
+//   write load.
 
 #include <sqlite3.h>
 
@@ -31,7 +32,7 @@ class SqliteConnection : public SqlConnection {
  public:
   struct Writer {
     int checkpointFrames = 1000;  // WAL frames written since the last checkpoint that start one
-    int restartFrames = 4000;     // a WAL this long after a checkpoint is made to start over
+    int restartFrames = 4000;     // a WAL this long is made to start over by the writer
   };
 
   explicit SqliteConnection(const std::filesystem::path& file, bool create = true,

@@ -276,40 +276,53 @@ TEST(PromoSqliteStore, ReadsDoNotWaitBehindAWrite) {
 
 // The writer's checkpoints run beside it: under a steady write load the WAL still starts over
 // instead of growing with every commit, and a reader sees each report as soon as its commit
-// is flushed, whether it is still in the WAL or already copied into the database.
+// is flushed, whether it is still in the WAL or already copied into the database. A
+// checkpointer that never gets to run (a starved thread on a busy machine) must not let the
+// WAL grow either: the writer restarts it itself.
 TEST(PromoSqliteStore, CheckpointsKeepTheWalBoundedAndReadersSeeEveryReport) {
-  testing_support::TempDir dir;
-  const auto file = dir / "promo.sqlite3";
-  const promo::SqliteConnection::Writer limits{.checkpointFrames = 50, .restartFrames = 200};
-  auto first = std::make_shared<std::atomic<bool>>(true);
-  promo::SqlPromoStore store(
-      [&, first] {
-        const bool writer = first->exchange(false);
-        return std::make_unique<promo::SqliteConnection>(file, writer, writer ? std::optional(limits) : std::nullopt);
-      },
-      {});
-  std::vector<std::string> digests(200, "d");
-  store.AddCodes("Bendshot", digests);
-  constexpr int kBatches = 300, kEach = 20;
-  std::uintmax_t largestWal = 0;
-  promo::SqliteConnection reader(file, false);
-  for (int b = 0; b < kBatches; ++b) {
-    std::vector<promo::RedemptionToRecord> batch;
-    // Players spread over the key space, as real ones are: each batch dirties many pages.
-    for (int i = 0; i < kEach; ++i)
-      batch.push_back({"Bendshot", "Guest_" + std::to_string((i * 7919 + b) % 4096) + "_" + std::to_string(b),
-                       (b + i) % 200, "2024-05-01T12:00:00Z"});
-    ASSERT_EQ(store.WriteRedemptions(batch), std::vector<RecordOutcome>(kEach, RecordOutcome::Recorded));
-    store.Flush();
-    largestWal = std::max(largestWal, std::filesystem::file_size(file.string() + "-wal"));
-    if (b % 50 == 49) {
-      ASSERT_EQ(reader.Run("SELECT COUNT(*) FROM promo_redemptions").rows.at(0).at(0), std::to_string((b + 1) * kEach));
+  const struct {
+    const char* name;
+    promo::SqliteConnection::Writer limits;
+  } cases[] = {
+      {"checkpoints beside the writer", {.checkpointFrames = 50, .restartFrames = 200}},
+      {"a checkpointer that never runs", {.checkpointFrames = 1'000'000'000, .restartFrames = 200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    const auto file = dir / "promo.sqlite3";
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    promo::SqlPromoStore store(
+        [&, first] {
+          const bool writer = first->exchange(false);
+          return std::make_unique<promo::SqliteConnection>(file, writer,
+                                                           writer ? std::optional(c.limits) : std::nullopt);
+        },
+        {});
+    std::vector<std::string> digests(200, "d");
+    store.AddCodes("Bendshot", digests);
+    constexpr int kBatches = 300, kEach = 20;
+    std::uintmax_t largestWal = 0;
+    promo::SqliteConnection reader(file, false);
+    for (int b = 0; b < kBatches; ++b) {
+      std::vector<promo::RedemptionToRecord> batch;
+      // Players spread over the key space, as real ones are: each batch dirties many pages.
+      for (int i = 0; i < kEach; ++i)
+        batch.push_back({"Bendshot", "Guest_" + std::to_string((i * 7919 + b) % 4096) + "_" + std::to_string(b),
+                         (b + i) % 200, "2024-05-01T12:00:00Z"});
+      ASSERT_EQ(store.WriteRedemptions(batch), std::vector<RecordOutcome>(kEach, RecordOutcome::Recorded));
+      store.Flush();
+      largestWal = std::max(largestWal, std::filesystem::file_size(file.string() + "-wal"));
+      if (b % 50 == 49) {
+        ASSERT_EQ(reader.Run("SELECT COUNT(*) FROM promo_redemptions").rows.at(0).at(0),
+                  std::to_string((b + 1) * kEach));
+      }
     }
+    // Unchecked, the WAL holds every frame written: well over 3,000 here.
+    const std::uintmax_t frame = 4096 + 24;
+    EXPECT_LT(largestWal, 1000 * frame) << "the WAL grew to " << largestWal / frame << " frames";
+    EXPECT_EQ(store.Redemptions("Bendshot", std::nullopt, std::nullopt).size(), std::size_t{kBatches * kEach});
   }
-  // Unchecked, the WAL holds every frame written: well over 3,000 here.
-  const std::uintmax_t frame = 4096 + 24;
-  EXPECT_LT(largestWal, 1000 * frame) << "the WAL grew to " << largestWal / frame << " frames";
-  EXPECT_EQ(store.Redemptions("Bendshot", std::nullopt, std::nullopt).size(), std::size_t{kBatches * kEach});
 }
 
 TEST(PromoSqliteStore, DamagedFileIsAClearError) {
