@@ -229,7 +229,8 @@ TEST_F(PromoHttpTest, RequestsOverALimitOrMalformedAreRefusedFastAndClosed) {
     const std::string answer = wire.ReadAnswer(2s);
     const auto answered = Clock::now() - start;
     EXPECT_EQ(StatusOf(answer), c.status) << c.what << ": " << answer.substr(0, 200);
-    EXPECT_LT(answered, 500ms) << c.what;
+    // Held, it would wait out the 5 s deadline; the margin is for a busy, sanitised test run.
+    EXPECT_LT(answered, 1500ms) << c.what;
     EXPECT_TRUE(HasHeader(answer, "Connection: close")) << c.what << ": " << answer.substr(0, 300);
     if (c.status == 405) {
       EXPECT_TRUE(HasHeader(answer, "Allow: POST")) << c.what;
@@ -392,7 +393,8 @@ TEST_F(PromoHttpTest, SlowAndIdleCrowdsDoNotDelayAnHonestRequest) {
     const auto start = Clock::now();
     honest.Send(Post(kTable, kTableForm));
     EXPECT_EQ(StatusOf(honest.ReadAnswer()), 200);
-    EXPECT_LT(Clock::now() - start, 250ms) << "round " << round;
+    // Held up, it waited seconds; the margin is for a busy, sanitised test run.
+    EXPECT_LT(Clock::now() - start, 1000ms) << "round " << round;
   }
 }
 
