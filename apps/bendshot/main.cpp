@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     o.seconds = request.seconds;
     o.stats = request.stats;
     o.onAction = request.onAction;
+    o.soundEffectsOn = request.soundEffectsOn;
     o.title = engine::Settings::Global().GetOr("product_name", "Bendshot");
     return o;
   };

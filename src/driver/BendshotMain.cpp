@@ -19,6 +19,7 @@
 #include "content/AutoplayBot.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
+#include "level/SoundManger.h"
 #include "system/Application.h"
 #include "system/DataDir.h"
 #include "system/Log.h"
@@ -324,6 +325,7 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   } stderrLevelReset;
   CLI::App app{"Bendshot: bend the ball into the goal and race the opponent through the stages."};
   CommandLine c;
+  c.window.soundEffectsOn = [] { return SoundManger::instance && SoundManger::instance->soundOn; };
   DeclareOptions(app, c);
   try {
     app.parse(argc, argv);

@@ -18,6 +18,7 @@ struct WindowRequest {
   double seconds = 0;                                         // 0: until the window is closed
   bool stats = false;                                         // frame-time figures at exit
   std::function<void(const engine::PlayerAction&)> onAction;  // a recording of the session
+  std::function<bool()> soundEffectsOn;                       // the player's sound setting, as the game last read it
 };
 
 struct WindowedProgram {

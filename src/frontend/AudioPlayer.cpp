@@ -86,6 +86,18 @@ Mix_Chunk* AudioPlayer::ChunkFor(sound::Recipe recipe, std::string_view name) {
   return stored.chunk;
 }
 
+void AudioPlayer::Play(sound::Recipe recipe) {
+  if (open_) Mix_PlayChannel(-1, ChunkFor(recipe, {}), 0);  // every channel busy: skipped
+}
+
+bool AudioPlayer::IsPlaying(sound::Recipe recipe) const {
+  const auto it = clips_.find({recipe, std::string()});
+  if (!open_ || it == clips_.end()) return false;
+  for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel)
+    if (Mix_Playing(channel) && Mix_GetChunk(channel) == it->second.chunk) return true;
+  return false;
+}
+
 void AudioPlayer::OnEvent(const engine::AudioSource& source, bool started) {
   if (!open_) return;
   if (auto it = playing_.find(&source); it != playing_.end()) {

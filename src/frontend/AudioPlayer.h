@@ -32,6 +32,10 @@ class AudioPlayer {
   std::size_t clipCount() const { return clips_.size(); }
   // Mono samples of a clip, -1..1; the recipe is picked from words in the name (SoundSynth.h).
   static std::vector<float> Synthesise(std::string_view clip);
+  // Plays a recipe's clip once, for sounds the window adds itself; nothing without a device.
+  void Play(sound::Recipe recipe);
+  // Whether a recipe's clip is playing now.
+  bool IsPlaying(sound::Recipe recipe) const;
 
  private:
   struct Clip {

@@ -132,6 +132,7 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   d.textInput = false;
   world_ = &world;
   onAction_ = options.onAction;
+  soundEffectsOn_ = options.soundEffectsOn;
   d.input.SetListener(options.onAction);
   UpdateSizes();
   world.SetDrawHook([this] { Draw(); });
@@ -160,6 +161,8 @@ void Frontend::Draw() {
   d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
   engine::ServiceKits& kits = engine::ServiceKits::Current();
   d.effects.Update(d.scene->takenPickups(), d.layout, world_->time().unscaledTime, pixelWidth_, pixelHeight_);
+  // The game has no sound of its own for a pick-up; one chime a frame, however many were taken.
+  if (!d.scene->takenPickups().empty() && soundEffectsOn_ && soundEffectsOn_()) d.audio->Play(sound::Recipe::Coin);
   d.overlay.Build(kits.adKit(), kits.pushKit(), pixelWidth_, pixelHeight_);
   const std::vector<OverlayItem>* over = &d.overlay.items();
   if (!d.effects.items().empty()) {
@@ -174,6 +177,8 @@ void Frontend::Draw() {
     Capture();
   }
 }
+
+const AudioPlayer* Frontend::audio() const { return impl_->audio.get(); }
 
 bool Frontend::UiMoving() const { return impl_->ui && impl_->ui->motion().Moving(); }
 

@@ -25,6 +25,7 @@ union SDL_Event;
 namespace frontend {
 
 using engine::PlayerAction;
+class AudioPlayer;
 
 struct WindowOptions {
   int width = 540;  // portrait, as on a phone
@@ -38,6 +39,9 @@ struct WindowOptions {
   // Told every touch, key, button press, overlay answer and screen size the window hands the
   // game, in order (a recording of the session).
   std::function<void(const PlayerAction&)> onAction;
+  // Whether the player has sound effects on, for the sounds the window adds itself (a coin's
+  // chime); unset, it adds none.
+  std::function<bool()> soundEffectsOn;
 };
 
 // "540x960" -> {540, 960}; nullopt for anything else (sizes from 64 to 8192).
@@ -80,6 +84,8 @@ class Frontend {
   const FrameStats& stats() const { return stats_; }
   // The interface is still in motion: a screen coming in, a button easing back, a counter running.
   bool UiMoving() const;
+  // The window's sound player; null before Open.
+  const AudioPlayer* audio() const;
   int pixelWidth() const { return pixelWidth_; }
   int pixelHeight() const { return pixelHeight_; }
   void Close();
@@ -95,6 +101,7 @@ class Frontend {
   std::unique_ptr<Impl> impl_;
   engine::World* world_ = nullptr;
   std::function<void(const PlayerAction&)> onAction_;
+  std::function<bool()> soundEffectsOn_;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   FrameStats stats_;
   bool captureRequested_ = false;

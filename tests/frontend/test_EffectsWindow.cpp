@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "frontend/AudioPlayer.h"
 #include "frontend/EffectCurves.h"
 #include "frontend/Frontend.h"
 #include "engine/Camera.h"
@@ -95,7 +97,8 @@ class EffectsWindow : public ::testing::Test {
   int captures = 0;
 };
 
-TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCounter) {
+// A board with a coin on it and the ball upon the coin, as the frame before the ball takes it.
+engine::GameObject* CoinUnderTheBall(engine::World& world) {
   Block(world, "Board", {0, -0.1f, 4}, {6, 0.2f, 14}, {0.3f, 0.7f, 0.35f, 1});
   engine::GameObject* coin = world.CreateObject("Gold");
   coin->SetTag("Gold");
@@ -103,6 +106,11 @@ TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCo
   Block(world, "Coin", {0.8f, 0.5f, 2}, {0.45f, 0.45f, 0.04f}, {1, 0.7f, 0.05f, 1}, &coin->transform());
   engine::GameObject* ball = Block(world, "Ball", {0.3f, 0.5f, 1.6f}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 1, 1});
   ball->SetTag("Ball");
+  return coin;
+}
+
+TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCounter) {
+  engine::GameObject* coin = CoinUnderTheBall(world);
   // The gold counter's coin in the top-right corner, far from the board.
   UiPicture(world, canvas->transform(), "GoldIcon", {0.88f, 0.93f}, {96, 96}, "coin", engine::Color::White());
   Open();
@@ -148,6 +156,42 @@ TEST_F(EffectsWindow, ACoinTakenSparklesWhereItWasAndFliesAlongItsArcToTheGoldCo
   const Picture after = captureAt(60);
   EXPECT_EQ(after.Count(onArc, 14, Golden), 0);
   EXPECT_EQ(after.Count(nearCounter, 14, Golden), 0);
+}
+
+// The game has no sound for a pick-up; the window chimes for a coin taken, and only when the
+// player has sound effects on.
+TEST(EffectsWindowSound, ACoinTakenChimesOnlyWithSoundEffectsOn) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (Xvfb is started by the window tests' environment)";
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device that plays into nothing, on any machine
+  const struct {
+    const char* what;
+    std::function<bool()> soundEffectsOn;
+    bool chimes;
+  } cases[] = {
+      {"sound effects on", [] { return true; }, true},
+      {"sound effects off", [] { return false; }, false},
+      {"no setting given (a tool's window)", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::World world{std::make_unique<engine::FixedClock>()};
+    engine::GameObject* cam = world.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<engine::Camera>()->transform().SetPosition({0, 4, -6});
+    cam->transform().LookAt({0, 0, 4});
+    engine::GameObject* coin = CoinUnderTheBall(world);
+    Frontend window;
+    WindowOptions options;
+    options.vsync = false;
+    options.soundEffectsOn = c.soundEffectsOn;
+    ASSERT_TRUE(window.Open(options, world));
+    ASSERT_TRUE(window.audio()->hasDevice()) << "the dummy audio device did not open";
+    StepWindowFrames(window, 3);
+    EXPECT_FALSE(window.audio()->IsPlaying(sound::Recipe::Coin)) << "no chime before the take";
+    world.Destroy(coin);
+    StepWindowFrames(window, 2);  // the frame it goes, then the one that sees it taken
+    EXPECT_EQ(window.audio()->IsPlaying(sound::Recipe::Coin), c.chimes);
+  }
 }
 
 TEST_F(EffectsWindow, TheBoardTheViewMovesToSlidesInFromTheSideAndSettles) {
