@@ -157,7 +157,8 @@ void Frontend::Draw() {
   Impl& d = *impl_;
   d.layout.Build(*world_, pixelWidth_, pixelHeight_);
   d.ui->PreparePortraits(d.layout, pixelWidth_, pixelHeight_);
-  d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
+  d.scene->Draw(*world_, pixelWidth_, pixelHeight_,
+                !d.ui->SceneCovered(d.layout, pixelWidth_, pixelHeight_, world_->activeSceneName()));
   engine::ServiceKits& kits = engine::ServiceKits::Current();
   d.effects.Update(d.scene->takenPickups(), d.layout, world_->time().unscaledTime, pixelWidth_, pixelHeight_);
   d.overlay.Build(kits.adKit(), kits.pushKit(), pixelWidth_, pixelHeight_);

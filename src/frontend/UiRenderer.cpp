@@ -23,6 +23,14 @@ GLuint Upload(int width, int height, const std::uint8_t* rgba) {
   return t;
 }
 
+// A screen at least this opaque over the whole frame lets through so little of what is under
+// it that a still picture of that reads the same as the live one.
+constexpr float kCoverAlpha = 0.97f;
+
+bool SameColour(const engine::Color& a, const engine::Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
 engine::Color Tint(engine::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 float Mix(float a, float b, float k) { return a + (b - a) * k; }
 // `r` scaled by `k` about `centre`.
@@ -53,6 +61,7 @@ UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
 
 UiRenderer::~UiRenderer() {
   glDeleteTextures(1, &white_.texture);
+  if (backdrop_.texture) glDeleteTextures(1, &backdrop_.texture);
   for (auto& [name, s] : sprites_) glDeleteTextures(1, &s.texture);
 }
 
@@ -86,6 +95,10 @@ void UiRenderer::Use(GLuint texture) {
 
 void UiRenderer::Flush() {
   if (batch_.empty()) return;
+  if (discarding_) {
+    batch_.clear();
+    return;
+  }
   const ShaderProgram& program = bound_ == white_.texture ? solid_ : shader_;
   if (&program != inUse_) program.Use();
   inUse_ = &program;
@@ -293,8 +306,78 @@ void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, b
   }
 }
 
+int UiRenderer::CoverOf(const UiLayout& layout, int width, int height) {
+  int found = -1;
+  const std::vector<UiWidget>& widgets = layout.widgets();
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    const UiWidget& w = widgets[i];
+    const engine::Rect& r = w.drawRect;
+    if (w.image && w.image->sprite.empty() && !w.button && w.angle == 0 &&
+        w.image->fillMethod == engine::Image::FillMethod::None && w.image->color.a >= kCoverAlpha && r.x <= 0 &&
+        r.y <= 0 && r.x + r.width >= static_cast<float>(width) && r.y + r.height >= static_cast<float>(height))
+      found = static_cast<int>(i);
+  }
+  return found;
+}
+
+bool UiRenderer::BackdropFits(const UiWidget& cover, int width, int height, std::string_view scene) const {
+  return backdrop_.cover == cover.object && backdrop_.width == width && backdrop_.height == height &&
+         backdrop_.scene == scene && SameColour(backdrop_.colour, cover.image->color);
+}
+
+bool UiRenderer::SceneCovered(const UiLayout& layout, int width, int height, std::string_view scene) const {
+#ifdef __EMSCRIPTEN__
+  // The page draws every frame whole: a browser's canvas keeps the alpha a copy would lose.
+  return false;
+#else
+  const int cover = CoverOf(layout, width, height);
+  if (cover < 0) return false;
+  const UiWidget& w = layout.widgets()[static_cast<std::size_t>(cover)];
+  return BackdropFits(w, width, height, scene) && motion_.SettledIn(*w.object, scene);
+#endif
+}
+
+void UiRenderer::KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene) {
+#ifndef __EMSCRIPTEN__
+  if (BackdropFits(cover, width, height, scene)) return;
+  Flush();
+  if (!backdrop_.texture || backdrop_.width != width || backdrop_.height != height) {
+    if (!backdrop_.texture) glGenTextures(1, &backdrop_.texture);
+    glBindTexture(GL_TEXTURE_2D, backdrop_.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Drawn texel for pixel over the whole frame.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  glBindTexture(GL_TEXTURE_2D, backdrop_.texture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  bound_ = 0;  // the next batch binds its own texture again
+  backdrop_.width = width;
+  backdrop_.height = height;
+  backdrop_.cover = cover.object;
+  backdrop_.colour = cover.image->color;
+  backdrop_.scene = scene;
+#else
+  (void)cover, (void)width, (void)height, (void)scene;
+#endif
+}
+
+void UiRenderer::DrawBackdrop(int width, int height) {
+  // Opaque, and copied from the frame bottom row first: no blending, and v runs up.
+  Use(backdrop_.texture);
+  Quad(0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1, 1, 0, {1, 1, 1, 1});
+  glDisable(GL_BLEND);
+  Flush();
+  glEnable(GL_BLEND);
+}
+
 void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height,
                       std::int64_t frame, float seconds, std::string_view scene) {
+  // As the scene was told before it drew (the motion's last frame decides).
+  const int cover = CoverOf(layout, width, height);
+  const bool covered = SceneCovered(layout, width, height, scene);
   motion_.BeginFrame(seconds, scene);
   face_ = nullptr;
   glViewport(0, 0, width, height);
@@ -311,16 +394,29 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
   inUse_ = &shader_;
   glActiveTexture(GL_TEXTURE0);
   bound_ = 0;
-  for (const UiWidget& w : layout.widgets()) {
+  const std::vector<UiWidget>& widgets = layout.widgets();
+  if (!covered) backdrop_.cover = nullptr;  // kept only while its cover stays, frame after frame
+  discarding_ = covered;
+  for (int i = 0; i < static_cast<int>(widgets.size()); ++i) {
+    const UiWidget& w = widgets[static_cast<std::size_t>(i)];
     const UiMotion::Appearance look = motion_.Appear(*w.object);
+    if (i == cover && covered) {
+      Flush();
+      discarding_ = false;
+      DrawBackdrop(width, height);
+      if (w.text) DrawText(w, frame, look);
+      continue;
+    }
     if (look.alpha <= 0.001f) continue;
     if (w.angle != 0)
       turn_ = {true, std::cos(w.angle), std::sin(w.angle), w.drawRect.x + w.drawRect.width / 2,
                w.drawRect.y + w.drawRect.height / 2};
     if (w.image) DrawImage(w, look);
+    if (i == cover && look.alpha >= 1 && look.drop == 0) KeepBackdrop(w, width, height, scene);
     if (w.text) DrawText(w, frame, look);
     turn_ = {};
   }
+  discarding_ = false;
   // A new scene comes in from the theme's colour, under the service kits' overlay.
   if (const float cover = motion_.SceneCover(); cover > 0.001f) {
     Use(white_.texture);

@@ -37,6 +37,11 @@ class UiRenderer {
   // Renders the character portraits `layout` shows that are not made yet. Called at the start of
   // a frame, before the scene clears the `width` x `height` frame: they are drawn in its corner.
   void PreparePortraits(const UiLayout& layout, int width, int height);
+  // Whether this frame's scene, and the widgets under the screen that covers the whole frame,
+  // need not be drawn: a still picture of them under that screen, kept from when it had come
+  // in, stands for them (through a nearly opaque screen their motion does not show). Asked
+  // before the scene is drawn, with the `scene` the frame shows.
+  bool SceneCovered(const UiLayout& layout, int width, int height, std::string_view scene) const;
 
  private:
   struct Sprite {
@@ -69,6 +74,26 @@ class UiRenderer {
   void Label(const engine::Rect& r, const std::string& text, int px, bool bold, engine::Text::Alignment alignment,
              const engine::Color& colour, std::int64_t frame, const std::string* beforeCaret = nullptr,
              const Sprite* icon = nullptr);
+
+  // The picture of the frame as drawn up to and including its cover, kept while that cover
+  // stays as it was (the same widget, colour, frame size and scene).
+  struct Backdrop {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    const engine::GameObject* cover = nullptr;
+    engine::Color colour;
+    std::string scene;
+  } backdrop_;
+  // The index in `layout` of the topmost plain widget over the whole frame that hides at
+  // least all but a few percent of what is under it; -1 when there is none.
+  static int CoverOf(const UiLayout& layout, int width, int height);
+  bool BackdropFits(const UiWidget& cover, int width, int height, std::string_view scene) const;
+  // Keeps the frame drawn so far as the backdrop of `cover`.
+  void KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene);
+  void DrawBackdrop(int width, int height);
+  // While set, the quads made are thrown away: the widgets under a kept backdrop still pass
+  // through the motion (which forgets what is not drawn) but cost no pixels.
+  bool discarding_ = false;
 
   UiTheme theme_;
   UiMotion motion_{theme_};
