@@ -22,6 +22,14 @@ glm::quat ToGlm(engine::Quaternion q) { return glm::quat(q.w, q.x, q.y, q.z); }
 glm::vec4 ToGlm(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
 glm::vec4 Multiply(engine::Color a, engine::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+void SetClearDepth(float depth) {
+#ifdef __EMSCRIPTEN__
+  glClearDepthf(depth);
+#else
+  glClearDepth(depth);
+#endif
+}
+
 }  // namespace
 
 SceneRenderer::SkyColours SceneRenderer::SkyFor(const engine::Camera* camera) {
@@ -312,7 +320,8 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
   for (engine::Transform* child : t.children()) Walk(*child, m, now);
 }
 
-void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint) {
+void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint,
+                         const std::vector<engine::Rect>& hidden) {
   engine::Camera* camera = engine::Camera::main();
   const SkyColours sky = SkyFor(camera);
   glViewport(0, 0, width, height);
@@ -320,6 +329,19 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   glDepthMask(GL_TRUE);
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (paint && !hidden.empty()) {
+    // The nearest depth there: every mesh, the sky and the effects fail the depth test before
+    // they are shaded.
+    glEnable(GL_SCISSOR_TEST);
+    SetClearDepth(0);
+    for (const engine::Rect& r : hidden) {
+      glScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
+                static_cast<GLsizei>(r.height));
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    SetClearDepth(1);
+    glDisable(GL_SCISSOR_TEST);
+  }
   taken_.clear();
   // The sky lies on the far plane and is drawn after the opaque meshes, so only the pixels they
   // leave uncovered are shaded for it.

@@ -25,6 +25,7 @@
 #include "frontend/ShaderProgram.h"
 #include "frontend/StreamBuffer.h"
 #include "engine/Camera.h"
+#include "engine/RectTransform.h"
 #include "engine/TrailRenderer.h"
 #include "engine/World.h"
 
@@ -40,7 +41,10 @@ class SceneRenderer {
   // With `paint` false the frame is hidden under a picture the UI keeps (a screen over the whole
   // of it): what moves from frame to frame (poses, trails, particles, pickups) still moves, but
   // nothing is drawn beyond the clear.
-  void Draw(engine::World& world, int width, int height, bool paint = true);
+  // `hidden` are parts of the frame (pixels from the bottom left) that the UI paints over
+  // opaquely: nothing of the scene is shaded there.
+  void Draw(engine::World& world, int width, int height, bool paint = true,
+            const std::vector<engine::Rect>& hidden = {});
 
   // The camera matrices the same way Camera::WorldToScreenPoint sees them.
   static glm::mat4 ViewMatrix(const engine::Camera& camera);

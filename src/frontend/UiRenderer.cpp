@@ -83,7 +83,16 @@ void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height)
 }
 
 const UiRenderer::Sprite& UiRenderer::Add(const std::string& name, const SpritePixels& p) {
-  const Sprite sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border, p.shadowX, p.shadowMargin};
+  Sprite sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border, p.shadowX, p.shadowMargin};
+  const int faceWidth = p.shadowX > 0 ? p.shadowX : p.width;
+  sprite.solidMiddle = p.border > 0 && faceWidth > 2 * p.border && p.height > 2 * p.border;
+  for (int y = p.border; sprite.solidMiddle && y < p.height - p.border; ++y)
+    for (int x = p.border; x < faceWidth - p.border; ++x)
+      if (p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4 + 3] !=
+          255) {
+        sprite.solidMiddle = false;
+        break;
+      }
   return sprites_.emplace(name, sprite).first->second;
 }
 
@@ -335,6 +344,31 @@ bool UiRenderer::SceneCovered(const UiLayout& layout, int width, int height, std
   const UiWidget& w = layout.widgets()[static_cast<std::size_t>(cover)];
   return BackdropFits(w, width, height, scene) && motion_.SettledIn(*w.object, scene);
 #endif
+}
+
+void UiRenderer::OpaqueRects(const UiLayout& layout, std::string_view scene, std::vector<engine::Rect>& out) const {
+  out.clear();
+  for (const UiWidget& w : layout.widgets()) {
+    const engine::Image* image = w.image;
+    // Drawn as laid out and fully opaque: no press, lean, fill, aspect fit or fade moves it.
+    if (!image || w.button || w.angle != 0 || image->fillMethod != engine::Image::FillMethod::None ||
+        image->preserveAspect || image->color.a < 1 || !motion_.SettledIn(*w.object, scene))
+      continue;
+    engine::Rect r = w.drawRect;
+    if (!image->sprite.empty()) {
+      const auto it = sprites_.find(image->sprite);
+      if (it == sprites_.end() || !it->second.solidMiddle) continue;
+      // The middle cell, as NineSlice places it.
+      const float b = std::min({static_cast<float>(it->second.border) * w.scale * 0.6f, r.width / 2, r.height / 2});
+      r = {r.x + b, r.y + b, r.width - 2 * b, r.height - 2 * b};
+    }
+    // Whole pixels inside it, a pixel in from its edges (which the filter blends with what is
+    // around); a small one saves less than it costs.
+    const float x0 = std::ceil(r.x) + 1, y0 = std::ceil(r.y) + 1;
+    const float x1 = std::floor(r.x + r.width) - 1, y1 = std::floor(r.y + r.height) - 1;
+    if (x1 - x0 < 32 || y1 - y0 < 32) continue;
+    out.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
 }
 
 void UiRenderer::KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene) {

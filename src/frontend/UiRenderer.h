@@ -42,12 +42,17 @@ class UiRenderer {
   // in, stands for them (through a nearly opaque screen their motion does not show). Asked
   // before the scene is drawn, with the `scene` the frame shows.
   bool SceneCovered(const UiLayout& layout, int width, int height, std::string_view scene) const;
+  // The parts of the frame this frame's opaque widgets will paint over (a dialog's card, a solid
+  // bar), screen pixels from the bottom left: the scene need not shade them. Asked before the
+  // scene is drawn, like SceneCovered.
+  void OpaqueRects(const UiLayout& layout, std::string_view scene, std::vector<engine::Rect>& out) const;
 
  private:
   struct Sprite {
     GLuint texture = 0;
     int width = 0, height = 0, border = 0;
     int shadowX = 0, shadowMargin = 0;  // see SpritePixels
+    bool solidMiddle = false;           // its face between the corners is opaque throughout
     // The face's share of the texture's width (a panel's shadow lies beside it).
     float faceU() const { return shadowX > 0 ? static_cast<float>(shadowX) / static_cast<float>(width) : 1.0f; }
   };
