@@ -24,12 +24,9 @@ GLuint Upload(int width, int height, const std::uint8_t* rgba) {
 }
 
 // A screen at least this opaque over the whole frame lets through so little of what is under
-// it that a still picture of that reads the same as the live one.
+// it that a still picture of that reads the same as the live one (and while it fades in, over
+// a fifth of a second, the menu under it barely moves).
 constexpr float kCoverAlpha = 0.97f;
-
-bool SameColour(const engine::Color& a, const engine::Color& b) {
-  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
 
 engine::Color Tint(engine::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 float Mix(float a, float b, float k) { return a + (b - a) * k; }
@@ -331,7 +328,7 @@ int UiRenderer::CoverOf(const UiLayout& layout, int width, int height) {
 
 bool UiRenderer::BackdropFits(const UiWidget& cover, int width, int height, std::string_view scene) const {
   return backdrop_.cover == cover.object && backdrop_.width == width && backdrop_.height == height &&
-         backdrop_.scene == scene && SameColour(backdrop_.colour, cover.image->color);
+         backdrop_.scene == scene;
 }
 
 bool UiRenderer::SceneCovered(const UiLayout& layout, int width, int height, std::string_view scene) const {
@@ -342,7 +339,7 @@ bool UiRenderer::SceneCovered(const UiLayout& layout, int width, int height, std
   const int cover = CoverOf(layout, width, height);
   if (cover < 0) return false;
   const UiWidget& w = layout.widgets()[static_cast<std::size_t>(cover)];
-  return BackdropFits(w, width, height, scene) && motion_.SettledIn(*w.object, scene);
+  return BackdropFits(w, width, height, scene);
 #endif
 }
 
@@ -391,7 +388,6 @@ void UiRenderer::KeepBackdrop(const UiWidget& cover, int width, int height, std:
   backdrop_.width = width;
   backdrop_.height = height;
   backdrop_.cover = cover.object;
-  backdrop_.colour = cover.image->color;
   backdrop_.scene = scene;
 #else
   (void)cover, (void)width, (void)height, (void)scene;
@@ -434,19 +430,20 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
   for (int i = 0; i < static_cast<int>(widgets.size()); ++i) {
     const UiWidget& w = widgets[static_cast<std::size_t>(i)];
     const UiMotion::Appearance look = motion_.Appear(*w.object);
-    if (i == cover && covered) {
-      Flush();
-      discarding_ = false;
-      DrawBackdrop(width, height);
-      if (w.text) DrawText(w, frame, look);
-      continue;
+    if (i == cover) {
+      if (covered) {
+        Flush();
+        discarding_ = false;
+        DrawBackdrop(width, height);
+      } else {
+        KeepBackdrop(w, width, height, scene);
+      }
     }
     if (look.alpha <= 0.001f) continue;
     if (w.angle != 0)
       turn_ = {true, std::cos(w.angle), std::sin(w.angle), w.drawRect.x + w.drawRect.width / 2,
                w.drawRect.y + w.drawRect.height / 2};
     if (w.image) DrawImage(w, look);
-    if (i == cover && look.alpha >= 1 && look.drop == 0) KeepBackdrop(w, width, height, scene);
     if (w.text) DrawText(w, frame, look);
     turn_ = {};
   }
