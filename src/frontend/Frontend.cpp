@@ -73,7 +73,7 @@ struct Frontend::Impl {
   UiLayout layout;
   ServiceOverlay overlay;
   ScreenEffects effects;
-  std::vector<engine::Rect> opaque;     // what the UI paints over, for the scene to leave
+  std::vector<engine::Rect> opaque;    // what the UI paints over, for the scene to leave
   std::vector<OverlayItem> drawnOver;  // the effects, then the service overlay, while effects show
   OverlayAction overlayPressed = OverlayAction::None;
   InputBridge input;

@@ -85,8 +85,8 @@ const UiRenderer::Sprite& UiRenderer::Add(const std::string& name, const SpriteP
   sprite.solidMiddle = p.border > 0 && faceWidth > 2 * p.border && p.height > 2 * p.border;
   for (int y = p.border; sprite.solidMiddle && y < p.height - p.border; ++y)
     for (int x = p.border; x < faceWidth - p.border; ++x)
-      if (p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4 + 3] !=
-          255) {
+      if (p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4 +
+                 3] != 255) {
         sprite.solidMiddle = false;
         break;
       }
