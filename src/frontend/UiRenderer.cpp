@@ -334,6 +334,7 @@ bool UiRenderer::BackdropFits(const UiWidget& cover, int width, int height, std:
 bool UiRenderer::SceneCovered(const UiLayout& layout, int width, int height, std::string_view scene) const {
 #ifdef __EMSCRIPTEN__
   // The page draws every frame whole: a browser's canvas keeps the alpha a copy would lose.
+  (void)layout, (void)width, (void)height, (void)scene;
   return false;
 #else
   const int cover = CoverOf(layout, width, height);
