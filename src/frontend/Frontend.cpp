@@ -73,6 +73,7 @@ struct Frontend::Impl {
   UiLayout layout;
   ServiceOverlay overlay;
   ScreenEffects effects;
+  std::vector<engine::Rect> opaque;    // what the UI paints over, for the scene to leave
   std::vector<OverlayItem> drawnOver;  // the effects, then the service overlay, while effects show
   OverlayAction overlayPressed = OverlayAction::None;
   InputBridge input;
@@ -158,7 +159,10 @@ void Frontend::Draw() {
   Impl& d = *impl_;
   d.layout.Build(*world_, pixelWidth_, pixelHeight_);
   d.ui->PreparePortraits(d.layout, pixelWidth_, pixelHeight_);
-  d.scene->Draw(*world_, pixelWidth_, pixelHeight_);
+  const std::string_view scene = world_->activeSceneName();
+  const bool covered = d.ui->SceneCovered(d.layout, pixelWidth_, pixelHeight_, scene);
+  if (!covered) d.ui->OpaqueRects(d.layout, scene, d.opaque);
+  d.scene->Draw(*world_, pixelWidth_, pixelHeight_, !covered, d.opaque);
   engine::ServiceKits& kits = engine::ServiceKits::Current();
   d.effects.Update(d.scene->takenPickups(), d.layout, world_->time().unscaledTime, pixelWidth_, pixelHeight_);
   // The game has no sound of its own for a pick-up; one chime a frame, however many were taken.
@@ -170,8 +174,7 @@ void Frontend::Draw() {
     d.drawnOver.insert(d.drawnOver.end(), over->begin(), over->end());
     over = &d.drawnOver;
   }
-  d.ui->Draw(d.layout, *over, pixelWidth_, pixelHeight_, d.frame, world_->time().unscaledDeltaTime,
-             world_->activeSceneName());
+  d.ui->Draw(d.layout, *over, pixelWidth_, pixelHeight_, d.frame, world_->time().unscaledDeltaTime, scene);
   if (captureRequested_) {
     captureRequested_ = false;
     Capture();

@@ -22,6 +22,14 @@ glm::quat ToGlm(engine::Quaternion q) { return glm::quat(q.w, q.x, q.y, q.z); }
 glm::vec4 ToGlm(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
 glm::vec4 Multiply(engine::Color a, engine::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+void SetClearDepth(float depth) {
+#ifdef __EMSCRIPTEN__
+  glClearDepthf(depth);
+#else
+  glClearDepth(depth);
+#endif
+}
+
 }  // namespace
 
 SceneRenderer::SkyColours SceneRenderer::SkyFor(const engine::Camera* camera) {
@@ -240,12 +248,12 @@ void SceneRenderer::BurstTakenPickups(int width, int height) {
   }
 }
 
-void SceneRenderer::DrawParticles(double now, const glm::mat4& view) {
+void SceneRenderer::DrawParticles(double now, const glm::mat4& view, bool paint) {
   std::swap(emittersNow_, emittersBefore_);
   emittersNow_.clear();
   if (particlesAt_ >= 0) particles_.Update(static_cast<float>(std::clamp(now - particlesAt_, 0.0, 0.1)));
   particlesAt_ = now;
-  if (particles_.alive() == 0) return;
+  if (!paint || particles_.alive() == 0) return;
   scratch_.clear();
   const glm::vec3 right(view[0][0], view[1][0], view[2][0]), up(view[0][1], view[1][1], view[2][1]);
   particles_.AppendQuads(right, up, scratch_);
@@ -312,7 +320,8 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
   for (engine::Transform* child : t.children()) Walk(*child, m, now);
 }
 
-void SceneRenderer::Draw(engine::World& world, int width, int height) {
+void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint,
+                         const std::vector<engine::Rect>& hidden) {
   engine::Camera* camera = engine::Camera::main();
   const SkyColours sky = SkyFor(camera);
   glViewport(0, 0, width, height);
@@ -320,6 +329,19 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDepthMask(GL_TRUE);
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (paint && !hidden.empty()) {
+    // The nearest depth there: every mesh, the sky and the effects fail the depth test before
+    // they are shaded.
+    glEnable(GL_SCISSOR_TEST);
+    SetClearDepth(0);
+    for (const engine::Rect& r : hidden) {
+      glScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
+                static_cast<GLsizei>(r.height));
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    SetClearDepth(1);
+    glDisable(GL_SCISSOR_TEST);
+  }
   taken_.clear();
   // The sky lies on the far plane and is drawn after the opaque meshes, so only the pixels they
   // leave uncovered are shaded for it.
@@ -353,6 +375,11 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
     if (!object->transform().parent()) Walk(object->transform(), glm::mat4(1.0f), now);
   poses_.Prune();
   BurstTakenPickups(width, height);
+  if (!paint) {
+    DrawTrails(world, cameraPos_, false);
+    DrawParticles(now, view, false);
+    return;
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -409,8 +436,8 @@ void SceneRenderer::Draw(engine::World& world, int width, int height) {
   glDisable(GL_CULL_FACE);
   DrawHalos();
   DrawLines(world, cameraPos_);
-  DrawTrails(world, cameraPos_);
-  DrawParticles(now, view);
+  DrawTrails(world, cameraPos_, true);
+  DrawParticles(now, view, true);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }
@@ -514,7 +541,7 @@ void SceneRenderer::DrawLines(engine::World& world, const glm::vec3& cameraPos) 
   stream_->Draw(scratch_);
 }
 
-void SceneRenderer::DrawTrails(engine::World& world, const glm::vec3& cameraPos) {
+void SceneRenderer::DrawTrails(engine::World& world, const glm::vec3& cameraPos, bool paint) {
   const double now = world.time().time;
   for (engine::TrailRenderer* trail : world.FindObjectsOfType<engine::TrailRenderer>()) {
     Trail& state = TrailFor(*trail);
@@ -534,7 +561,7 @@ void SceneRenderer::DrawTrails(engine::World& world, const glm::vec3& cameraPos)
     TrailRing& points = it->second.points;
     const double life = std::max(0.01f, trail.time);
     points.DropOlderThan(now, life);
-    if (trail.gameObject().activeInHierarchy() && !points.empty()) {
+    if (paint && trail.gameObject().activeInHierarchy() && !points.empty()) {
       const glm::vec3 head = trail.emitting ? ToGlm(trail.transform().position()) : points.back().position;
       AppendTrailRibbon(points, head, now, life, trail.width, ToGlm(trail.color), cameraPos, scratch_);
     }

@@ -25,6 +25,7 @@
 #include "frontend/ShaderProgram.h"
 #include "frontend/StreamBuffer.h"
 #include "engine/Camera.h"
+#include "engine/RectTransform.h"
 #include "engine/TrailRenderer.h"
 #include "engine/World.h"
 
@@ -37,7 +38,13 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
   ~SceneRenderer();
 
-  void Draw(engine::World& world, int width, int height);
+  // With `paint` false the frame is hidden under a picture the UI keeps (a screen over the whole
+  // of it): what moves from frame to frame (poses, trails, particles, pickups) still moves, but
+  // nothing is drawn beyond the clear.
+  // `hidden` are parts of the frame (pixels from the bottom left) that the UI paints over
+  // opaquely: nothing of the scene is shaded there.
+  void Draw(engine::World& world, int width, int height, bool paint = true,
+            const std::vector<engine::Rect>& hidden = {});
 
   // The camera matrices the same way Camera::WorldToScreenPoint sees them.
   static glm::mat4 ViewMatrix(const engine::Camera& camera);
@@ -106,11 +113,11 @@ class SceneRenderer {
   const GpuMesh* MeshFor(engine::MeshKind kind, const std::string& name);
   // A goal's effect objects (material "Confetti") burst into confetti the frame they appear.
   void AddConfettiEmitter(const engine::MeshRenderer& emitter, const glm::mat4& m, double now);
-  void DrawParticles(double now, const glm::mat4& view);
+  void DrawParticles(double now, const glm::mat4& view, bool paint);
   void BurstTakenPickups(int width, int height);
   void DrawShadows();
   void DrawLines(engine::World& world, const glm::vec3& cameraPos);
-  void DrawTrails(engine::World& world, const glm::vec3& cameraPos);
+  void DrawTrails(engine::World& world, const glm::vec3& cameraPos, bool paint);
   // Appends a camera-facing strip along `points`; width and colour per point.
   void AppendRibbon(const std::vector<glm::vec3>& points, const std::vector<float>& widths,
                     const std::vector<glm::vec4>& colours, const glm::vec3& cameraPos, std::vector<float>& out) const;

@@ -111,6 +111,17 @@ UiMotion::Appearance UiMotion::Appear(const engine::GameObject& widget) {
   return a;
 }
 
+bool UiMotion::SettledIn(const engine::GameObject& widget, std::string_view scene) const {
+  if (!started_ || scene != scene_) return false;  // a new scene brings its panels in anew
+  for (const engine::Transform* t = &widget.transform(); t; t = t->parent()) {
+    const engine::GameObject& o = t->gameObject();
+    if (!o.GetComponent<engine::Panel>()) continue;
+    const auto p = std::find_if(panels_.begin(), panels_.end(), [&](const Panel& e) { return e.key == &o; });
+    if (p == panels_.end() || p->seen != frame_ || p->age < theme_.transitionSeconds) return false;
+  }
+  return true;
+}
+
 float UiMotion::SceneCover() const { return 1 - EasedProgress(sceneAge_, theme_.transitionSeconds); }
 
 const std::string& UiMotion::Shown(const engine::Text& label, std::string_view name) {

@@ -42,6 +42,9 @@ class UiMotion {
     float drop = 0;
   };
   Appearance Appear(const engine::GameObject& widget);
+  // Whether `widget` will be shown fully in place in the next frame if it shows `scene` and the
+  // widget is drawn: every panel it lies in had come in by the last frame.
+  bool SettledIn(const engine::GameObject& widget, std::string_view scene) const;
 
   // The cover over the whole frame while a scene fades in (its alpha; 0 once in).
   float SceneCover() const;

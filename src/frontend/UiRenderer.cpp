@@ -23,6 +23,11 @@ GLuint Upload(int width, int height, const std::uint8_t* rgba) {
   return t;
 }
 
+// A screen at least this opaque over the whole frame lets through so little of what is under
+// it that a still picture of that reads the same as the live one (and while it fades in, over
+// a fifth of a second, the menu under it barely moves).
+constexpr float kCoverAlpha = 0.97f;
+
 engine::Color Tint(engine::Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 float Mix(float a, float b, float k) { return a + (b - a) * k; }
 // `r` scaled by `k` about `centre`.
@@ -53,6 +58,7 @@ UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
 
 UiRenderer::~UiRenderer() {
   glDeleteTextures(1, &white_.texture);
+  if (backdrop_.texture) glDeleteTextures(1, &backdrop_.texture);
   for (auto& [name, s] : sprites_) glDeleteTextures(1, &s.texture);
 }
 
@@ -74,7 +80,16 @@ void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height)
 }
 
 const UiRenderer::Sprite& UiRenderer::Add(const std::string& name, const SpritePixels& p) {
-  const Sprite sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border, p.shadowX, p.shadowMargin};
+  Sprite sprite{Upload(p.width, p.height, p.rgba.data()), p.width, p.height, p.border, p.shadowX, p.shadowMargin};
+  const int faceWidth = p.shadowX > 0 ? p.shadowX : p.width;
+  sprite.solidMiddle = p.border > 0 && faceWidth > 2 * p.border && p.height > 2 * p.border;
+  for (int y = p.border; sprite.solidMiddle && y < p.height - p.border; ++y)
+    for (int x = p.border; x < faceWidth - p.border; ++x)
+      if (p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4 +
+                 3] != 255) {
+        sprite.solidMiddle = false;
+        break;
+      }
   return sprites_.emplace(name, sprite).first->second;
 }
 
@@ -86,6 +101,10 @@ void UiRenderer::Use(GLuint texture) {
 
 void UiRenderer::Flush() {
   if (batch_.empty()) return;
+  if (discarding_) {
+    batch_.clear();
+    return;
+  }
   const ShaderProgram& program = bound_ == white_.texture ? solid_ : shader_;
   if (&program != inUse_) program.Use();
   inUse_ = &program;
@@ -293,8 +312,103 @@ void UiRenderer::Label(const engine::Rect& r, const std::string& text, int px, b
   }
 }
 
+int UiRenderer::CoverOf(const UiLayout& layout, int width, int height) {
+  int found = -1;
+  const std::vector<UiWidget>& widgets = layout.widgets();
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    const UiWidget& w = widgets[i];
+    const engine::Rect& r = w.drawRect;
+    if (w.image && w.image->sprite.empty() && !w.button && w.angle == 0 &&
+        w.image->fillMethod == engine::Image::FillMethod::None && w.image->color.a >= kCoverAlpha && r.x <= 0 &&
+        r.y <= 0 && r.x + r.width >= static_cast<float>(width) && r.y + r.height >= static_cast<float>(height))
+      found = static_cast<int>(i);
+  }
+  return found;
+}
+
+bool UiRenderer::BackdropFits(const UiWidget& cover, int width, int height, std::string_view scene) const {
+  return backdrop_.cover == cover.object && backdrop_.width == width && backdrop_.height == height &&
+         backdrop_.scene == scene;
+}
+
+bool UiRenderer::SceneCovered(const UiLayout& layout, int width, int height, std::string_view scene) const {
+#ifdef __EMSCRIPTEN__
+  // The page draws every frame whole: a browser's canvas keeps the alpha a copy would lose.
+  (void)layout, (void)width, (void)height, (void)scene;
+  return false;
+#else
+  const int cover = CoverOf(layout, width, height);
+  if (cover < 0) return false;
+  const UiWidget& w = layout.widgets()[static_cast<std::size_t>(cover)];
+  return BackdropFits(w, width, height, scene);
+#endif
+}
+
+void UiRenderer::OpaqueRects(const UiLayout& layout, std::string_view scene, std::vector<engine::Rect>& out) const {
+  out.clear();
+  for (const UiWidget& w : layout.widgets()) {
+    const engine::Image* image = w.image;
+    // Drawn as laid out and fully opaque: no press, lean, fill, aspect fit or fade moves it.
+    if (!image || w.button || w.angle != 0 || image->fillMethod != engine::Image::FillMethod::None ||
+        image->preserveAspect || image->color.a < 1 || !motion_.SettledIn(*w.object, scene))
+      continue;
+    engine::Rect r = w.drawRect;
+    if (!image->sprite.empty()) {
+      const auto it = sprites_.find(image->sprite);
+      if (it == sprites_.end() || !it->second.solidMiddle) continue;
+      // The middle cell, as NineSlice places it.
+      const float b = std::min({static_cast<float>(it->second.border) * w.scale * 0.6f, r.width / 2, r.height / 2});
+      r = {r.x + b, r.y + b, r.width - 2 * b, r.height - 2 * b};
+    }
+    // Whole pixels inside it, a pixel in from its edges (which the filter blends with what is
+    // around); a small one saves less than it costs.
+    const float x0 = std::ceil(r.x) + 1, y0 = std::ceil(r.y) + 1;
+    const float x1 = std::floor(r.x + r.width) - 1, y1 = std::floor(r.y + r.height) - 1;
+    if (x1 - x0 < 32 || y1 - y0 < 32) continue;
+    out.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+}
+
+void UiRenderer::KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene) {
+#ifndef __EMSCRIPTEN__
+  if (BackdropFits(cover, width, height, scene)) return;
+  Flush();
+  if (!backdrop_.texture || backdrop_.width != width || backdrop_.height != height) {
+    if (!backdrop_.texture) glGenTextures(1, &backdrop_.texture);
+    glBindTexture(GL_TEXTURE_2D, backdrop_.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Drawn texel for pixel over the whole frame.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  glBindTexture(GL_TEXTURE_2D, backdrop_.texture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  bound_ = 0;  // the next batch binds its own texture again
+  backdrop_.width = width;
+  backdrop_.height = height;
+  backdrop_.cover = cover.object;
+  backdrop_.scene = scene;
+#else
+  (void)cover, (void)width, (void)height, (void)scene;
+#endif
+}
+
+void UiRenderer::DrawBackdrop(int width, int height) {
+  // Opaque, and copied from the frame bottom row first: no blending, and v runs up.
+  Use(backdrop_.texture);
+  Quad(0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1, 1, 0, {1, 1, 1, 1});
+  glDisable(GL_BLEND);
+  Flush();
+  glEnable(GL_BLEND);
+}
+
 void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height,
                       std::int64_t frame, float seconds, std::string_view scene) {
+  // As the scene was told before it drew (the motion's last frame decides).
+  const int cover = CoverOf(layout, width, height);
+  const bool covered = SceneCovered(layout, width, height, scene);
   motion_.BeginFrame(seconds, scene);
   face_ = nullptr;
   glViewport(0, 0, width, height);
@@ -311,8 +425,21 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
   inUse_ = &shader_;
   glActiveTexture(GL_TEXTURE0);
   bound_ = 0;
-  for (const UiWidget& w : layout.widgets()) {
+  const std::vector<UiWidget>& widgets = layout.widgets();
+  if (!covered) backdrop_.cover = nullptr;  // kept only while its cover stays, frame after frame
+  discarding_ = covered;
+  for (int i = 0; i < static_cast<int>(widgets.size()); ++i) {
+    const UiWidget& w = widgets[static_cast<std::size_t>(i)];
     const UiMotion::Appearance look = motion_.Appear(*w.object);
+    if (i == cover) {
+      if (covered) {
+        Flush();
+        discarding_ = false;
+        DrawBackdrop(width, height);
+      } else {
+        KeepBackdrop(w, width, height, scene);
+      }
+    }
     if (look.alpha <= 0.001f) continue;
     if (w.angle != 0)
       turn_ = {true, std::cos(w.angle), std::sin(w.angle), w.drawRect.x + w.drawRect.width / 2,
@@ -321,6 +448,7 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
     if (w.text) DrawText(w, frame, look);
     turn_ = {};
   }
+  discarding_ = false;
   // A new scene comes in from the theme's colour, under the service kits' overlay.
   if (const float cover = motion_.SceneCover(); cover > 0.001f) {
     Use(white_.texture);

@@ -37,12 +37,22 @@ class UiRenderer {
   // Renders the character portraits `layout` shows that are not made yet. Called at the start of
   // a frame, before the scene clears the `width` x `height` frame: they are drawn in its corner.
   void PreparePortraits(const UiLayout& layout, int width, int height);
+  // Whether this frame's scene, and the widgets under the screen that covers the whole frame,
+  // need not be drawn: a still picture of them, taken in the frame that screen appeared, stands
+  // for them (through a nearly opaque screen their motion does not show), and the screen itself
+  // is drawn over it as it comes in. Asked before the scene is drawn, with the `scene` shown.
+  bool SceneCovered(const UiLayout& layout, int width, int height, std::string_view scene) const;
+  // The parts of the frame this frame's opaque widgets will paint over (a dialog's card, a solid
+  // bar), screen pixels from the bottom left: the scene need not shade them. Asked before the
+  // scene is drawn, like SceneCovered.
+  void OpaqueRects(const UiLayout& layout, std::string_view scene, std::vector<engine::Rect>& out) const;
 
  private:
   struct Sprite {
     GLuint texture = 0;
     int width = 0, height = 0, border = 0;
     int shadowX = 0, shadowMargin = 0;  // see SpritePixels
+    bool solidMiddle = false;           // its face between the corners is opaque throughout
     // The face's share of the texture's width (a panel's shadow lies beside it).
     float faceU() const { return shadowX > 0 ? static_cast<float>(shadowX) / static_cast<float>(width) : 1.0f; }
   };
@@ -69,6 +79,25 @@ class UiRenderer {
   void Label(const engine::Rect& r, const std::string& text, int px, bool bold, engine::Text::Alignment alignment,
              const engine::Color& colour, std::int64_t frame, const std::string* beforeCaret = nullptr,
              const Sprite* icon = nullptr);
+
+  // The picture of the frame as drawn up to its cover, kept while that cover stays (the same
+  // widget, frame size and scene).
+  struct Backdrop {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    const engine::GameObject* cover = nullptr;
+    std::string scene;
+  } backdrop_;
+  // The index in `layout` of the topmost plain widget over the whole frame that hides at
+  // least all but a few percent of what is under it; -1 when there is none.
+  static int CoverOf(const UiLayout& layout, int width, int height);
+  bool BackdropFits(const UiWidget& cover, int width, int height, std::string_view scene) const;
+  // Keeps the frame drawn so far, under `cover`, as its backdrop.
+  void KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene);
+  void DrawBackdrop(int width, int height);
+  // While set, the quads made are thrown away: the widgets under a kept backdrop still pass
+  // through the motion (which forgets what is not drawn) but cost no pixels.
+  bool discarding_ = false;
 
   UiTheme theme_;
   UiMotion motion_{theme_};

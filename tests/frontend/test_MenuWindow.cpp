@@ -19,6 +19,7 @@
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
 #include "engine/Button.h"
+#include "engine/Image.h"
 #include "engine/InputField.h"
 #include "system/Resources.h"
 #include "frontend/CharacterLook.h"
@@ -582,4 +583,61 @@ TEST_F(MenuWindow, TheSettingsDialogFadesIn) {
   EXPECT_GT(Distance(mid, in), 0.1f) << "not there yet";
   EXPECT_GT(Distance(mid, before), 0.1f) << "but on its way";
   EXPECT_GT(Distance(pixel(top), inTop), 0.1f) << "its top edge still below its place";
+}
+
+// A screen over the whole menu (the store) hides the scene and the menu under it: from the frame
+// it appears in, the window keeps a still picture of them and draws the screen over that as it
+// fades in. Drawn so, the store looks like the store drawn over the live menu (what moves
+// underneath shows a few percent at most), its own widgets stay live, and the menu is drawn
+// live again once the store closes.
+TEST_F(MenuWindow, TheMenuUnderTheStoreIsKeptStillAndComesBackLive) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
+  Shoot();
+  const Rgb play = At("ButtonStartTheGame", 0.08f, 0.5f);
+  const Rgb store{0.08f, 0.1f, 0.22f};
+  Press("ButtonOpenStore");
+  // Coming in: the play button still shows through, over the picture kept of it.
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  ASSERT_TRUE(window.UiMoving());
+  const Rgb mid = At("ButtonStartTheGame", 0.08f, 0.5f);
+  EXPECT_GT(Distance(mid, store), 0.1f) << "the store is not in yet";
+  EXPECT_GT(Distance(mid, play), 0.1f) << "but on its way";
+
+  Shoot();
+  const std::vector<std::uint8_t> kept = window.captured();
+  // The same store a hair less opaque than a screen that hides what is under it: drawn whole.
+  engine::Image* face = world().Find("StoreUI2")->GetComponent<engine::Image>();
+  const float alpha = face->color.a;
+  face->color.a = alpha - 0.012f;
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  face->color.a = alpha;
+  ASSERT_EQ(window.captured().size(), kept.size());
+  int worst = 0, differing = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i % 4 == 3) continue;  // the frame's alpha is not shown
+    const int d = std::abs(static_cast<int>(window.captured()[i]) - static_cast<int>(kept[i]));
+    worst = std::max(worst, d);
+    differing += d > 3;
+  }
+  EXPECT_LE(worst, 10) << "brighter or darker than the store drawn whole";
+  EXPECT_LT(differing, 5000) << "channels more than a trace off the store drawn whole";
+  StepWindowFrames(window, 2);
+  Shoot();
+  layout.Build(world(), window.capturedWidth(), window.capturedHeight());
+  ExpectColour("StoreUI2", 0.02f, 0.3f, {0.08f, 0.1f, 0.22f}, "the store's dark background");
+  ExpectColour("CharacterList0", 0.08f, 0.5f, {0.98f, 0.58f, 0.14f}, "the current character's card");
+
+  // Its next page is drawn over the same still picture.
+  Press("LeftButton");
+  Shoot();
+  ExpectColour("StoreUI2", 0.02f, 0.3f, {0.08f, 0.1f, 0.22f}, "the store's dark background");
+  ExpectColour("ShieldList0", 0.08f, 0.5f, {0.98f, 0.58f, 0.14f}, "the next page's current card");
+
+  Press("CloseButton");
+  Shoot();
+  ExpectColour("ButtonStartTheGame", 0.08f, 0.5f, {0.3f, 0.8f, 0.35f}, "the menu's green play button, live again");
 }

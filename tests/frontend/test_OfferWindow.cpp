@@ -18,6 +18,7 @@
 #include "level/GameManger.h"
 #include "level/SurpiseBoxUI.h"
 #include "engine/Button.h"
+#include "engine/Image.h"
 #include "engine/Text.h"
 #include "system/PrefsStore.h"
 #include "kits/PushKit.h"
@@ -167,6 +168,32 @@ TEST_F(OfferWindow, TheKeyOfferAndTheSurpriseBoxAtEightyPercent) {
   ExpectColour("SliderImage", 0.9f, 0.5f, kSliderBack, "empty past 80 %");
   ExpectSomewhere("SliderText", kWhite, "the percent figure");
   ExpectOnScreen("GetGiftButton");
+}
+
+// The scene is not shaded where an opaque card will cover it. The card drawn over a scene left
+// unshaded there looks the same as over one shaded in full (the same card a hair translucent,
+// which the window does not leave out), its rounded corners and edges included.
+TEST_F(OfferWindow, TheSceneUnderAnOpaqueCardIsLeftOutWithoutAHole) {
+  Start(2, 0);
+  ASSERT_TRUE(Shown("CollectMissedUI"));
+  Shoot("offer_key.png");
+  const std::vector<std::uint8_t> leftOut = window.captured();
+  const frontend::UiWidget* drawn = Drawn("CollectMissedCard");
+  ASSERT_NE(drawn, nullptr);
+  const engine::Rect card = drawn->hitRect;
+  engine::Image* face = world().Find("CollectMissedCard")->GetComponent<engine::Image>();
+  face->color.a = 0.9999f;
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  face->color.a = 1;
+  int worst = 0;
+  for (int y = static_cast<int>(card.y); y < static_cast<int>(card.y + card.height); ++y)
+    for (int x = static_cast<int>(card.x); x < static_cast<int>(card.x + card.width); ++x)
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t i = ((static_cast<std::size_t>(window.capturedHeight() - 1 - y) * 540u) + x) * 4 + c;
+        worst = std::max(worst, std::abs(static_cast<int>(leftOut[i]) - static_cast<int>(window.captured()[i])));
+      }
+  EXPECT_LE(worst, 2) << "the card over the scene left out differs from the card over the whole scene";
 }
 
 TEST_F(OfferWindow, TheUnlockOfferShowsTheItemAndTheChestItsOpenSlot) {
