@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <SDL.h>
 #if BENDSHOT_HAVE_ALSA
@@ -53,8 +54,6 @@ AudioPlayer::AudioPlayer() {
   } else {
     open_ = true;
     Mix_AllocateChannels(24);
-    // Made before the first frame: the goal's cheer made at the goal would stall that frame.
-    for (int r = 0; r < static_cast<int>(sound::Recipe::Blip); ++r) ChunkFor(static_cast<sound::Recipe>(r), {});
   }
   token_ =
       engine::AudioSource::Events().Add([this](const engine::AudioSource& s, bool started) { OnEvent(s, started); });
@@ -86,20 +85,52 @@ Mix_Chunk* AudioPlayer::ChunkFor(sound::Recipe recipe, std::string_view name) {
   return stored.chunk;
 }
 
+bool AudioPlayer::MakeNextClip() {
+  if (!open_) return false;
+  // What a source waits for (the music, from the first frame) comes before what none has asked for.
+  std::optional<sound::Recipe> next;
+  for (const auto& [source, waiting] : waiting_)
+    if (!Made(waiting.recipe)) next = waiting.recipe;
+  for (int r = 0; !next && r < static_cast<int>(sound::Recipe::Blip); ++r)
+    if (!Made(static_cast<sound::Recipe>(r))) next = static_cast<sound::Recipe>(r);
+  if (!next) return false;
+  Mix_Chunk* chunk = ChunkFor(*next, {});
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (it->second.recipe != *next) {
+      ++it;
+      continue;
+    }
+    Start(it->first, chunk, it->second.loop, it->second.volume);
+    it = waiting_.erase(it);
+  }
+  return true;
+}
+
+void AudioPlayer::Start(const engine::AudioSource* source, Mix_Chunk* chunk, bool loop, int volume) {
+  if (!chunk) return;
+  const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  if (channel < 0) return;  // every channel busy: this one is skipped
+  Mix_Volume(channel, volume);
+  playing_[source] = {channel, chunk};
+}
+
 void AudioPlayer::OnEvent(const engine::AudioSource& source, bool started) {
   if (!open_) return;
+  waiting_.erase(&source);
   if (auto it = playing_.find(&source); it != playing_.end()) {
     if (Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk)
       Mix_HaltChannel(it->second.channel);
     playing_.erase(it);
   }
   if (!started || source.clip.empty()) return;
-  Mix_Chunk* chunk = ChunkFor(sound::RecipeFor(source.clip), source.clip);
-  if (!chunk) return;
-  const int channel = Mix_PlayChannel(-1, chunk, source.loop ? -1 : 0);
-  if (channel < 0) return;  // every channel busy: this one is skipped
-  Mix_Volume(channel, source.mute ? 0 : static_cast<int>(std::lround(source.volume() * MIX_MAX_VOLUME)));
-  playing_[&source] = {channel, chunk};
+  const sound::Recipe recipe = sound::RecipeFor(source.clip);
+  const int volume = source.mute ? 0 : static_cast<int>(std::lround(source.volume() * MIX_MAX_VOLUME));
+  // A blip is short and made for its name alone; a clip of the start-up's is not made out of turn.
+  if (recipe != sound::Recipe::Blip && !Made(recipe)) {
+    waiting_[&source] = {recipe, source.loop, volume};
+    return;
+  }
+  Start(&source, ChunkFor(recipe, source.clip), source.loop, volume);
 }
 
 }  // namespace frontend

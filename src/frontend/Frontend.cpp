@@ -70,6 +70,7 @@ struct Frontend::Impl {
   std::unique_ptr<SceneRenderer> scene;
   std::unique_ptr<UiRenderer> ui;
   std::unique_ptr<AudioPlayer> audio;
+  bool makingClips = true;  // the audio player has clips left to make
   UiLayout layout;
   ServiceOverlay overlay;
   ScreenEffects effects;
@@ -214,6 +215,9 @@ bool Frontend::RunFrame() {
   SDL_GL_SwapWindow(d.window);
   const auto end = std::chrono::steady_clock::now();
   stats_.Add(std::chrono::duration<double, std::milli>(end - start).count());
+  // The sounds are made once the first frames are on the screen, one clip a frame: the player
+  // sees the game start instead of a blank page while the music is made.
+  if (d.makingClips && d.frame > 1) d.makingClips = d.audio->MakeNextClip();
   // Honour the game's target frame rate when vsync does not already hold us back.
   const int fps = world_->targetFrameRate();
   if (fps > 0) {

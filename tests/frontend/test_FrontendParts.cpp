@@ -478,7 +478,12 @@ TEST(AudioPlayer, NamesOfOneRecipeShareTheClipMadeAtStart) {
   engine::World world;
   AudioPlayer player;
   ASSERT_TRUE(player.hasDevice());
+  EXPECT_EQ(player.clipCount(), 0u) << "nothing is made before the first frame";
+  int calls = 0;
+  while (player.MakeNextClip()) ++calls;
   const std::size_t made = player.clipCount();
+  EXPECT_EQ(made, static_cast<std::size_t>(calls)) << "one clip a call";
+  EXPECT_GE(made, 8u) << "every recipe but the blip";
   auto* source = world.CreateObject("Speaker")->AddComponent<engine::AudioSource>();
   for (const char* name : {"sfx_Goal", "goal", "music_main", "sfx_Button", "sfx_Win", "sfx_Lose", "sfx_HitObject"}) {
     source->clip = name;
@@ -491,6 +496,38 @@ TEST(AudioPlayer, NamesOfOneRecipeShareTheClipMadeAtStart) {
     source->Play();
   }
   EXPECT_EQ(player.clipCount(), made + 2) << "a blip of its own pitch for each unknown name";
+}
+
+// The music starts on the first frame, before its clip is made: it plays once it is, what was
+// stopped meanwhile never plays, and a blip (made for its name, and short) plays at once.
+TEST(AudioPlayer, ASourceStartedBeforeItsClipIsMadePlaysOnceItIs) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::World world;
+  AudioPlayer player;
+  ASSERT_TRUE(player.hasDevice());
+  const auto speaker = [&](const char* clip, bool loop) {
+    auto* source = world.CreateObject(clip)->AddComponent<engine::AudioSource>();
+    source->clip = clip;
+    source->loop = loop;
+    return source;
+  };
+  auto* music = speaker("music_main", true);
+  auto* cheer = speaker("sfx_Goal", false);
+  auto* blip = speaker("sfx_Unheard", false);
+  music->Play();
+  cheer->Play();
+  cheer->Stop();
+  EXPECT_EQ(Mix_Playing(-1), 0) << "no clip is made yet";
+  ASSERT_TRUE(player.MakeNextClip());
+  EXPECT_EQ(player.clipCount(), 1u);
+  EXPECT_EQ(Mix_Playing(-1), 1) << "the music is made first, as it is waited for, and plays at once";
+  while (player.MakeNextClip()) {
+  }
+  EXPECT_EQ(Mix_Playing(-1), 1) << "the cheer stopped before it was made, so it never plays";
+  music->Stop();
+  EXPECT_EQ(Mix_Playing(-1), 0);
+  blip->Play();
+  EXPECT_EQ(Mix_Playing(-1), 1) << "a blip is made when it is played";
 }
 
 TEST(AudioPlayer, NoDeviceMeansSilenceNotFailure) {
@@ -548,6 +585,8 @@ TEST(AudioPlayer, PlaysAndStopsOnTheDummyDevice) {
   source->loop = true;
   AudioPlayer player;
   ASSERT_TRUE(player.hasDevice());
+  while (player.MakeNextClip()) {
+  }
   source->Play();
   EXPECT_EQ(Mix_Playing(-1), 1);
   source->Stop();
