@@ -133,6 +133,7 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   d.textInput = false;
   world_ = &world;
   onAction_ = options.onAction;
+  warmUp_ = options.warmUp;
   d.input.SetListener(options.onAction);
   UpdateSizes();
   world.SetDrawHook([this] { Draw(); });
@@ -215,9 +216,17 @@ bool Frontend::RunFrame() {
   SDL_GL_SwapWindow(d.window);
   const auto end = std::chrono::steady_clock::now();
   stats_.Add(std::chrono::duration<double, std::milli>(end - start).count());
-  // The sounds are made once the first frames are on the screen, one clip a frame: the player
-  // sees the game start instead of a blank page while the music is made.
-  if (d.makingClips && d.frame > 1) d.makingClips = d.audio->MakeNextClip();
+  // What the first frame need not wait for is done once the first frames are on the screen, a
+  // piece a frame: the player sees the game start instead of a blank page.
+  if (d.frame > 1) {
+    if (d.makingClips) {
+      d.makingClips = d.audio->MakeNextClip();
+    } else if (warmUp_) {
+      const std::function<void()> job = std::move(warmUp_);
+      warmUp_ = nullptr;
+      job();
+    }
+  }
   // Honour the game's target frame rate when vsync does not already hold us back.
   const int fps = world_->targetFrameRate();
   if (fps > 0) {

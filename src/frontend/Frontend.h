@@ -38,6 +38,9 @@ struct WindowOptions {
   // Told every touch, key, button press, overlay answer and screen size the window hands the
   // game, in order (a recording of the session).
   std::function<void(const PlayerAction&)> onAction;
+  // Work to have done before it is needed but not before the first frame (the game's content,
+  // read when the menu opens): run in one frame soon after the first, once the sounds are made.
+  std::function<void()> warmUp;
 };
 
 // "540x960" -> {540, 960}; nullopt for anything else (sizes from 64 to 8192).
@@ -95,6 +98,7 @@ class Frontend {
   std::unique_ptr<Impl> impl_;
   engine::World* world_ = nullptr;
   std::function<void(const PlayerAction&)> onAction_;
+  std::function<void()> warmUp_;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   FrameStats stats_;
   bool captureRequested_ = false;
