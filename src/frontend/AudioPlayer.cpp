@@ -45,6 +45,12 @@ void KeepBackendMessagesInTheLog() {
 std::vector<float> AudioPlayer::Synthesise(std::string_view clip) { return sound::Synthesise(clip); }
 
 AudioPlayer::AudioPlayer() {
+  token_ =
+      engine::AudioSource::Events().Add([this](const engine::AudioSource& s, bool started) { OnEvent(s, started); });
+}
+
+void AudioPlayer::Open() {
+  tried_ = true;
   KeepBackendMessagesInTheLog();
   const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!initialised || Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
@@ -55,8 +61,7 @@ AudioPlayer::AudioPlayer() {
     open_ = true;
     Mix_AllocateChannels(24);
   }
-  token_ =
-      engine::AudioSource::Events().Add([this](const engine::AudioSource& s, bool started) { OnEvent(s, started); });
+  if (!open_) waiting_.clear();
 }
 
 AudioPlayer::~AudioPlayer() {
@@ -86,6 +91,10 @@ Mix_Chunk* AudioPlayer::ChunkFor(sound::Recipe recipe, std::string_view name) {
 }
 
 bool AudioPlayer::MakeNextClip() {
+  if (!tried_) {
+    Open();
+    return open_;
+  }
   if (!open_) return false;
   // What a source waits for (the music, from the first frame) comes before what none has asked for.
   std::optional<sound::Recipe> next;
@@ -115,7 +124,7 @@ void AudioPlayer::Start(const engine::AudioSource* source, Mix_Chunk* chunk, boo
 }
 
 void AudioPlayer::OnEvent(const engine::AudioSource& source, bool started) {
-  if (!open_) return;
+  if (tried_ && !open_) return;
   waiting_.erase(&source);
   if (auto it = playing_.find(&source); it != playing_.end()) {
     if (Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk)
@@ -125,8 +134,10 @@ void AudioPlayer::OnEvent(const engine::AudioSource& source, bool started) {
   if (!started || source.clip.empty()) return;
   const sound::Recipe recipe = sound::RecipeFor(source.clip);
   const int volume = source.mute ? 0 : static_cast<int>(std::lround(source.volume() * MIX_MAX_VOLUME));
-  // A blip is short and made for its name alone; a clip of the start-up's is not made out of turn.
-  if (recipe != sound::Recipe::Blip && !Made(recipe)) {
+  // A blip is short and made for its name alone (one before the device is open is not heard); a
+  // clip of the start-up's is not made out of turn.
+  if (!open_ && recipe == sound::Recipe::Blip) return;
+  if (!open_ || (recipe != sound::Recipe::Blip && !Made(recipe))) {
     waiting_[&source] = {recipe, source.loop, volume};
     return;
   }

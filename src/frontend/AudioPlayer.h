@@ -2,8 +2,9 @@
 // Plays the engine's audio sources through SDL_mixer. Every clip is synthesised (no sound files,
 // see SoundSynth.h): kick, bounce, goal, win, lose, coin, click, and a looping music track. They
 // are made one a frame from the first frames on (MakeNextClip), not before the first frame: the
-// music alone takes a good part of a second in a browser. A source started before its clip is
-// made plays once it is. Without an audio device the game runs in silence after one log line.
+// music alone takes a good part of a second in a browser, and opening the device a tenth. A
+// source started before its clip is made plays once it is. Without an audio device the game runs
+// in silence after one log line.
 
 #include <cstdint>
 #include <map>
@@ -30,8 +31,9 @@ class AudioPlayer {
   ~AudioPlayer();
 
   bool hasDevice() const { return open_; }
-  // Makes one more of the clips every game needs, those a source waits for first; false once
-  // they are all made (at once without a device).
+  // The next piece of the start: the first call opens the device, each later one makes one more
+  // of the clips every game needs, those a source waits for first. False once all is done (at
+  // once without a device).
   bool MakeNextClip();
   // Clips made so far: one for each recipe once MakeNextClip is done, one more for each unknown
   // name played.
@@ -59,7 +61,9 @@ class AudioPlayer {
   bool Made(sound::Recipe recipe) const { return clips_.contains({recipe, std::string()}); }
   void Start(const engine::AudioSource* source, Mix_Chunk* chunk, bool loop, int volume);
   void OnEvent(const engine::AudioSource& source, bool started);
+  void Open();
 
+  bool tried_ = false;  // to open the device
   bool open_ = false;
   engine::CallbackToken token_;
   using ClipKey = std::pair<sound::Recipe, std::string>;  // the name only for a blip

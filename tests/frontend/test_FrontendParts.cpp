@@ -477,8 +477,10 @@ TEST(AudioPlayer, NamesOfOneRecipeShareTheClipMadeAtStart) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   engine::World world;
   AudioPlayer player;
+  EXPECT_FALSE(player.hasDevice()) << "opened after the first frame";
+  ASSERT_TRUE(player.MakeNextClip());
   ASSERT_TRUE(player.hasDevice());
-  EXPECT_EQ(player.clipCount(), 0u) << "nothing is made before the first frame";
+  EXPECT_EQ(player.clipCount(), 0u) << "nothing is made before the first frames";
   int calls = 0;
   while (player.MakeNextClip()) ++calls;
   const std::size_t made = player.clipCount();
@@ -498,13 +500,13 @@ TEST(AudioPlayer, NamesOfOneRecipeShareTheClipMadeAtStart) {
   EXPECT_EQ(player.clipCount(), made + 2) << "a blip of its own pitch for each unknown name";
 }
 
-// The music starts on the first frame, before its clip is made: it plays once it is, what was
-// stopped meanwhile never plays, and a blip (made for its name, and short) plays at once.
+// The music starts on the first frame, before the device is open and its clip made: it plays
+// once it is, what was stopped meanwhile never plays, and a blip (made for its name, and short)
+// plays at once.
 TEST(AudioPlayer, ASourceStartedBeforeItsClipIsMadePlaysOnceItIs) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   engine::World world;
   AudioPlayer player;
-  ASSERT_TRUE(player.hasDevice());
   const auto speaker = [&](const char* clip, bool loop) {
     auto* source = world.CreateObject(clip)->AddComponent<engine::AudioSource>();
     source->clip = clip;
@@ -517,6 +519,8 @@ TEST(AudioPlayer, ASourceStartedBeforeItsClipIsMadePlaysOnceItIs) {
   music->Play();
   cheer->Play();
   cheer->Stop();
+  ASSERT_TRUE(player.MakeNextClip());
+  ASSERT_TRUE(player.hasDevice());
   EXPECT_EQ(Mix_Playing(-1), 0) << "no clip is made yet";
   ASSERT_TRUE(player.MakeNextClip());
   EXPECT_EQ(player.clipCount(), 1u);
@@ -540,6 +544,7 @@ TEST(AudioPlayer, NoDeviceMeansSilenceNotFailure) {
   source->clip = "goal";
   {
     AudioPlayer player;
+    EXPECT_FALSE(player.MakeNextClip());
     EXPECT_FALSE(player.hasDevice());
     source->Play();
     EXPECT_TRUE(source->isPlaying()) << "the model keeps time without a device";
@@ -562,6 +567,7 @@ TEST(AudioPlayer, TheSoundBackEndsComplaintsStayOffStandardError) {
   bool device = false;
   {
     AudioPlayer player;
+    player.MakeNextClip();
     device = player.hasDevice();
   }
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -584,9 +590,9 @@ TEST(AudioPlayer, PlaysAndStopsOnTheDummyDevice) {
   source->clip = "music";
   source->loop = true;
   AudioPlayer player;
-  ASSERT_TRUE(player.hasDevice());
   while (player.MakeNextClip()) {
   }
+  ASSERT_TRUE(player.hasDevice());
   source->Play();
   EXPECT_EQ(Mix_Playing(-1), 1);
   source->Stop();
