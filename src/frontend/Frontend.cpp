@@ -70,6 +70,7 @@ struct Frontend::Impl {
   std::unique_ptr<SceneRenderer> scene;
   std::unique_ptr<UiRenderer> ui;
   std::unique_ptr<AudioPlayer> audio;
+  bool litBuilt = false;     // the scene's lit programs (the splash draws without them)
   bool makingClips = true;  // the audio player has clips left to make
   UiLayout layout;
   ServiceOverlay overlay;
@@ -219,7 +220,16 @@ bool Frontend::RunFrame() {
   // What the first frame need not wait for is done once the first frames are on the screen, a
   // piece a frame: the player sees the game start instead of a blank page.
   if (d.frame > 1) {
-    if (d.makingClips) {
+    if (!d.litBuilt) {
+      d.litBuilt = true;
+      try {
+        d.scene->BuildLitPrograms();
+      } catch (const std::exception& e) {
+        // as a failure to open: the window closes, and the program says it failed
+        engine::Log::Error(std::string("frontend: ") + e.what());
+        failed_ = d.closed = true;
+      }
+    } else if (d.makingClips) {
       d.makingClips = d.audio->MakeNextClip();
     } else if (warmUp_) {
       const std::function<void()> job = std::move(warmUp_);
@@ -353,7 +363,7 @@ int RunWindowed(const WindowOptions& options, engine::World& world) {
     return true;
   });
   if (options.stats) PrintStats(frontend.stats());
-  return status;
+  return frontend.failed() ? 1 : status;
 }
 
 int RunDriven(const WindowOptions& options, engine::World& world,
@@ -366,7 +376,7 @@ int RunDriven(const WindowOptions& options, engine::World& world,
     if (!frontend.RunFrame() || !frontend.SaveScreenshot(options.screenshotPath)) status = status ? status : 1;
   }
   if (options.stats) PrintStats(frontend.stats());
-  return status;
+  return frontend.failed() ? 1 : status;
 }
 
 }  // namespace frontend

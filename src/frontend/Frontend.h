@@ -81,6 +81,8 @@ class Frontend {
   // Writes the captured frame as PNG.
   bool SaveScreenshot(const std::string& path) const;
   const FrameStats& stats() const { return stats_; }
+  // Something the window needs failed after it opened (logged); it has closed.
+  bool failed() const { return failed_; }
   // The interface is still in motion: a screen coming in, a button easing back, a counter running.
   bool UiMoving() const;
   int pixelWidth() const { return pixelWidth_; }
@@ -102,6 +104,7 @@ class Frontend {
   int pixelWidth_ = 0, pixelHeight_ = 0;
   FrameStats stats_;
   bool captureRequested_ = false;
+  bool failed_ = false;  // after the window opened (shaders that do not build)
   std::vector<std::uint8_t> captured_;
   int capturedWidth_ = 0, capturedHeight_ = 0;
 };

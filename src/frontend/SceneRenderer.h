@@ -36,6 +36,10 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
   ~SceneRenderer();
+  // Builds the programs of lit meshes, fifteen of them, if that is not done yet: the first frame
+  // that draws a lit mesh does it, or anyone before (the window, soon after its first frames, so
+  // the splash shows without waiting for them). Throws std::runtime_error with the driver's log.
+  void BuildLitPrograms();
 
   void Draw(engine::World& world, int width, int height);
 
@@ -127,6 +131,7 @@ class SceneRenderer {
   // One lit program per pattern (indexed by Pattern), then the same again with fog, then with fog
   // and a ball's surface (panels, finish, glow).
   std::array<ShaderProgram, 3 * kPatterns> lit_;
+  bool litBuilt_ = false;
   glm::vec2 fog_{0.0f};  // start and end distance
   ShaderProgram unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;
