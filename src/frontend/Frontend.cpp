@@ -70,8 +70,9 @@ struct Frontend::Impl {
   std::unique_ptr<SceneRenderer> scene;
   std::unique_ptr<UiRenderer> ui;
   std::unique_ptr<AudioPlayer> audio;
-  bool litBuilt = false;     // the scene's lit programs (the splash draws without them)
-  bool makingClips = true;  // the audio player has clips left to make
+  bool litBuilt = false;      // the scene's lit programs (the splash draws without them)
+  bool spritesDrawn = false;  // the interface's common sprites
+  bool makingClips = true;    // the audio player has clips left to make
   UiLayout layout;
   ServiceOverlay overlay;
   ScreenEffects effects;
@@ -87,6 +88,20 @@ Frontend::~Frontend() { Close(); }
 
 bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   Impl& d = *impl_;
+  // The designers' files first: none needs the GL context, whose making waits for a browser's
+  // graphics to start up (a good part of a second on a fresh browser); this is read meanwhile.
+  MaterialTable materials;
+  CharacterLooks looks;
+  UiTheme theme;
+  try {
+    materials.Load(engine::Resources::AssetsDir() / "materials.json");
+    LoadBallLooks(engine::Resources::AssetsDir() / "ball_looks.json", materials);
+    looks.Load(engine::Resources::AssetsDir() / "characters.json");
+    theme = UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json");
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("frontend: ") + e.what());
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     engine::Log::Error(std::string("frontend: cannot start video: ") + SDL_GetError());
     return false;
@@ -117,14 +132,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     engine::Log::Info("frontend: no vsync here, the frame cap paces frames");
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   try {
-    MaterialTable materials;
-    materials.Load(engine::Resources::AssetsDir() / "materials.json");
-    LoadBallLooks(engine::Resources::AssetsDir() / "ball_looks.json", materials);
-    CharacterLooks looks;
-    looks.Load(engine::Resources::AssetsDir() / "characters.json");
     d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
-    d.ui =
-        std::make_unique<UiRenderer>(std::move(looks), UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json"));
+    d.ui = std::make_unique<UiRenderer>(std::move(looks), std::move(theme));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;
@@ -229,6 +238,9 @@ bool Frontend::RunFrame() {
         engine::Log::Error(std::string("frontend: ") + e.what());
         failed_ = d.closed = true;
       }
+    } else if (!d.spritesDrawn) {
+      d.spritesDrawn = true;
+      d.ui->PrepareCommonSprites();
     } else if (d.makingClips) {
       d.makingClips = d.audio->MakeNextClip();
     } else if (warmUp_) {
