@@ -1,6 +1,5 @@
 // The game program: the window when a display is there, the headless driver otherwise.
 
-#include "content/GameContent.h"
 #include "driver/BendshotMain.h"
 #include "frontend/Frontend.h"
 #include "system/Settings.h"
@@ -24,14 +23,7 @@ int main(int argc, char** argv) {
     o.stats = request.stats;
     o.onAction = request.onAction;
     o.title = engine::Settings::Global().GetOr("product_name", "Bendshot");
-    // Read while the loading bar fills rather than in the frame that opens the menu. A failed read
-    // is kept and thrown again where the menu asks for the content, which reports it.
-    o.warmUp = [] {
-      try {
-        content::GameContent::Shared();
-      } catch (const std::exception&) {
-      }
-    };
+    o.warmUp = request.warmUp;
     return o;
   };
   windowed.run = [windowOptions](engine::World& world, const WindowRequest& request) {

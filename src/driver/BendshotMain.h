@@ -18,6 +18,7 @@ struct WindowRequest {
   double seconds = 0;                                         // 0: until the window is closed
   bool stats = false;                                         // frame-time figures at exit
   std::function<void(const engine::PlayerAction&)> onAction;  // a recording of the session
+  std::function<void()> warmUp;                               // to do soon after the first frames, not before them
 };
 
 struct WindowedProgram {
