@@ -122,6 +122,10 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     return false;
   }
   d.fullscreen = options.fullscreen;
+  if (!PlaceShowsGl()) {
+    engine::Log::Error(std::string("frontend: this place cannot show ") + gl.name);
+    return false;
+  }
   d.context = SDL_GL_CreateContext(d.window);
   if (!d.context) {
     engine::Log::Error(std::string("frontend: no ") + gl.name + " context: " + SDL_GetError());
