@@ -453,14 +453,29 @@ async function asPhone(tab) {
   await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
 }
 
-// The page where the browser lacks what the game needs: it says so in words, and no game starts.
+// What the page's save folder holds in IndexedDB: the names of its files.
+const keptFiles = `new Promise(resolve => {
+  const open = indexedDB.open('/data');
+  open.onerror = () => resolve([]);
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve([]); return; }
+    const keys = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+    keys.onsuccess = () => { db.close(); resolve(keys.result.map(String)); };
+    keys.onerror = () => { db.close(); resolve([]); };
+  };
+})`;
+
+// The page where the browser lacks what the game needs: it says so in words, and no game runs.
+// Without WebGL 2 the game may have begun its start meanwhile (the answer waits for the browser's
+// graphics, and the game's start does not): it must have stopped, and kept nothing.
 async function missingFeatures(browser, origin) {
   const cases = [
     ['no WebGL 2', /no WebGL 2/, `(() => { const real = HTMLCanvasElement.prototype.getContext;
-       HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : real.call(this, kind, ...rest); }; })()`],
-    ['no IndexedDB', /no IndexedDB/, `Object.defineProperty(window, 'indexedDB', { value: undefined })`],
+       HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : real.call(this, kind, ...rest); }; })()`, true],
+    ['no IndexedDB', /no IndexedDB/, `Object.defineProperty(window, 'indexedDB', { value: undefined })`, false],
   ];
-  for (const [what, words, takeAway] of cases) {
+  for (const [what, words, takeAway, mayBegin] of cases) {
     const tab = await browser.newTab();
     await tab.send('Page.enable');
     await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: takeAway });
@@ -468,7 +483,14 @@ async function missingFeatures(browser, origin) {
     const check = new Check(tab, '', what);
     await check.until(`the page to say it cannot start with ${what}`, kStepMs, async () => words.test(await check.message()));
     if (await tab.evaluate(`document.getElementById('loading').style.display`) !== 'flex') throw new Error(`with ${what} the message is not shown`);
-    if (await tab.evaluate(`typeof Module !== 'undefined' && Boolean(Module.calledRun)`)) throw new Error(`with ${what} the game started anyway`);
+    if (!mayBegin && await tab.evaluate(`typeof Module !== 'undefined' && Boolean(Module.calledRun)`)) throw new Error(`with ${what} the game started anyway`);
+    if (mayBegin) {
+      if (await tab.evaluate(`typeof Module !== 'undefined' && Boolean(Module.calledRun) && !ABORT`)) throw new Error(`with ${what} the game runs anyway`);
+      await sleep(1500);  // past the page's first timed write of the save folder
+      const kept = await tab.evaluate(keptFiles);
+      if (kept.some(name => /prefs|analytics/.test(name))) throw new Error(`with ${what} the game kept ${kept.join(', ')} in IndexedDB`);
+      if (await tab.evaluate(`document.getElementById('loading').style.display`) !== 'flex') throw new Error(`with ${what} the message went away`);
+    }
     await tab.open('about:blank');
   }
 }

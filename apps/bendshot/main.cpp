@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     o.onAction = request.onAction;
     o.soundEffectsOn = request.soundEffectsOn;
     o.title = engine::Settings::Global().GetOr("product_name", "Bendshot");
+    o.warmUp = request.warmUp;
     return o;
   };
   windowed.run = [windowOptions](engine::World& world, const WindowRequest& request) {

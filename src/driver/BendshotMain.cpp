@@ -17,6 +17,7 @@
 #include "driver/Recorder.h"
 #include "content/ApplicationObjects.h"
 #include "content/AutoplayBot.h"
+#include "content/GameContent.h"
 #include "content/PlayLevel.h"
 #include "content/Scenes.h"
 #include "level/SoundManger.h"
@@ -284,6 +285,15 @@ int RunScriptInWindow(CommandLine& c, const WindowedProgram& windowed) {
 }
 
 // A person plays in the window, on the real clock.
+// The game's content, read while a window's loading bar fills rather than in the frame that opens
+// the menu. A failed read is kept and thrown again where the menu asks for it, which reports it.
+void ReadContentAhead() {
+  try {
+    content::GameContent::Shared();
+  } catch (const std::exception&) {
+  }
+}
+
 int RunInWindow(CommandLine& c, const WindowedProgram& windowed) {
   c.window.seconds = c.seconds > 0 ? c.seconds : 0;
   c.options.realClock = true;
@@ -339,6 +349,7 @@ int BendshotMain(int argc, const char* const* argv, const WindowedProgram* windo
   }
 
   c.useWindow = ChooseWindow(c.headless, windowed);
+  if (c.useWindow) c.window.warmUp = ReadContentAhead;
   if (const int code = CheckWindowOptions(c, windowed); code != driver::kExitOk) return code;
   if (!c.script.empty()) {
     if (const int code = ReadScriptOption(c); code != driver::kExitOk) return code;

@@ -19,6 +19,7 @@ struct WindowRequest {
   bool stats = false;                                         // frame-time figures at exit
   std::function<void(const engine::PlayerAction&)> onAction;  // a recording of the session
   std::function<bool()> soundEffectsOn;                       // the player's sound setting, as the game last read it
+  std::function<void()> warmUp;                               // to do soon after the first frames, not before them
 };
 
 struct WindowedProgram {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <SDL.h>
 #if BENDSHOT_HAVE_ALSA
@@ -44,6 +45,12 @@ void KeepBackendMessagesInTheLog() {
 std::vector<float> AudioPlayer::Synthesise(std::string_view clip) { return sound::Synthesise(clip); }
 
 AudioPlayer::AudioPlayer() {
+  token_ =
+      engine::AudioSource::Events().Add([this](const engine::AudioSource& s, bool started) { OnEvent(s, started); });
+}
+
+void AudioPlayer::Open() {
+  tried_ = true;
   KeepBackendMessagesInTheLog();
   const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!initialised || Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
@@ -53,11 +60,8 @@ AudioPlayer::AudioPlayer() {
   } else {
     open_ = true;
     Mix_AllocateChannels(24);
-    // Made before the first frame: the goal's cheer made at the goal would stall that frame.
-    for (int r = 0; r < static_cast<int>(sound::Recipe::Blip); ++r) ChunkFor(static_cast<sound::Recipe>(r), {});
   }
-  token_ =
-      engine::AudioSource::Events().Add([this](const engine::AudioSource& s, bool started) { OnEvent(s, started); });
+  if (!open_) waiting_.clear();
 }
 
 AudioPlayer::~AudioPlayer() {
@@ -98,20 +102,58 @@ bool AudioPlayer::IsPlaying(sound::Recipe recipe) const {
   return false;
 }
 
+bool AudioPlayer::MakeNextClip() {
+  if (!tried_) {
+    Open();
+    return open_;
+  }
+  if (!open_) return false;
+  // What a source waits for (the music, from the first frame) comes before what none has asked for.
+  std::optional<sound::Recipe> next;
+  for (const auto& [source, waiting] : waiting_)
+    if (!Made(waiting.recipe)) next = waiting.recipe;
+  for (int r = 0; !next && r < static_cast<int>(sound::Recipe::Blip); ++r)
+    if (!Made(static_cast<sound::Recipe>(r))) next = static_cast<sound::Recipe>(r);
+  if (!next) return false;
+  Mix_Chunk* chunk = ChunkFor(*next, {});
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (it->second.recipe != *next) {
+      ++it;
+      continue;
+    }
+    Start(it->first, chunk, it->second.loop, it->second.volume);
+    it = waiting_.erase(it);
+  }
+  return true;
+}
+
+void AudioPlayer::Start(const engine::AudioSource* source, Mix_Chunk* chunk, bool loop, int volume) {
+  if (!chunk) return;
+  const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  if (channel < 0) return;  // every channel busy: this one is skipped
+  Mix_Volume(channel, volume);
+  playing_[source] = {channel, chunk};
+}
+
 void AudioPlayer::OnEvent(const engine::AudioSource& source, bool started) {
-  if (!open_) return;
+  if (tried_ && !open_) return;
+  waiting_.erase(&source);
   if (auto it = playing_.find(&source); it != playing_.end()) {
     if (Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk)
       Mix_HaltChannel(it->second.channel);
     playing_.erase(it);
   }
   if (!started || source.clip.empty()) return;
-  Mix_Chunk* chunk = ChunkFor(sound::RecipeFor(source.clip), source.clip);
-  if (!chunk) return;
-  const int channel = Mix_PlayChannel(-1, chunk, source.loop ? -1 : 0);
-  if (channel < 0) return;  // every channel busy: this one is skipped
-  Mix_Volume(channel, source.mute ? 0 : static_cast<int>(std::lround(source.volume() * MIX_MAX_VOLUME)));
-  playing_[&source] = {channel, chunk};
+  const sound::Recipe recipe = sound::RecipeFor(source.clip);
+  const int volume = source.mute ? 0 : static_cast<int>(std::lround(source.volume() * MIX_MAX_VOLUME));
+  // A blip is short and made for its name alone (one before the device is open is not heard); a
+  // clip of the start-up's is not made out of turn.
+  if (!open_ && recipe == sound::Recipe::Blip) return;
+  if (!open_ || (recipe != sound::Recipe::Blip && !Made(recipe))) {
+    waiting_[&source] = {recipe, source.loop, volume};
+    return;
+  }
+  Start(&source, ChunkFor(recipe, source.clip), source.loop, volume);
 }
 
 }  // namespace frontend

@@ -13,6 +13,8 @@ void WaitForFrameTime(std::chrono::steady_clock::time_point next) { std::this_th
 
 GlFlavour GlForThisPlace() { return {}; }
 
+bool PlaceShowsGl() { return true; }
+
 std::string ShaderForThisPlace(const char* desktopSource) { return desktopSource; }
 
 }  // namespace frontend

@@ -27,6 +27,11 @@ struct GlFlavour {
 };
 GlFlavour GlForThisPlace();
 
+// Whether the place can show that GL, asked before the context is made: always on the desktop
+// (a failed context says why); in the browser the page's own answer, which stops the game and
+// tells the player in plain words when it is no.
+bool PlaceShowsGl();
+
 // The GLSL the place's GL speaks, from the front end's desktop shader (GLSL 3.30 core).
 std::string ShaderForThisPlace(const char* desktopSource);
 

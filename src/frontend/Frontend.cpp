@@ -70,6 +70,9 @@ struct Frontend::Impl {
   std::unique_ptr<SceneRenderer> scene;
   std::unique_ptr<UiRenderer> ui;
   std::unique_ptr<AudioPlayer> audio;
+  bool litBuilt = false;      // the scene's lit programs (the splash draws without them)
+  bool spritesDrawn = false;  // the interface's common sprites
+  bool makingClips = true;    // the audio player has clips left to make
   UiLayout layout;
   ServiceOverlay overlay;
   ScreenEffects effects;
@@ -86,6 +89,20 @@ Frontend::~Frontend() { Close(); }
 
 bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   Impl& d = *impl_;
+  // The designers' files first: none needs the GL context, whose making waits for a browser's
+  // graphics to start up (a good part of a second on a fresh browser); this is read meanwhile.
+  MaterialTable materials;
+  CharacterLooks looks;
+  UiTheme theme;
+  try {
+    materials.Load(engine::Resources::AssetsDir() / "materials.json");
+    LoadBallLooks(engine::Resources::AssetsDir() / "ball_looks.json", materials);
+    looks.Load(engine::Resources::AssetsDir() / "characters.json");
+    theme = UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json");
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("frontend: ") + e.what());
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     engine::Log::Error(std::string("frontend: cannot start video: ") + SDL_GetError());
     return false;
@@ -106,6 +123,10 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     return false;
   }
   d.fullscreen = options.fullscreen;
+  if (!PlaceShowsGl()) {
+    engine::Log::Error(std::string("frontend: this place cannot show ") + gl.name);
+    return false;
+  }
   d.context = SDL_GL_CreateContext(d.window);
   if (!d.context) {
     engine::Log::Error(std::string("frontend: no ") + gl.name + " context: " + SDL_GetError());
@@ -116,14 +137,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     engine::Log::Info("frontend: no vsync here, the frame cap paces frames");
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   try {
-    MaterialTable materials;
-    materials.Load(engine::Resources::AssetsDir() / "materials.json");
-    LoadBallLooks(engine::Resources::AssetsDir() / "ball_looks.json", materials);
-    CharacterLooks looks;
-    looks.Load(engine::Resources::AssetsDir() / "characters.json");
     d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
-    d.ui =
-        std::make_unique<UiRenderer>(std::move(looks), UiTheme::Load(engine::Resources::AssetsDir() / "ui-theme.json"));
+    d.ui = std::make_unique<UiRenderer>(std::move(looks), std::move(theme));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;
@@ -134,6 +149,7 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   world_ = &world;
   onAction_ = options.onAction;
   soundEffectsOn_ = options.soundEffectsOn;
+  warmUp_ = options.warmUp;
   d.input.SetListener(options.onAction);
   UpdateSizes();
   world.SetDrawHook([this] { Draw(); });
@@ -222,6 +238,29 @@ bool Frontend::RunFrame() {
   SDL_GL_SwapWindow(d.window);
   const auto end = std::chrono::steady_clock::now();
   stats_.Add(std::chrono::duration<double, std::milli>(end - start).count());
+  // What the first frame need not wait for is done once the first frames are on the screen, a
+  // piece a frame: the player sees the game start instead of a blank page.
+  if (d.frame > 1) {
+    if (!d.litBuilt) {
+      d.litBuilt = true;
+      try {
+        d.scene->BuildLitPrograms();
+      } catch (const std::exception& e) {
+        // as a failure to open: the window closes, and the program says it failed
+        engine::Log::Error(std::string("frontend: ") + e.what());
+        failed_ = d.closed = true;
+      }
+    } else if (!d.spritesDrawn) {
+      d.spritesDrawn = true;
+      d.ui->PrepareCommonSprites();
+    } else if (d.makingClips) {
+      d.makingClips = d.audio->MakeNextClip();
+    } else if (warmUp_) {
+      const std::function<void()> job = std::move(warmUp_);
+      warmUp_ = nullptr;
+      job();
+    }
+  }
   // Honour the game's target frame rate when vsync does not already hold us back.
   const int fps = world_->targetFrameRate();
   if (fps > 0) {
@@ -348,7 +387,7 @@ int RunWindowed(const WindowOptions& options, engine::World& world) {
     return true;
   });
   if (options.stats) PrintStats(frontend.stats());
-  return status;
+  return frontend.failed() ? 1 : status;
 }
 
 int RunDriven(const WindowOptions& options, engine::World& world,
@@ -361,7 +400,7 @@ int RunDriven(const WindowOptions& options, engine::World& world,
     if (!frontend.RunFrame() || !frontend.SaveScreenshot(options.screenshotPath)) status = status ? status : 1;
   }
   if (options.stats) PrintStats(frontend.stats());
-  return status;
+  return frontend.failed() ? 1 : status;
 }
 
 }  // namespace frontend

@@ -42,6 +42,9 @@ struct WindowOptions {
   // Whether the player has sound effects on, for the sounds the window adds itself (a coin's
   // chime); unset, it adds none.
   std::function<bool()> soundEffectsOn;
+  // Work to have done before it is needed but not before the first frame (the game's content,
+  // read when the menu opens): run in one frame soon after the first, once the sounds are made.
+  std::function<void()> warmUp;
 };
 
 // "540x960" -> {540, 960}; nullopt for anything else (sizes from 64 to 8192).
@@ -82,6 +85,8 @@ class Frontend {
   // Writes the captured frame as PNG.
   bool SaveScreenshot(const std::string& path) const;
   const FrameStats& stats() const { return stats_; }
+  // Something the window needs failed after it opened (logged); it has closed.
+  bool failed() const { return failed_; }
   // The interface is still in motion: a screen coming in, a button easing back, a counter running.
   bool UiMoving() const;
   // The window's sound player; null before Open.
@@ -102,9 +107,11 @@ class Frontend {
   engine::World* world_ = nullptr;
   std::function<void(const PlayerAction&)> onAction_;
   std::function<bool()> soundEffectsOn_;
+  std::function<void()> warmUp_;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   FrameStats stats_;
   bool captureRequested_ = false;
+  bool failed_ = false;  // after the window opened (shaders that do not build)
   std::vector<std::uint8_t> captured_;
   int capturedWidth_ = 0, capturedHeight_ = 0;
 };

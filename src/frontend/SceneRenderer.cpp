@@ -100,11 +100,6 @@ SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
   emittersBefore_.reserve(32);
   halos_.reserve(16);
   scratch_.reserve(particles_.capacity() * ParticlePool::kFloatsPerParticle);  // a full pool never grows it
-  for (std::size_t i = 0; i < lit_.size(); ++i) {
-    const std::size_t kind = i / kPatterns;  // plain, fogged, fogged with a surface
-    lit_[i].Build("lit", shaders::kLitVertex,
-                  LitFragment(static_cast<int>(i % kPatterns), kind >= 1, kind == 2).c_str());
-  }
   unlit_.Build("unlit", shaders::kUnlitVertex, shaders::kUnlitFragment);
   sky_.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   stream_ = std::make_unique<StreamBuffer>(std::initializer_list<int>{3, 4, 2});
@@ -113,6 +108,16 @@ SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
 }
 
 SceneRenderer::~SceneRenderer() { glDeleteVertexArrays(1, &emptyVao_); }
+
+void SceneRenderer::BuildLitPrograms() {
+  if (litBuilt_) return;
+  litBuilt_ = true;  // tried once: a program that does not build is reported once, by the caller
+  for (std::size_t i = 0; i < lit_.size(); ++i) {
+    const std::size_t kind = i / kPatterns;  // plain, fogged, fogged with a surface
+    lit_[i].Build("lit", shaders::kLitVertex,
+                  LitFragment(static_cast<int>(i % kPatterns), kind >= 1, kind == 2).c_str());
+  }
+}
 
 glm::mat4 SceneRenderer::ViewMatrix(const engine::Camera& camera) {
   const glm::quat q = ToGlm(camera.transform().rotation());
@@ -385,7 +390,11 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
+  // A frame with nothing lit to draw (the splash's) does not wait for the lit programs.
+  const bool anyLit = !opaque_.empty() || !transparent_.empty();
+  if (anyLit) BuildLitPrograms();
   for (ShaderProgram& lit : lit_) {
+    if (!anyLit) break;
     lit.Use();
     lit.Set("uViewProj", viewProj_);
     lit.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));

@@ -37,6 +37,10 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
   ~SceneRenderer();
+  // Builds the programs of lit meshes, fifteen of them, if that is not done yet: the first frame
+  // that draws a lit mesh does it, or anyone before (the window, soon after its first frames, so
+  // the splash shows without waiting for them). Throws std::runtime_error with the driver's log.
+  void BuildLitPrograms();
 
   // With `paint` false the frame is hidden under a picture the UI keeps (a screen over the whole
   // of it): what moves from frame to frame (poses, trails, particles, pickups) still moves, but
@@ -134,6 +138,7 @@ class SceneRenderer {
   // One lit program per pattern (indexed by Pattern), then the same again with fog, then with fog
   // and a ball's surface (panels, finish, glow).
   std::array<ShaderProgram, 3 * kPatterns> lit_;
+  bool litBuilt_ = false;
   glm::vec2 fog_{0.0f};  // start and end distance
   ShaderProgram unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;

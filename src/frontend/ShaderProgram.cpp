@@ -9,21 +9,23 @@
 namespace frontend {
 namespace {
 
-GLuint Compile(const std::string& name, GLenum stage, const char* desktopSource) {
+GLuint Compile(GLenum stage, const char* desktopSource) {
   const std::string text = ShaderForThisPlace(desktopSource);
   const char* source = text.c_str();
   const GLuint shader = glCreateShader(stage);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
+  return shader;
+}
+
+// Why a stage did not compile, or an empty text when it did.
+std::string CompileError(const std::string& name, GLuint shader, GLenum stage) {
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    glDeleteShader(shader);
-    throw std::runtime_error("shader " + name + (stage == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " + log);
-  }
-  return shader;
+  if (ok) return {};
+  char log[2048] = {};
+  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+  return "shader " + name + (stage == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " + log;
 }
 
 }  // namespace
@@ -33,21 +35,29 @@ ShaderProgram::~ShaderProgram() {
 }
 
 void ShaderProgram::Build(const std::string& name, const char* vertexSource, const char* fragmentSource) {
-  const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexSource);
-  const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragmentSource);
+  // Every status asked for waits for the driver to finish its work (in a browser, a round trip
+  // to its GPU process): only the link's is asked, and a stage's own only to say why it failed.
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
   program_ = glCreateProgram();
   glAttachShader(program_, vs);
   glAttachShader(program_, fs);
   glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
   GLint ok = 0;
   glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  std::string error;
   if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    throw std::runtime_error("shader " + name + " (link): " + log);
+    error = CompileError(name, vs, GL_VERTEX_SHADER);
+    if (error.empty()) error = CompileError(name, fs, GL_FRAGMENT_SHADER);
+    if (error.empty()) {
+      char log[2048] = {};
+      glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+      error = "shader " + name + " (link): " + log;
+    }
   }
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  if (!ok) throw std::runtime_error(error);
 }
 
 GLint ShaderProgram::Location(const char* name) {

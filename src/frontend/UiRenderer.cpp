@@ -52,7 +52,9 @@ UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
   solid_.Build("ui solid", shaders::kUiVertex, shaders::kUiSolidFragment);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = {Upload(1, 1, white), 1, 1, 0};
-  // The sprites the game's screens use everywhere, drawn once at start.
+}
+
+void UiRenderer::PrepareCommonSprites() {
   for (const char* name : {"coin", "balloon", "button", "circle", "star", "ring"}) SpriteFor(name);
 }
 

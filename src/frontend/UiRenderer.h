@@ -34,6 +34,9 @@ class UiRenderer {
   void Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height, std::int64_t frame,
             float seconds = 0, std::string_view scene = {});
   const UiMotion& motion() const { return motion_; }
+  // Draws the sprites the game's screens use everywhere, so that no screen waits for them. The
+  // window does it soon after its first frames; a sprite asked for before is drawn then.
+  void PrepareCommonSprites();
   // Renders the character portraits `layout` shows that are not made yet. Called at the start of
   // a frame, before the scene clears the `width` x `height` frame: they are drawn in its corner.
   void PreparePortraits(const UiLayout& layout, int width, int height);

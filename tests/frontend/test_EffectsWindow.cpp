@@ -185,8 +185,9 @@ TEST(EffectsWindowSound, ACoinTakenChimesOnlyWithSoundEffectsOn) {
     options.vsync = false;
     options.soundEffectsOn = c.soundEffectsOn;
     ASSERT_TRUE(window.Open(options, world));
+    // The device opens a few frames in, once the first frames are shown.
+    for (int frame = 0; frame < 30 && !window.audio()->hasDevice(); ++frame) StepWindowFrames(window, 1);
     ASSERT_TRUE(window.audio()->hasDevice()) << "the dummy audio device did not open";
-    StepWindowFrames(window, 3);
     EXPECT_FALSE(window.audio()->IsPlaying(sound::Recipe::Coin)) << "no chime before the take";
     world.Destroy(coin);
     StepWindowFrames(window, 2);  // the frame it goes, then the one that sees it taken

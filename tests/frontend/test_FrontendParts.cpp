@@ -477,8 +477,15 @@ TEST(AudioPlayer, NamesOfOneRecipeShareTheClipMadeAtStart) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   engine::World world;
   AudioPlayer player;
+  EXPECT_FALSE(player.hasDevice()) << "opened after the first frame";
+  ASSERT_TRUE(player.MakeNextClip());
   ASSERT_TRUE(player.hasDevice());
+  EXPECT_EQ(player.clipCount(), 0u) << "nothing is made before the first frames";
+  int calls = 0;
+  while (player.MakeNextClip()) ++calls;
   const std::size_t made = player.clipCount();
+  EXPECT_EQ(made, static_cast<std::size_t>(calls)) << "one clip a call";
+  EXPECT_GE(made, 8u) << "every recipe but the blip";
   auto* source = world.CreateObject("Speaker")->AddComponent<engine::AudioSource>();
   for (const char* name : {"sfx_Goal", "goal", "music_main", "sfx_Button", "sfx_Win", "sfx_Lose", "sfx_HitObject"}) {
     source->clip = name;
@@ -493,6 +500,40 @@ TEST(AudioPlayer, NamesOfOneRecipeShareTheClipMadeAtStart) {
   EXPECT_EQ(player.clipCount(), made + 2) << "a blip of its own pitch for each unknown name";
 }
 
+// The music starts on the first frame, before the device is open and its clip made: it plays
+// once it is, what was stopped meanwhile never plays, and a blip (made for its name, and short)
+// plays at once.
+TEST(AudioPlayer, ASourceStartedBeforeItsClipIsMadePlaysOnceItIs) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  engine::World world;
+  AudioPlayer player;
+  const auto speaker = [&](const char* clip, bool loop) {
+    auto* source = world.CreateObject(clip)->AddComponent<engine::AudioSource>();
+    source->clip = clip;
+    source->loop = loop;
+    return source;
+  };
+  auto* music = speaker("music_main", true);
+  auto* cheer = speaker("sfx_Goal", false);
+  auto* blip = speaker("sfx_Unheard", false);
+  music->Play();
+  cheer->Play();
+  cheer->Stop();
+  ASSERT_TRUE(player.MakeNextClip());
+  ASSERT_TRUE(player.hasDevice());
+  EXPECT_EQ(Mix_Playing(-1), 0) << "no clip is made yet";
+  ASSERT_TRUE(player.MakeNextClip());
+  EXPECT_EQ(player.clipCount(), 1u);
+  EXPECT_EQ(Mix_Playing(-1), 1) << "the music is made first, as it is waited for, and plays at once";
+  while (player.MakeNextClip()) {
+  }
+  EXPECT_EQ(Mix_Playing(-1), 1) << "the cheer stopped before it was made, so it never plays";
+  music->Stop();
+  EXPECT_EQ(Mix_Playing(-1), 0);
+  blip->Play();
+  EXPECT_EQ(Mix_Playing(-1), 1) << "a blip is made when it is played";
+}
+
 TEST(AudioPlayer, NoDeviceMeansSilenceNotFailure) {
   // A driver that does not exist stands in for a machine without sound.
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -503,6 +544,7 @@ TEST(AudioPlayer, NoDeviceMeansSilenceNotFailure) {
   source->clip = "goal";
   {
     AudioPlayer player;
+    EXPECT_FALSE(player.MakeNextClip());
     EXPECT_FALSE(player.hasDevice());
     source->Play();
     EXPECT_TRUE(source->isPlaying()) << "the model keeps time without a device";
@@ -525,6 +567,7 @@ TEST(AudioPlayer, TheSoundBackEndsComplaintsStayOffStandardError) {
   bool device = false;
   {
     AudioPlayer player;
+    player.MakeNextClip();
     device = player.hasDevice();
   }
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -547,6 +590,8 @@ TEST(AudioPlayer, PlaysAndStopsOnTheDummyDevice) {
   source->clip = "music";
   source->loop = true;
   AudioPlayer player;
+  while (player.MakeNextClip()) {
+  }
   ASSERT_TRUE(player.hasDevice());
   source->Play();
   EXPECT_EQ(Mix_Playing(-1), 1);

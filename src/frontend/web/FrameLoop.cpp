@@ -22,6 +22,14 @@ EM_JS(void, BendshotSaveFolder, (), {
 });
 // clang-format on
 
+// The page's answer about WebGL 2 (bendshotCanShow); a page without one lets the context try.
+// The body is JavaScript, which clang-format would break.
+// clang-format off
+EM_JS(bool, BendshotCanShow, (), {
+  return typeof bendshotCanShow !== 'function' || bendshotCanShow();
+});
+// clang-format on
+
 namespace frontend {
 
 void DriveFrames(const std::function<bool()>& frame) {
@@ -46,6 +54,8 @@ void DriveFrames(const std::function<bool()>& frame) {
 void WaitForFrameTime(std::chrono::steady_clock::time_point) {}
 
 GlFlavour GlForThisPlace() { return {3, 0, true, "WebGL 2 (OpenGL ES 3.0)"}; }
+
+bool PlaceShowsGl() { return BendshotCanShow(); }
 
 std::string ShaderForThisPlace(const char* desktopSource) {
   // WebGL 2 speaks GLSL ES 3.00: the same language for what the shaders use, with another
