@@ -284,7 +284,6 @@ int RunScriptInWindow(CommandLine& c, const WindowedProgram& windowed) {
   }));
 }
 
-// A person plays in the window, on the real clock.
 // The game's content, read while a window's loading bar fills rather than in the frame that opens
 // the menu. A failed read is kept and thrown again where the menu asks for it, which reports it.
 void ReadContentAhead() {
@@ -294,6 +293,7 @@ void ReadContentAhead() {
   }
 }
 
+// A person plays in the window, on the real clock.
 int RunInWindow(CommandLine& c, const WindowedProgram& windowed) {
   c.window.seconds = c.seconds > 0 ? c.seconds : 0;
   c.options.realClock = true;
