@@ -328,22 +328,14 @@ int UiRenderer::CoverOf(const UiLayout& layout, int width, int height) {
   return found;
 }
 
-bool UiRenderer::BackdropFits(const UiWidget& cover, int width, int height, std::string_view scene) const {
-  return backdrop_.cover == cover.object && backdrop_.width == width && backdrop_.height == height &&
-         backdrop_.scene == scene;
+bool UiRenderer::BackdropFits(const UiLayout& layout, int cover, int width, int height, std::string_view scene) const {
+  // The page never keeps one (KeepBackdrop), so it draws every frame whole.
+  return cover >= 0 && backdrop_.cover == layout.widgets()[static_cast<std::size_t>(cover)].object &&
+         backdrop_.width == width && backdrop_.height == height && backdrop_.scene == scene;
 }
 
 bool UiRenderer::SceneCovered(const UiLayout& layout, int width, int height, std::string_view scene) const {
-#ifdef __EMSCRIPTEN__
-  // The page draws every frame whole: a browser's canvas keeps the alpha a copy would lose.
-  (void)layout, (void)width, (void)height, (void)scene;
-  return false;
-#else
-  const int cover = CoverOf(layout, width, height);
-  if (cover < 0) return false;
-  const UiWidget& w = layout.widgets()[static_cast<std::size_t>(cover)];
-  return BackdropFits(w, width, height, scene);
-#endif
+  return BackdropFits(layout, CoverOf(layout, width, height), width, height, scene);
 }
 
 void UiRenderer::OpaqueRects(const UiLayout& layout, std::string_view scene, std::vector<engine::Rect>& out) const {
@@ -373,7 +365,6 @@ void UiRenderer::OpaqueRects(const UiLayout& layout, std::string_view scene, std
 
 void UiRenderer::KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene) {
 #ifndef __EMSCRIPTEN__
-  if (BackdropFits(cover, width, height, scene)) return;
   Flush();
   if (!backdrop_.texture || backdrop_.width != width || backdrop_.height != height) {
     if (!backdrop_.texture) glGenTextures(1, &backdrop_.texture);
@@ -410,7 +401,7 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
                       std::int64_t frame, float seconds, std::string_view scene) {
   // As the scene was told before it drew (the motion's last frame decides).
   const int cover = CoverOf(layout, width, height);
-  const bool covered = SceneCovered(layout, width, height, scene);
+  const bool covered = BackdropFits(layout, cover, width, height, scene);
   motion_.BeginFrame(seconds, scene);
   face_ = nullptr;
   glViewport(0, 0, width, height);

@@ -94,8 +94,10 @@ class UiRenderer {
   // The index in `layout` of the topmost plain widget over the whole frame that hides at
   // least all but a few percent of what is under it; -1 when there is none.
   static int CoverOf(const UiLayout& layout, int width, int height);
-  bool BackdropFits(const UiWidget& cover, int width, int height, std::string_view scene) const;
-  // Keeps the frame drawn so far, under `cover`, as its backdrop.
+  // Whether the kept backdrop is of widget `cover` (an index in `layout`, -1 for none) at this
+  // frame size and scene.
+  bool BackdropFits(const UiLayout& layout, int cover, int width, int height, std::string_view scene) const;
+  // Keeps the frame drawn so far, under `cover`, as its backdrop (when none fits).
   void KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene);
   void DrawBackdrop(int width, int height);
   // While set, the quads made are thrown away: the widgets under a kept backdrop still pass
