@@ -199,6 +199,12 @@ void Frontend::Draw() {
 
 const AudioPlayer* Frontend::audio() const { return impl_->audio.get(); }
 
+void Frontend::SetKeepStillScene(bool on) {
+  if (impl_->scene) impl_->scene->SetKeepStill(on);
+}
+
+int Frontend::SceneMeshesKept() const { return impl_->scene ? impl_->scene->keptMeshes() : 0; }
+
 bool Frontend::UiMoving() const { return impl_->ui && impl_->ui->motion().Moving(); }
 
 bool Frontend::RunFrame() {

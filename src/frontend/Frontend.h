@@ -89,6 +89,10 @@ class Frontend {
   bool failed() const { return failed_; }
   // The interface is still in motion: a screen coming in, a button easing back, a counter running.
   bool UiMoving() const;
+  // Whether the scene keeps what holds still as a picture instead of shading it every frame (on
+  // by default); and how many meshes the last frame took from that picture.
+  void SetKeepStillScene(bool on);
+  int SceneMeshesKept() const;
   // The window's sound player; null before Open.
   const AudioPlayer* audio() const;
   int pixelWidth() const { return pixelWidth_; }

@@ -325,6 +325,45 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
   for (engine::Transform* child : t.children()) Walk(*child, m, now);
 }
 
+void SceneRenderer::Clear(const SkyColours& sky, const std::vector<engine::Rect>& hidden) {
+  glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (hidden.empty()) return;
+  // The nearest depth there: every mesh, the sky and the effects fail the depth test before
+  // they are shaded.
+  glEnable(GL_SCISSOR_TEST);
+  SetClearDepth(0);
+  for (const engine::Rect& r : hidden) {
+    glScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
+              static_cast<GLsizei>(r.height));
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  SetClearDepth(1);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+std::uint64_t SceneRenderer::ViewKey(int width, int height, const SkyColours& sky,
+                                     const std::vector<engine::Rect>& hidden) const {
+  KeyHash key;
+  key.Add(&viewProj_, sizeof viewProj_).Add(&cameraPos_, sizeof cameraPos_).Add(&fog_, sizeof fog_);
+  key.Add(&sky.top, sizeof sky.top).Add(&sky.horizon, sizeof sky.horizon).Add(&sky.ground, sizeof sky.ground);
+  key.Add(static_cast<std::uint64_t>(width)).Add(static_cast<std::uint64_t>(height));
+  for (const engine::Rect& r : hidden) key.Add(r.x).Add(r.y).Add(r.width).Add(r.height);
+  return key.value();
+}
+
+std::uint64_t SceneRenderer::MeshKey(const MeshItem& item) {
+  const Material& m = item.material;
+  // A glowing ball pulses, and a struck net ripples, by the clock alone.
+  if (m.glow || item.wave.centreAndAge.w >= 0) return 0;
+  KeyHash key;
+  key.Add(&item.model, sizeof item.model).Add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item.mesh)));
+  key.Add(&m.color, sizeof m.color).Add(&m.patternColor, sizeof m.patternColor).Add(&m.panelColor, sizeof m.panelColor);
+  key.Add(static_cast<std::uint64_t>(m.pattern) | static_cast<std::uint64_t>(m.panels) << 8 |
+          static_cast<std::uint64_t>(m.finish) << 16 | static_cast<std::uint64_t>(item.fogged) << 24);
+  return key.value();
+}
+
 void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint,
                          const std::vector<engine::Rect>& hidden) {
   engine::Camera* camera = engine::Camera::main();
@@ -332,22 +371,9 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   glViewport(0, 0, width, height);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (paint && !hidden.empty()) {
-    // The nearest depth there: every mesh, the sky and the effects fail the depth test before
-    // they are shaded.
-    glEnable(GL_SCISSOR_TEST);
-    SetClearDepth(0);
-    for (const engine::Rect& r : hidden) {
-      glScissor(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
-                static_cast<GLsizei>(r.height));
-      glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    SetClearDepth(1);
-    glDisable(GL_SCISSOR_TEST);
-  }
+  Clear(sky, paint ? hidden : std::vector<engine::Rect>{});
   taken_.clear();
+  keptMeshes_ = 0;
   // The sky lies on the far plane and is drawn after the opaque meshes, so only the pixels they
   // leave uncovered are shaded for it.
   const auto drawSky = [&] {
@@ -429,10 +455,40 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
     }
     item.mesh->Draw();
   };
-  for (const MeshItem& item : opaque_) drawItem(item);
+  // What held still is drawn from the kept layer, or into it; what moves is drawn over it.
+  StillPlan::Step step = StillPlan::Step::Live;
+  if (keepStill_) {
+    stillKeys_.clear();
+    for (const MeshItem& item : opaque_) stillKeys_.push_back(MeshKey(item));
+    step = stillPlan_.Next(ViewKey(width, height, sky, hidden), stillKeys_, stillMarks_);
+  }
+  if (step == StillPlan::Step::Keep && stillLayer_.Begin(width, height)) {
+    Clear(sky, hidden);
+    for (std::size_t i = 0; i < opaque_.size(); ++i)
+      if (stillMarks_[i]) drawItem(opaque_[i]);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    drawSky();
+    inUse = nullptr;  // the sky's program is in use now
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    if (!stillLayer_.Show()) step = StillPlan::Step::Live;
+  } else if (step == StillPlan::Step::Keep) {
+    step = StillPlan::Step::Live;
+  } else if (step == StillPlan::Step::Reuse && !stillLayer_.Show()) {
+    step = StillPlan::Step::Live;
+  }
+  if (step == StillPlan::Step::Live) stillPlan_.Forget();
+  for (std::size_t i = 0; i < opaque_.size(); ++i) {
+    if (step != StillPlan::Step::Live && stillMarks_[i]) {
+      ++keptMeshes_;
+      continue;
+    }
+    drawItem(opaque_[i]);
+  }
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  drawSky();
+  if (step == StillPlan::Step::Live) drawSky();
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

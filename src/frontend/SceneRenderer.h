@@ -23,6 +23,7 @@
 #include "frontend/ParticlePool.h"
 #include "frontend/PickupWatch.h"
 #include "frontend/ShaderProgram.h"
+#include "frontend/StillLayer.h"
 #include "frontend/StreamBuffer.h"
 #include "engine/Camera.h"
 #include "engine/RectTransform.h"
@@ -66,6 +67,12 @@ class SceneRenderer {
   // How many patterns the lit shader knows.
   static constexpr std::size_t kPatterns = 5;
 
+  // Whether the meshes that hold still are kept in a layer rather than shaded every frame (on by
+  // default; see StillLayer). Off, every frame is drawn whole.
+  void SetKeepStill(bool on) { keepStill_ = on; }
+  // How many of the last frame's opaque meshes came from the kept layer.
+  int keptMeshes() const { return keptMeshes_; }
+
   // The coins and keys the last Draw saw taken (they burst into glints there).
   const std::vector<TakenPickup>& takenPickups() const { return taken_; }
 
@@ -104,6 +111,13 @@ class SceneRenderer {
     glm::vec4 colour;
   };
 
+  // Clears the bound framebuffer to the sky's horizon and the far depth, and `hidden` to the
+  // nearest.
+  static void Clear(const SkyColours& sky, const std::vector<engine::Rect>& hidden);
+  // The keys the still layer is kept by: everything that decides the picture besides the
+  // meshes, and each opaque mesh (0 for one that changes by the clock alone).
+  std::uint64_t ViewKey(int width, int height, const SkyColours& sky, const std::vector<engine::Rect>& hidden) const;
+  static std::uint64_t MeshKey(const MeshItem& item);
   void Walk(engine::Transform& t, const glm::mat4& parent, double now);
   // Draws the figure of a character whose animated body is `body`, in the frame `m` of its
   // root; false when `body` is not a character's body.
@@ -155,6 +169,12 @@ class SceneRenderer {
   std::vector<float> scratch_;
   glm::mat4 viewProj_{1.0f};
   glm::vec3 cameraPos_{0.0f};
+  bool keepStill_ = true;
+  StillPlan stillPlan_;
+  StillLayer stillLayer_;
+  std::vector<std::uint64_t> stillKeys_;
+  std::vector<char> stillMarks_;
+  int keptMeshes_ = 0;
 };
 
 }  // namespace frontend
