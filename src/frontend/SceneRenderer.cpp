@@ -371,7 +371,6 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   glViewport(0, 0, width, height);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  Clear(sky, paint ? hidden : std::vector<engine::Rect>{});
   taken_.clear();
   keptMeshes_ = 0;
   // The sky lies on the far plane and is drawn after the opaque meshes, so only the pixels they
@@ -384,6 +383,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
     glDrawArrays(GL_TRIANGLES, 0, 3);
   };
   if (!camera) {
+    Clear(sky, {});
     glDisable(GL_DEPTH_TEST);
     drawSky();
     return;
@@ -407,6 +407,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   poses_.Prune();
   BurstTakenPickups(width, height);
   if (!paint) {
+    Clear(sky, {});
     DrawTrails(world, cameraPos_, false);
     DrawParticles(now, view, false);
     return;
@@ -478,7 +479,11 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   } else if (step == StillPlan::Step::Reuse && !stillLayer_.Show()) {
     step = StillPlan::Step::Live;
   }
-  if (step == StillPlan::Step::Live) stillPlan_.Forget();
+  // A kept layer's copy has filled the whole frame, its depth too.
+  if (step == StillPlan::Step::Live) {
+    stillPlan_.Forget();
+    Clear(sky, hidden);
+  }
   for (std::size_t i = 0; i < opaque_.size(); ++i) {
     if (step != StillPlan::Step::Live && stillMarks_[i]) {
       ++keptMeshes_;
