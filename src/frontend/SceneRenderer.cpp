@@ -117,6 +117,7 @@ void SceneRenderer::BuildLitPrograms() {
     lit_[i].Build("lit", shaders::kLitVertex,
                   LitFragment(static_cast<int>(i % kPatterns), kind >= 1, kind == 2).c_str());
   }
+  depth_.Build("depth", shaders::kLitVertex, shaders::kDepthFragment);
 }
 
 glm::mat4 SceneRenderer::ViewMatrix(const engine::Camera& camera) {
@@ -328,6 +329,15 @@ void SceneRenderer::Walk(engine::Transform& t, const glm::mat4& parent, double n
 void SceneRenderer::Clear(const SkyColours& sky, const std::vector<engine::Rect>& hidden) {
   glClearColor(sky.horizon.r, sky.horizon.g, sky.horizon.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  HideDepth(hidden);
+}
+
+void SceneRenderer::ClearDepth(const std::vector<engine::Rect>& hidden) {
+  glClear(GL_DEPTH_BUFFER_BIT);
+  HideDepth(hidden);
+}
+
+void SceneRenderer::HideDepth(const std::vector<engine::Rect>& hidden) {
   if (hidden.empty()) return;
   // The nearest depth there: every mesh, the sky and the effects fail the depth test before
   // they are shaded.
@@ -479,10 +489,25 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   } else if (step == StillPlan::Step::Reuse && !stillLayer_.Show()) {
     step = StillPlan::Step::Live;
   }
-  // A kept layer's copy has filled the whole frame, its depth too.
   if (step == StillPlan::Step::Live) {
     stillPlan_.Forget();
     Clear(sky, hidden);
+  } else {
+    // The layer's copy has brought its colours. Its depth is laid again by drawing its meshes
+    // without colour: the software renderer copies a depth buffer far slower than it draws one
+    // without shading, and so the depth is the very depth drawing them gives.
+    ClearDepth(hidden);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    depth_.Use();
+    depth_.Set("uViewProj", viewProj_);
+    depth_.Set("uRipple", glm::vec4(0, 0, 0, -1));  // a net that ripples is never kept
+    for (std::size_t i = 0; i < opaque_.size(); ++i) {
+      if (!stillMarks_[i]) continue;
+      depth_.Set("uModel", opaque_[i].model);
+      opaque_[i].mesh->Draw();
+    }
+    inUse = &depth_;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   for (std::size_t i = 0; i < opaque_.size(); ++i) {
     if (step != StillPlan::Step::Live && stillMarks_[i]) {

@@ -112,8 +112,10 @@ class SceneRenderer {
   };
 
   // Clears the bound framebuffer to the sky's horizon and the far depth, and `hidden` to the
-  // nearest.
+  // nearest; ClearDepth only the depth.
   static void Clear(const SkyColours& sky, const std::vector<engine::Rect>& hidden);
+  static void ClearDepth(const std::vector<engine::Rect>& hidden);
+  static void HideDepth(const std::vector<engine::Rect>& hidden);
   // The keys the still layer is kept by: everything that decides the picture besides the
   // meshes, and each opaque mesh (0 for one that changes by the clock alone).
   std::uint64_t ViewKey(int width, int height, const SkyColours& sky, const std::vector<engine::Rect>& hidden) const;
@@ -155,6 +157,7 @@ class SceneRenderer {
   bool litBuilt_ = false;
   glm::vec2 fog_{0.0f};  // start and end distance
   ShaderProgram unlit_, sky_;
+  ShaderProgram depth_;  // the lit meshes' depth alone
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;

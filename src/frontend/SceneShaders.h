@@ -17,6 +17,8 @@ uniform vec3 uRippleAxis;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec3 vLocal;
+// The depth pass (kDepthFragment) lays the very depth the lit pass would.
+invariant gl_Position;
 void main() {
   vec3 pos = aPos;
   vec3 normal = aNormal;
@@ -153,6 +155,12 @@ void main() {
   float fog = kFogged ? smoothstep(uFog.x, uFog.y, distanceToCamera) : 0.0;
   fragColor = vec4(mix(colour, uHorizon, fog * 0.85), uColor.a);
 }
+)";
+
+// Depth alone, after the lit vertex shader: the kept layer's meshes lay their depth again under
+// what moves, without a pixel shaded.
+inline constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
 )";
 
 // Vertex-coloured, unlit: ribbons, trails and the soft shadows.

@@ -89,28 +89,6 @@ bool StillLayer::Begin(int width, int height) {
   if (!usable_ || width <= 0 || height <= 0) return false;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &window_);
   if (!framebuffer_) {
-    // A copy of depth needs the same format on both sides: the window's.
-    while (glGetError() != GL_NO_ERROR) {
-    }  // what went before is not this check's to report
-    // No buffer of a kind answers nothing but that (asking its size is an error).
-    const auto bits = [&](GLenum attachment, GLenum size) {
-      GLint type = GL_NONE, value = 0;
-      glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-      if (type != GL_NONE) glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, size, &value);
-      return value;
-    };
-    const GLint depthBits = bits(window_ ? GL_DEPTH_ATTACHMENT : GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
-    const GLint stencilBits = bits(window_ ? GL_STENCIL_ATTACHMENT : GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
-    if (glGetError() != GL_NO_ERROR) return Fail("the window's depth buffer cannot be asked for its format");
-    const GLint depthType = bits(window_ ? GL_DEPTH_ATTACHMENT : GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE);
-    if (depthBits == 24)
-      depthFormat_ = stencilBits == 8 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24;
-    else if (depthBits == 32 && stencilBits == 0)
-      depthFormat_ = depthType == GL_FLOAT ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT32;
-    else if (depthBits == 16 && stencilBits == 0)
-      depthFormat_ = GL_DEPTH_COMPONENT16;
-    else
-      return Fail("the window's depth buffer has a format a copy cannot match");
     glGenFramebuffers(1, &framebuffer_);
     glGenRenderbuffers(1, &colour_);
     glGenRenderbuffers(1, &depth_);
@@ -120,12 +98,10 @@ bool StillLayer::Begin(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, colour_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, depthFormat_, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                              depthFormat_ == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                              GL_RENDERBUFFER, depth_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(window_));
       return Fail("its framebuffer cannot be made");
@@ -143,16 +119,15 @@ bool StillLayer::Show() {
   if (static_cast<GLuint>(bound) != framebuffer_) window_ = bound;
   if (!checked_)
     while (glGetError() != GL_NO_ERROR) {
-    }
+    }  // what went before is not this check's to report
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(window_));
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                    GL_NEAREST);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(window_));
   if (!checked_) {
-    // The first copy tells whether the formats really match; the frame is drawn whole if not.
+    // The first copy tells whether it works here; the frame is drawn whole if not.
     checked_ = true;
-    if (glGetError() != GL_NO_ERROR) return Fail("its depth cannot be copied into the window's");
+    if (glGetError() != GL_NO_ERROR) return Fail("its picture cannot be copied into the window's");
   }
   return true;
 }

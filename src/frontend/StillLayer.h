@@ -57,9 +57,8 @@ class KeyHash {
   std::uint64_t hash_ = 14695981039346656037ull;
 };
 
-// The layer itself: a colour and depth framebuffer the size of the window's, copied into the
-// window's framebuffer with glBlitFramebuffer. Its depth matches the window's own, or it is
-// never used (a copy of depth needs the same format on both sides).
+// The layer itself: a framebuffer the size of the window's, with a depth buffer of its own for
+// drawing it; its colours are copied into the window's framebuffer with glBlitFramebuffer.
 class StillLayer {
  public:
   StillLayer() = default;
@@ -70,9 +69,9 @@ class StillLayer {
   // Binds the layer for drawing, `width` x `height`; false when it cannot be made here, and from
   // then on (the reason is logged once).
   bool Begin(int width, int height);
-  // Copies the layer's colour and depth into the framebuffer that was bound before Begin (or is
-  // bound now, after a Begin in an earlier frame) and binds that one again. False when the first
-  // copy fails (and from then on): the frame must be drawn whole.
+  // Copies the layer's colours into the framebuffer that was bound before Begin (or is bound
+  // now, after a Begin in an earlier frame) and binds that one again. False when the first copy
+  // fails (and from then on): the frame must be drawn whole.
   bool Show();
   bool usable() const { return usable_; }
 
@@ -81,7 +80,6 @@ class StillLayer {
 
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
   GLint window_ = 0;  // the framebuffer the frame is drawn in
-  GLenum depthFormat_ = 0;
   int width_ = 0, height_ = 0;
   bool usable_ = true, checked_ = false;
 };
