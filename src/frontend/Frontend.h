@@ -89,6 +89,9 @@ class Frontend {
   bool failed() const { return failed_; }
   // The interface is still in motion: a screen coming in, a button easing back, a counter running.
   bool UiMoving() const;
+  // The last frame showed the picture kept of the one before it: a screen over the whole frame
+  // on which nothing had changed.
+  bool ShowedKeptPicture() const;
   // The window's sound player; null before Open.
   const AudioPlayer* audio() const;
   int pixelWidth() const { return pixelWidth_; }
