@@ -19,9 +19,9 @@ class UiDrawList {
   };
   // What the frame recorded shows.
   enum class Show {
-    Live,          // its batches, drawn now
-    LiveAndKeep,   // its batches, and the finished picture kept: the last frame drew the same
-    KeptPicture,   // the picture kept: nothing has changed since it was taken
+    Live,         // its batches, drawn now
+    LiveAndKeep,  // its batches, and the finished picture kept: the last frame drew the same
+    KeptPicture,  // the picture kept: nothing has changed since it was taken
   };
 
   // Starts a frame's list, `width` x `height` pixels.

@@ -600,7 +600,6 @@ TEST(AudioPlayer, PlaysAndStopsOnTheDummyDevice) {
   EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
-
 // A store frame as the interface records it: the backdrop copied in opaque, then a blended
 // panel and a label, 540x960, after five texture uploads.
 struct RecordedFrame {
@@ -613,8 +612,9 @@ struct RecordedFrame {
     list.Begin(width, height);
     std::size_t start = 0;
     for (const UiDrawList::Batch& b : batches) {
-      list.Add(b.texture, b.blend, std::vector<float>(floats.begin() + static_cast<std::ptrdiff_t>(start),
-                                                      floats.begin() + static_cast<std::ptrdiff_t>(b.end)));
+      list.Add(b.texture, b.blend,
+               std::vector<float>(floats.begin() + static_cast<std::ptrdiff_t>(start),
+                                  floats.begin() + static_cast<std::ptrdiff_t>(b.end)));
       start = b.end;
     }
     return list.End(textureChanges);

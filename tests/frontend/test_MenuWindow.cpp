@@ -206,7 +206,8 @@ class MenuWindow : public ::testing::Test {
       for (int x = static_cast<int>(w->hitRect.x); x < static_cast<int>(w->hitRect.x + w->hitRect.width); ++x) {
         if (x < 0 || y < 0 || x >= window.capturedWidth() || y >= window.capturedHeight()) continue;
         const std::size_t row = static_cast<std::size_t>(window.capturedHeight() - 1 - y);
-        const std::uint8_t* p = &picture[(row * static_cast<std::size_t>(window.capturedWidth()) + static_cast<std::size_t>(x)) * 4];
+        const std::uint8_t* p =
+            &picture[(row * static_cast<std::size_t>(window.capturedWidth()) + static_cast<std::size_t>(x)) * 4];
         sum += (p[0] + p[1] + p[2]) / (3.0 * 255.0);
         ++n;
       }
