@@ -21,20 +21,6 @@ void TextureLook(bool smooth) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-}  // namespace
-
-GLuint UiRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
-  ++textureChanges_;
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  TextureLook(true);
-  return t;
-}
-
-namespace {
-
 // A screen at least this opaque over the whole frame lets through so little of what is under
 // it that a still picture of that reads the same as the live one (and while it fades in, over
 // a fifth of a second, the menu under it barely moves).
@@ -53,6 +39,16 @@ engine::Color Greyed(engine::Color c) {
 }
 
 }  // namespace
+
+GLuint UiRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
+  ++textureChanges_;
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  TextureLook(true);
+  return t;
+}
 
 UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
     : looks_(std::move(looks)),
@@ -116,10 +112,12 @@ void UiRenderer::Use(GLuint texture) {
 
 void UiRenderer::Flush() {
   if (batch_.empty()) return;
-  if (recording_ && !discarding_)
-    list_.Add(bound_, blend_, batch_);
-  else if (!discarding_)
-    Submit(bound_, blend_, batch_.data(), batch_.size());
+  if (!discarding_) {
+    if (recording_)
+      list_.Add(bound_, blend_, batch_);
+    else
+      Submit(bound_, blend_, batch_.data(), batch_.size());
+  }
   batch_.clear();
 }
 
