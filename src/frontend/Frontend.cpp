@@ -207,6 +207,8 @@ int Frontend::SceneMeshesKept() const { return impl_->scene ? impl_->scene->kept
 
 bool Frontend::UiMoving() const { return impl_->ui && impl_->ui->motion().Moving(); }
 
+bool Frontend::ShowedKeptPicture() const { return impl_->ui && impl_->ui->ShowedKeptPicture(); }
+
 bool Frontend::RunFrame() {
   Impl& d = *impl_;
   // No frame starts once the game has asked to quit: one that asked during its run was finished

@@ -93,6 +93,9 @@ class Frontend {
   // by default); and how many meshes the last frame took from that picture.
   void SetKeepStillScene(bool on);
   int SceneMeshesKept() const;
+  // The last frame showed the picture kept of the one before it: a screen over the whole frame
+  // on which nothing had changed.
+  bool ShowedKeptPicture() const;
   // The window's sound player; null before Open.
   const AudioPlayer* audio() const;
   int pixelWidth() const { return pixelWidth_; }

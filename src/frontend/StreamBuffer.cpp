@@ -25,12 +25,12 @@ StreamBuffer::~StreamBuffer() {
   glDeleteVertexArrays(1, &vao_);
 }
 
-void StreamBuffer::Draw(const std::vector<float>& data) {
-  const auto vertices = static_cast<GLsizei>(data.size() / static_cast<std::size_t>(stride_));
+void StreamBuffer::Draw(const float* data, std::size_t count) {
+  const auto vertices = static_cast<GLsizei>(count / static_cast<std::size_t>(stride_));
   if (vertices == 0) return;
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(float)), data, GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, vertices);
 }
 

@@ -19,7 +19,9 @@ class StreamBuffer {
 
   int floatsPerVertex() const { return stride_; }
   // Draws `data` (whole vertices) as triangles.
-  void Draw(const std::vector<float>& data);
+  void Draw(const std::vector<float>& data) { Draw(data.data(), data.size()); }
+  // Draws the `count` floats at `data` (whole vertices) as triangles.
+  void Draw(const float* data, std::size_t count);
 
  private:
   GLuint vao_ = 0, vbo_ = 0;

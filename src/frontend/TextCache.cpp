@@ -66,6 +66,7 @@ const TextTexture* TextCache::Get(const std::string& text, int pixelSize, bool b
   SDL_FreeSurface(raw);
   if (!surface) return nullptr;
   TextTexture t{0, surface->w, surface->h, frame};
+  ++changes_;
   glGenTextures(1, &t.texture);
   glBindTexture(GL_TEXTURE_2D, t.texture);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, surface->pitch / 4);
@@ -93,6 +94,7 @@ void TextCache::DropUnused(std::int64_t frame) {
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (frame - it->second.lastUsed > kKeepFrames) {
       glDeleteTextures(1, &it->second.texture);
+      ++changes_;
       it = textures_.erase(it);
     } else {
       ++it;

@@ -34,6 +34,9 @@ class TextCache {
   void DropUnused(std::int64_t frame);
   // Width in pixels of `text` on one line at `pixelSize` (0 when there is no font).
   int Measure(const std::string& text, int pixelSize, bool bold);
+  // Bumped on every label texture made or deleted: a name deleted and made again holds
+  // another label, which a picture drawn with the first must not stand for.
+  std::uint64_t changes() const { return changes_; }
 
  private:
   TTF_Font* Font(int pixelSize, bool bold);
@@ -41,6 +44,7 @@ class TextCache {
   bool ready_ = false;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   std::map<std::string, TextTexture> textures_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace frontend

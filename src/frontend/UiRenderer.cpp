@@ -11,16 +11,14 @@
 namespace frontend {
 namespace {
 
-GLuint Upload(int width, int height, const std::uint8_t* rgba) {
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+// Sets the filters and wrapping of the texture bound: `smooth` for sprites drawn at any size,
+// nearest for a picture of the frame drawn texel for pixel.
+void TextureLook(bool smooth) {
+  const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  return t;
 }
 
 // A screen at least this opaque over the whole frame lets through so little of what is under
@@ -42,6 +40,16 @@ engine::Color Greyed(engine::Color c) {
 
 }  // namespace
 
+GLuint UiRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
+  ++textureChanges_;
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  TextureLook(true);
+  return t;
+}
+
 UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
     : looks_(std::move(looks)),
       portraits_(looks_),
@@ -61,6 +69,7 @@ void UiRenderer::PrepareCommonSprites() {
 UiRenderer::~UiRenderer() {
   glDeleteTextures(1, &white_.texture);
   if (backdrop_.texture) glDeleteTextures(1, &backdrop_.texture);
+  if (still_.texture) glDeleteTextures(1, &still_.texture);
   for (auto& [name, s] : sprites_) glDeleteTextures(1, &s.texture);
 }
 
@@ -103,16 +112,25 @@ void UiRenderer::Use(GLuint texture) {
 
 void UiRenderer::Flush() {
   if (batch_.empty()) return;
-  if (discarding_) {
-    batch_.clear();
-    return;
+  if (!discarding_) {
+    if (recording_)
+      list_.Add(bound_, blend_, batch_);
+    else
+      Submit(bound_, blend_, batch_.data(), batch_.size());
   }
-  const ShaderProgram& program = bound_ == white_.texture ? solid_ : shader_;
+  batch_.clear();
+}
+
+void UiRenderer::Submit(GLuint texture, bool blend, const float* data, std::size_t count) {
+  const ShaderProgram& program = texture == white_.texture ? solid_ : shader_;
   if (&program != inUse_) program.Use();
   inUse_ = &program;
-  glBindTexture(GL_TEXTURE_2D, bound_);
-  stream_->Draw(batch_);
-  batch_.clear();
+  glBindTexture(GL_TEXTURE_2D, texture);
+  if (blend != blendOn_) {
+    blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    blendOn_ = blend;
+  }
+  stream_->Draw(data, count);
 }
 
 void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -366,21 +384,8 @@ void UiRenderer::OpaqueRects(const UiLayout& layout, std::string_view scene, std
 void UiRenderer::KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene) {
 #ifndef __EMSCRIPTEN__
   Flush();
-  if (!backdrop_.texture || backdrop_.width != width || backdrop_.height != height) {
-    if (!backdrop_.texture) glGenTextures(1, &backdrop_.texture);
-    glBindTexture(GL_TEXTURE_2D, backdrop_.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    // Drawn texel for pixel over the whole frame.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  }
-  glBindTexture(GL_TEXTURE_2D, backdrop_.texture);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-  bound_ = 0;  // the next batch binds its own texture again
-  backdrop_.width = width;
-  backdrop_.height = height;
+  CopyFrame(backdrop_, width, height);
+  ++textureChanges_;  // the same texture, another picture
   backdrop_.cover = cover.object;
   backdrop_.scene = scene;
 #else
@@ -388,13 +393,44 @@ void UiRenderer::KeepBackdrop(const UiWidget& cover, int width, int height, std:
 #endif
 }
 
-void UiRenderer::DrawBackdrop(int width, int height) {
+void UiRenderer::CopyFrame(Picture& picture, int width, int height) {
+  // The page's canvas keeps an alpha a copy would lose: it never calls this.
+  if (!picture.texture || picture.width != width || picture.height != height) {
+    if (!picture.texture) glGenTextures(1, &picture.texture);
+    glBindTexture(GL_TEXTURE_2D, picture.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    TextureLook(false);
+  }
+  glBindTexture(GL_TEXTURE_2D, picture.texture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  bound_ = 0;  // the next batch binds its own texture again
+  picture.width = width;
+  picture.height = height;
+}
+
+void UiRenderer::DrawPicture(GLuint texture, int width, int height) {
   // Opaque, and copied from the frame bottom row first: no blending, and v runs up.
-  Use(backdrop_.texture);
+  Use(texture);
   Quad(0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1, 1, 0, {1, 1, 1, 1});
-  glDisable(GL_BLEND);
+  blend_ = false;
   Flush();
-  glEnable(GL_BLEND);
+  blend_ = true;
+}
+
+void UiRenderer::ShowRecorded(int width, int height) {
+  const UiDrawList::Show show = list_.End(textureChanges_ + text_->changes());
+  showedKept_ = show == UiDrawList::Show::KeptPicture;
+  if (showedKept_) {
+    DrawPicture(still_.texture, width, height);
+    return;
+  }
+  std::size_t start = 0;
+  for (const UiDrawList::Batch& b : list_.batches()) {
+    Submit(b.texture, b.blend, list_.floats().data() + start, b.end - start);
+    start = b.end;
+  }
+  // Two frames alike in a row: the next like them shows this one's picture.
+  if (show == UiDrawList::Show::LiveAndKeep) CopyFrame(still_, width, height);
 }
 
 void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height,
@@ -418,9 +454,18 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
   inUse_ = &shader_;
   glActiveTexture(GL_TEXTURE0);
   bound_ = 0;
+  blendOn_ = blend_ = true;
+  showedKept_ = false;
   const std::vector<UiWidget>& widgets = layout.widgets();
   if (!covered) backdrop_.cover = nullptr;  // kept only while its cover stays, frame after frame
   discarding_ = covered;
+  // Over the backdrop the frame may well draw what the last one drew: its batches wait for the
+  // end of the frame to tell (the page never keeps a backdrop, so it draws every frame live).
+  recording_ = covered;
+  if (covered)
+    list_.Begin(width, height);
+  else
+    list_.Forget();
   for (int i = 0; i < static_cast<int>(widgets.size()); ++i) {
     const UiWidget& w = widgets[static_cast<std::size_t>(i)];
     const UiMotion::Appearance look = motion_.Appear(*w.object);
@@ -428,7 +473,7 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
       if (covered) {
         Flush();
         discarding_ = false;
-        DrawBackdrop(width, height);
+        DrawPicture(backdrop_.texture, width, height);
       } else {
         KeepBackdrop(w, width, height, scene);
       }
@@ -457,6 +502,10 @@ void UiRenderer::Draw(const UiLayout& layout, const std::vector<OverlayItem>& ov
       Label(item.rect, item.text, item.fontPx, item.bold, engine::Text::Alignment::Center, item.colour, frame);
   }
   Flush();
+  if (recording_) {
+    recording_ = false;
+    ShowRecorded(width, height);
+  }
   motion_.EndFrame();
   text_->DropUnused(frame);
   glDisable(GL_BLEND);

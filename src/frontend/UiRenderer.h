@@ -13,6 +13,7 @@
 #include "frontend/SpriteFactory.h"
 #include "frontend/StreamBuffer.h"
 #include "frontend/TextCache.h"
+#include "frontend/UiDrawList.h"
 #include "frontend/CharacterLook.h"
 #include "frontend/PortraitRenderer.h"
 #include "frontend/UiLayout.h"
@@ -34,6 +35,9 @@ class UiRenderer {
   void Draw(const UiLayout& layout, const std::vector<OverlayItem>& overlay, int width, int height, std::int64_t frame,
             float seconds = 0, std::string_view scene = {});
   const UiMotion& motion() const { return motion_; }
+  // The last Draw showed the picture it had kept of the frames before: nothing on the screen
+  // had changed.
+  bool ShowedKeptPicture() const { return showedKept_; }
   // Draws the sprites the game's screens use everywhere, so that no screen waits for them. The
   // window does it soon after its first frames; a sprite asked for before is drawn then.
   void PrepareCommonSprites();
@@ -63,8 +67,12 @@ class UiRenderer {
   PortraitRenderer portraits_;
   const Sprite& SpriteFor(const std::string& name);
   const Sprite& Add(const std::string& name, const SpritePixels& pixels);
+  GLuint Upload(int width, int height, const std::uint8_t* rgba);
   void Use(GLuint texture);
+  // Ends the batch: drawn, or kept in the frame's list while one is recorded.
   void Flush();
+  // Draws `count` vertex floats with `texture`, blended or not.
+  void Submit(GLuint texture, bool blend, const float* data, std::size_t count);
   void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, const engine::Color& c);
   void DrawImage(const UiWidget& w, const UiMotion::Appearance& look);
   void DrawText(const UiWidget& w, std::int64_t frame, const UiMotion::Appearance& look);
@@ -83,11 +91,14 @@ class UiRenderer {
              const engine::Color& colour, std::int64_t frame, const std::string* beforeCaret = nullptr,
              const Sprite* icon = nullptr);
 
-  // The picture of the frame as drawn up to its cover, kept while that cover stays (the same
-  // widget, frame size and scene).
-  struct Backdrop {
+  // A copy of the whole frame as drawn so far (CopyFrame).
+  struct Picture {
     GLuint texture = 0;
     int width = 0, height = 0;
+  };
+  // The picture of the frame as drawn up to its cover, kept while that cover stays (the same
+  // widget, frame size and scene).
+  struct Backdrop : Picture {
     const engine::GameObject* cover = nullptr;
     std::string scene;
   } backdrop_;
@@ -99,10 +110,26 @@ class UiRenderer {
   bool BackdropFits(const UiLayout& layout, int cover, int width, int height, std::string_view scene) const;
   // Keeps the frame drawn so far, under `cover`, as its backdrop (when none fits).
   void KeepBackdrop(const UiWidget& cover, int width, int height, std::string_view scene);
-  void DrawBackdrop(int width, int height);
+  // Copies the frame drawn so far, `width` x `height`, into `picture` (made or sized anew).
+  void CopyFrame(Picture& picture, int width, int height);
+  // A picture of the whole frame taken by CopyFrame, drawn opaque texel for pixel.
+  void DrawPicture(GLuint texture, int width, int height);
+  // Shows the frame's recorded list: drawn, or the picture kept of the same list before.
+  void ShowRecorded(int width, int height);
   // While set, the quads made are thrown away: the widgets under a kept backdrop still pass
   // through the motion (which forgets what is not drawn) but cost no pixels.
   bool discarding_ = false;
+  // Over a kept backdrop, the batches are recorded and shown when the frame is whole
+  // (ShowRecorded); `still_` is the last such frame's finished picture, kept while the frames
+  // after it draw the same.
+  bool recording_ = false;
+  UiDrawList list_;
+  Picture still_;
+  bool showedKept_ = false;
+  // Uploads into and deletions of the interface's own textures (sprites, portraits, the backdrop).
+  std::uint64_t textureChanges_ = 0;
+  bool blend_ = true;    // for the batch being made
+  bool blendOn_ = true;  // as GL has it
 
   UiTheme theme_;
   UiMotion motion_{theme_};

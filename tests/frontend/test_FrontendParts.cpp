@@ -23,6 +23,7 @@
 #include "frontend/ParticlePool.h"
 #include "frontend/PngWriter.h"
 #include "frontend/SpriteFactory.h"
+#include "frontend/UiDrawList.h"
 #include "frontend/UiLayout.h"
 #include "engine/GameObject.h"
 #include "system/Log.h"
@@ -599,5 +600,81 @@ TEST(AudioPlayer, PlaysAndStopsOnTheDummyDevice) {
   EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
+// A store frame as the interface records it: the backdrop copied in opaque, then a blended
+// panel and a label, 540x960, after five texture uploads.
+struct RecordedFrame {
+  int width = 540, height = 960;
+  std::vector<UiDrawList::Batch> batches{{7, false, 8}, {1, true, 16}, {9, true, 24}};
+  std::vector<float> floats = std::vector<float>(24, 0.5f);
+  std::uint64_t textureChanges = 5;
+
+  UiDrawList::Show RecordInto(UiDrawList& list) const {
+    list.Begin(width, height);
+    std::size_t start = 0;
+    for (const UiDrawList::Batch& b : batches) {
+      list.Add(b.texture, b.blend,
+               std::vector<float>(floats.begin() + static_cast<std::ptrdiff_t>(start),
+                                  floats.begin() + static_cast<std::ptrdiff_t>(b.end)));
+      start = b.end;
+    }
+    return list.End(textureChanges);
+  }
+};
+
+TEST(UiDrawList, TwoFramesAlikeKeepThePictureAndTheFramesAfterShowIt) {
+  using Show = UiDrawList::Show;
+  UiDrawList list;
+  const RecordedFrame frame;
+  EXPECT_EQ(frame.RecordInto(list), Show::Live) << "nothing to compare the first frame with";
+  EXPECT_EQ(frame.RecordInto(list), Show::LiveAndKeep);
+  EXPECT_EQ(frame.RecordInto(list), Show::KeptPicture);
+  EXPECT_EQ(frame.RecordInto(list), Show::KeptPicture);
+  // What the last frame recorded is what a live frame draws.
+  EXPECT_EQ(list.floats(), frame.floats);
+  ASSERT_EQ(list.batches().size(), 3u);
+  EXPECT_EQ(list.batches()[0].texture, 7u);
+  EXPECT_FALSE(list.batches()[0].blend);
+  EXPECT_EQ(list.batches()[2].end, 24u);
+
+  // A frame drawn without a list (the cover gone) leaves no picture to show again.
+  list.Forget();
+  EXPECT_EQ(frame.RecordInto(list), Show::Live);
+  EXPECT_EQ(frame.RecordInto(list), Show::LiveAndKeep);
+}
+
+TEST(UiDrawList, AnyChangeDrawsLiveAtOnceAndKeepsTheNewPictureOnlyOnceItHolds) {
+  using Show = UiDrawList::Show;
+  struct Case {
+    const char* what;
+    std::function<void(RecordedFrame&)> change;
+  };
+  const Case cases[] = {
+      {"a pressed button's colour", [](RecordedFrame& f) { f.floats[12] = 0.45f; }},
+      {"a vertex a hair off", [](RecordedFrame& f) { f.floats[3] = std::nextafter(0.5f, 1.0f); }},
+      {"another label texture", [](RecordedFrame& f) { f.batches[2].texture = 10; }},
+      {"the same label texture filled anew", [](RecordedFrame& f) { f.textureChanges = 6; }},
+      {"blending", [](RecordedFrame& f) { f.batches[1].blend = false; }},
+      {"the same vertices in other batches", [](RecordedFrame& f) { f.batches[0].end = 4; }},
+      {"a batch more (a caret)",
+       [](RecordedFrame& f) {
+         f.batches.push_back({1, true, 32});
+         f.floats.resize(32, 0.25f);
+       }},
+      {"the frame's width", [](RecordedFrame& f) { f.width = 541; }},
+      {"the frame's height", [](RecordedFrame& f) { f.height = 959; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiDrawList list;
+    const RecordedFrame still;
+    for (int i = 0; i < 3; ++i) still.RecordInto(list);
+    RecordedFrame changed = still;
+    c.change(changed);
+    EXPECT_EQ(changed.RecordInto(list), Show::Live) << "the change shows in its own frame";
+    EXPECT_EQ(changed.RecordInto(list), Show::LiveAndKeep) << "not the picture of the frames before";
+    EXPECT_EQ(changed.RecordInto(list), Show::KeptPicture);
+    EXPECT_EQ(still.RecordInto(list), Show::Live) << "and back again";
+  }
+}
 }  // namespace
 }  // namespace frontend

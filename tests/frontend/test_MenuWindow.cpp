@@ -158,6 +158,62 @@ class MenuWindow : public ::testing::Test {
     EXPECT_LT(Nearest(name, 0.02f, 0.98f, 0.1f, 0.95f, want), 0.15f) << name << " (" << what << ")";
   }
 
+  // One frame, captured.
+  std::vector<std::uint8_t> Frame() {
+    window.RequestCapture();
+    EXPECT_TRUE(window.RunFrame());
+    return window.captured();
+  }
+  // After a change: frames, each captured, until the first one shown from the picture kept of
+  // the frame before it. That frame as drawn live, and the one shown from its picture.
+  struct HeldStill {
+    std::vector<std::uint8_t> live, kept;
+  };
+  HeldStill HoldStill() {
+    HeldStill frames;
+    bool live = false;
+    for (int i = 0; i < 60; ++i) {
+      frames.live = std::move(frames.kept);
+      frames.kept = Frame();
+      if (window.ShowedKeptPicture() && live) return frames;
+      live = !window.ShowedKeptPicture();
+    }
+    ADD_FAILURE() << "no frame was shown from a kept picture";
+    return frames;
+  }
+  // How many pixels of two captures differ at all in colour (the frame's alpha is not shown).
+  static int DifferingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); i += 4) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return n;
+  }
+  const frontend::UiWidget* Find(const char* name) const {
+    for (const frontend::UiWidget& w : layout.widgets())
+      if (w.object->name() == name) return &w;
+    return nullptr;
+  }
+  // The mean of the colour channels over the named widget's rect in `picture`.
+  float Brightness(const std::vector<std::uint8_t>& picture, const char* name) {
+    const frontend::UiWidget* w = Find(name);
+    if (!w) {
+      ADD_FAILURE() << name << " is not drawn";
+      return 0;
+    }
+    double sum = 0;
+    int n = 0;
+    for (int y = static_cast<int>(w->hitRect.y); y < static_cast<int>(w->hitRect.y + w->hitRect.height); ++y)
+      for (int x = static_cast<int>(w->hitRect.x); x < static_cast<int>(w->hitRect.x + w->hitRect.width); ++x) {
+        if (x < 0 || y < 0 || x >= window.capturedWidth() || y >= window.capturedHeight()) continue;
+        const std::size_t row = static_cast<std::size_t>(window.capturedHeight() - 1 - y);
+        const std::uint8_t* p =
+            &picture[(row * static_cast<std::size_t>(window.capturedWidth()) + static_cast<std::size_t>(x)) * 4];
+        sum += (p[0] + p[1] + p[2]) / (3.0 * 255.0);
+        ++n;
+      }
+    return n ? static_cast<float>(sum / n) : 0.0f;
+  }
+
   testing_support::TempDir tmp;
   std::unique_ptr<driver::HeadlessDriver> game;
   frontend::Frontend window;
@@ -640,4 +696,52 @@ TEST_F(MenuWindow, TheMenuUnderTheStoreIsKeptStillAndComesBackLive) {
   Press("CloseButton");
   Shoot();
   ExpectColour("ButtonStartTheGame", 0.08f, 0.5f, {0.3f, 0.8f, 0.35f}, "the menu's green play button, live again");
+}
+
+// A store on which nothing moves is shown from the picture kept of it, the very pixels it draws
+// live; a press, a page change and a label's new text each show in their own frame.
+TEST_F(MenuWindow, TheStoreHeldStillIsShownFromItsPictureAndEveryChangeShowsAtOnce) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 5);
+  Press("ButtonOpenStore");
+  const HeldStill still = HoldStill();
+  layout.Build(world(), window.capturedWidth(), window.capturedHeight());
+  EXPECT_EQ(DifferingPixels(still.live, still.kept), 0) << "the kept picture against the store drawn live";
+  ExpectColour("StoreUI2", 0.02f, 0.3f, {0.08f, 0.1f, 0.22f}, "the store's dark background, from the picture");
+  ExpectColour("CharacterList0", 0.08f, 0.5f, {0.98f, 0.58f, 0.14f}, "the current card, from the picture");
+
+  // The finger comes down on the page arrow: it darkens in that frame, as it then stays.
+  const frontend::UiWidget* arrow = Find("LeftButton");
+  ASSERT_NE(arrow, nullptr);
+  const int x = static_cast<int>(arrow->hitRect.x + arrow->hitRect.width / 2);
+  const int y = window.capturedHeight() - static_cast<int>(arrow->hitRect.y + arrow->hitRect.height / 2);
+  const float up = Brightness(still.kept, "LeftButton");
+  frontend_test::PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+  const std::vector<std::uint8_t> pressed = Frame();
+  EXPECT_FALSE(window.ShowedKeptPicture());
+  EXPECT_LT(Brightness(pressed, "LeftButton"), up * 0.95f) << "the press darkens the arrow in its own frame";
+  const HeldStill held = HoldStill();
+  EXPECT_EQ(DifferingPixels(pressed, held.kept), 0) << "the whole press shows in its first frame";
+
+  // Let go, the next page is drawn in that very frame.
+  frontend_test::PushMouse(SDL_MOUSEBUTTONUP, x, y);
+  Frame();
+  EXPECT_FALSE(window.ShowedKeptPicture());
+  layout.Build(world(), window.capturedWidth(), window.capturedHeight());
+  ExpectColour("ShieldList0", 0.08f, 0.5f, {0.98f, 0.58f, 0.14f}, "the next page's current card, at once");
+  EXPECT_EQ(Find("CharacterList0"), nullptr) << "the first page has gone";
+
+  // A label whose text changes where it stands shows the new text in its first frame.
+  const HeldStill page = HoldStill();
+  const frontend::UiWidget* title = nullptr;
+  for (const frontend::UiWidget& w : layout.widgets())
+    if (w.text && w.object->name().find("Title") != std::string::npos) title = &w;
+  ASSERT_NE(title, nullptr) << "the page has a title";
+  title->text->text = "WWWW MMMM";
+  const std::vector<std::uint8_t> renamed = Frame();
+  EXPECT_FALSE(window.ShowedKeptPicture());
+  const HeldStill after = HoldStill();
+  EXPECT_EQ(DifferingPixels(renamed, after.kept), 0) << "the new text, whole, in its first frame";
+  EXPECT_GT(DifferingPixels(renamed, page.kept), 200) << "not the old one";
 }
