@@ -39,8 +39,8 @@ class StillPlan {
 
   bool kept_ = false, seen_ = false;
   std::uint64_t keptView_ = 0, lastView_ = 0;
-  std::vector<std::uint64_t> layer_;  // the kept meshes' keys, sorted
-  std::vector<std::uint64_t> last_;   // last frame's keys, sorted
+  std::vector<std::uint64_t> layer_;                             // the kept meshes' keys, sorted
+  std::vector<std::uint64_t> last_;                              // last frame's keys, sorted
   std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted_;  // this frame's keys and indices
   std::vector<std::uint64_t> scratch_;
 };
