@@ -16,6 +16,7 @@
 #include "engine/MeshRenderer.h"
 #include "engine/TrailRenderer.h"
 #include "engine/World.h"
+#include "support/MainCamera.h"
 #include "support/TempDir.h"
 #include "support/WindowFrames.h"
 
@@ -65,11 +66,7 @@ class BallWindow : public ::testing::Test {
     std::filesystem::create_directories(assets);
     std::ofstream(assets / "materials.json") << kMaterials;
     std::ofstream(assets / "ball_looks.json") << kLooks;
-    engine::GameObject* cam = world.CreateObject("Main Camera");
-    cam->SetTag("MainCamera");
-    camera = cam->AddComponent<engine::Camera>();
-    cam->transform().SetPosition({0, 3, -6});
-    cam->transform().LookAt({0, 0.5f, 2});
+    camera = testing_support::AddMainCamera(world, {0, 3, -6}, {0, 0.5f, 2});
     engine::GameObject* ground = world.CreateObject("Ground");
     ground->transform().SetLocalScale({8, 0.2f, 16});
     ground->transform().SetPosition({0, -0.1f, 4});

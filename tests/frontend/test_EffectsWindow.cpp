@@ -19,6 +19,7 @@
 #include "engine/MeshRenderer.h"
 #include "engine/RectTransform.h"
 #include "engine/Text.h"
+#include "support/MainCamera.h"
 #include "support/CapturedFrame.h"
 #include "support/WindowFrames.h"
 
@@ -58,9 +59,7 @@ class EffectsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (Xvfb is started by the window tests' environment)";
-    engine::GameObject* cam = world.CreateObject("Main Camera");
-    cam->SetTag("MainCamera");
-    camera = cam->AddComponent<engine::Camera>();
+    camera = testing_support::AddMainCamera(world);
     LookAtBoard(0);
     canvas = world.CreateObject("Canvas");
     canvas->AddComponent<engine::Canvas>();
@@ -175,10 +174,7 @@ TEST(EffectsWindowSound, ACoinTakenChimesOnlyWithSoundEffectsOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     engine::World world{std::make_unique<engine::FixedClock>()};
-    engine::GameObject* cam = world.CreateObject("Main Camera");
-    cam->SetTag("MainCamera");
-    cam->AddComponent<engine::Camera>()->transform().SetPosition({0, 4, -6});
-    cam->transform().LookAt({0, 0, 4});
+    testing_support::AddMainCamera(world, {0, 4, -6}, {0, 0, 4});
     engine::GameObject* coin = CoinUnderTheBall(world);
     Frontend window;
     WindowOptions options;

@@ -26,6 +26,7 @@
 #include "system/Log.h"
 #include "system/Resources.h"
 #include "engine/MeshRenderer.h"
+#include "support/MainCamera.h"
 #include "support/CapturedFrame.h"
 #include "support/TempDir.h"
 #include "support/WindowFrames.h"
@@ -108,11 +109,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!VirtualDisplay::missing_.empty()) GTEST_SKIP() << VirtualDisplay::missing_;
-    engine::GameObject* cam = world.CreateObject("Main Camera");
-    cam->SetTag("MainCamera");
-    camera = cam->AddComponent<engine::Camera>();
-    cam->transform().SetPosition({0, 3, -6});
-    cam->transform().LookAt({0, 0.5f, 2});
+    camera = testing_support::AddMainCamera(world, {0, 3, -6}, {0, 0.5f, 2});
 
     engine::GameObject* board = world.CreateObject("Board");
     board->transform().SetLocalScale({6, 0.2f, 14});

@@ -15,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "engine/MeshRenderer.h"
 #include "engine/World.h"
+#include "support/MainCamera.h"
 #include "support/WindowFrames.h"
 
 namespace {
@@ -92,11 +93,7 @@ class StillSceneWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (Xvfb is started by the window tests' environment)";
-    engine::GameObject* cam = world.CreateObject("Main Camera");
-    cam->SetTag("MainCamera");
-    camera = cam->AddComponent<engine::Camera>();
-    cam->transform().SetPosition({0, 3, -6});
-    cam->transform().LookAt({0, 0.5f, 2});
+    camera = testing_support::AddMainCamera(world, {0, 3, -6}, {0, 0.5f, 2});
     Add("Ground", engine::MeshKind::Box, {0, -0.1f, 4}, {8, 0.2f, 16}, {0.23f, 0.54f, 0.23f, 1});
     post = Add("Post", engine::MeshKind::Box, {0, 0.75f, 1}, {0.6f, 1.5f, 0.6f}, {0.55f, 0.35f, 0.2f, 1});
     ball = Add("Ball", engine::MeshKind::Sphere, {-2, 0.5f, 2}, {0.8f, 0.8f, 0.8f}, {0.2f, 0.3f, 0.85f, 1});
