@@ -137,8 +137,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     engine::Log::Info("frontend: no vsync here, the frame cap paces frames");
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   try {
-    d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
-    d.ui = std::make_unique<UiRenderer>(std::move(looks), std::move(theme));
+    d.scene = std::make_unique<SceneRenderer>(materials, looks);
+    d.ui = std::make_unique<UiRenderer>(std::move(looks), std::move(theme), std::move(materials));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;
@@ -199,7 +199,9 @@ void Frontend::Draw() {
 
 const AudioPlayer* Frontend::audio() const { return impl_->audio.get(); }
 
-bool Frontend::UiMoving() const { return impl_->ui && impl_->ui->motion().Moving(); }
+bool Frontend::UiMoving() const {
+  return impl_->ui && (impl_->ui->motion().Moving() || impl_->ui->PicturesPending());
+}
 
 bool Frontend::RunFrame() {
   Impl& d = *impl_;

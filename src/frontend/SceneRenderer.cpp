@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "frontend/BallSurface.h"
 #include "frontend/SceneShaders.h"
 #include "engine/Animator.h"
 #include "engine/GameObject.h"
@@ -57,26 +58,6 @@ float RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& half) {
     if (tmin > tmax) return -1;
   }
   return tmin;
-}
-
-// Highlight sharpness and strength, rim strength: satin is what every other material has.
-glm::vec3 SurfaceOf(Finish finish) {
-  switch (finish) {
-    case Finish::Glossy:
-      return {90, 0.9f, 0.32f};
-    case Finish::Matte:
-      return {8, 0.05f, 0.06f};
-    case Finish::Satin:
-      break;
-  }
-  return {40, 0.25f, 0.18f};
-}
-
-// A rare ball's light: its own colour, brighter, breathing a little.
-glm::vec4 GlowOf(const Material& m, double now) {
-  if (!m.glow) return glm::vec4(0.0f);
-  const glm::vec3 c = glm::mix(glm::vec3(m.color.r, m.color.g, m.color.b), glm::vec3(1.0f), 0.35f);
-  return {c, 0.32f + 0.12f * static_cast<float>(std::sin(now * 5.0))};
 }
 
 }  // namespace
@@ -407,7 +388,7 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   ShaderProgram* inUse = &lit_.back();
   auto drawItem = [&](const MeshItem& item) {
     const Material& material = item.material;
-    const bool surfaced = material.panels != Panels::None || material.finish != Finish::Satin || material.glow;
+    const bool surfaced = HasBallSurface(material);
     const std::size_t kind = surfaced ? 2 : item.fogged ? 1 : 0;
     ShaderProgram& lit = lit_[std::min(static_cast<std::size_t>(material.pattern), kPatterns - 1) + kind * kPatterns];
     if (&lit != inUse) lit.Use();

@@ -42,9 +42,9 @@ engine::Color Greyed(engine::Color c) {
 
 }  // namespace
 
-UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
+UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme, MaterialTable materials)
     : looks_(std::move(looks)),
-      portraits_(looks_),
+      portraits_(looks_, std::move(materials)),
       theme_(std::move(theme)),
       stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})),
       text_(std::make_unique<TextCache>()) {
@@ -73,11 +73,20 @@ const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
 }
 
 void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height) {
+  picturesPending_ = false;
+  if (!portraits_.CanRender(width, height)) return;  // flat for now; a larger frame renders them
+  int budget = kRendersPerFrame;
   for (const UiWidget& w : layout.widgets()) {
-    if (!w.image || !PortraitRenderer::IsPortrait(w.image->sprite) || sprites_.count(w.image->sprite)) continue;
-    // A character is shown as a render of its model; the flat picture stays where that fails.
+    if (!w.image || !PortraitRenderer::Renders(w.image->sprite) || rendered_.count(w.image->sprite)) continue;
+    if (budget-- == 0) {
+      picturesPending_ = true;
+      return;
+    }
+    // An item is shown as a render of its model; the flat picture stays where that fails.
+    rendered_.insert(w.image->sprite);
     SpritePixels p = portraits_.Render(w.image->sprite, width, height);
     if (!p.rgba.empty()) Add(w.image->sprite, p);
+    if (!portraits_.CanRender(width, height)) return;  // the shader failed: all stay flat
   }
 }
 
@@ -92,7 +101,9 @@ const UiRenderer::Sprite& UiRenderer::Add(const std::string& name, const SpriteP
         sprite.solidMiddle = false;
         break;
       }
-  return sprites_.emplace(name, sprite).first->second;
+  // A render replaces the flat picture that stood in for it.
+  if (auto it = sprites_.find(name); it != sprites_.end()) glDeleteTextures(1, &it->second.texture);
+  return sprites_.insert_or_assign(name, sprite).first->second;
 }
 
 void UiRenderer::Use(GLuint texture) {
