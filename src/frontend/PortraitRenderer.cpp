@@ -31,8 +31,8 @@ const glm::vec3 kBallEye{0, kBallDistance * std::sin(kBallElevation), kBallDista
 // The ball turned a third about its axis and leant a little, so its panels and seams cross
 // the picture as curves rather than lining up with its edge.
 constexpr float kBallTurn = 35 * engine::math::kDeg2Rad, kBallLean = 14 * engine::math::kDeg2Rad;
-// A rare ball's light in a picture: half way through its breath.
-constexpr double kGlowMoment = 0;
+// A rare ball's light in a picture: at the height of its breath (it breathes five radians a second).
+constexpr double kGlowMoment = engine::math::kPi / 10;
 
 // A view of the scene's kind (camera space looks down +z, x right, y up) from `eye` to `target`.
 glm::mat4 LookAt(const glm::vec3& eye, const glm::vec3& target) {
