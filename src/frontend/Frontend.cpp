@@ -138,7 +138,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   try {
     d.scene = std::make_unique<SceneRenderer>(materials, looks);
-    d.ui = std::make_unique<UiRenderer>(std::move(looks), std::move(theme), std::move(materials));
+    d.ui = std::make_unique<UiRenderer>(std::move(looks), std::move(theme), std::move(materials),
+                                        d.scene->litPrograms());
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;

@@ -9,9 +9,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "frontend/BallSurface.h"
 #include "frontend/SceneRenderer.h"
-#include "frontend/SceneShaders.h"
 #include "system/Log.h"
 
 namespace frontend {
@@ -48,8 +46,6 @@ glm::mat4 LookAt(const glm::vec3& eye, const glm::vec3& target) {
   view[3] = glm::vec4(-glm::dot(r, eye), -glm::dot(u, eye), -glm::dot(f, eye), 1);
   return view;
 }
-
-glm::vec4 ToGlm(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
 
 // Half the drawn size in each direction, so each pixel averages four and the edges are smooth;
 // turned over, as the UI keeps its pictures top row first. Colours are averaged by their
@@ -156,10 +152,11 @@ void AddUnderBall(SpritePixels& p, float radius, const glm::vec4& glow) {
 
 }  // namespace
 
-static_assert(PortraitRenderer::kPatterns == SceneRenderer::kPatterns);
-
-PortraitRenderer::PortraitRenderer(CharacterLooks looks, MaterialTable materials)
-    : looks_(std::move(looks)), materials_(std::move(materials)) {}
+PortraitRenderer::PortraitRenderer(CharacterLooks looks, MaterialTable materials, std::shared_ptr<LitPrograms> lit)
+    : looks_(std::move(looks)),
+      materials_(std::move(materials)),
+      ownsPrograms_(!lit),
+      lit_(lit ? std::move(lit) : std::make_shared<LitPrograms>()) {}
 
 bool PortraitRenderer::IsPortrait(std::string_view name) { return name.find("skin") != std::string_view::npos; }
 
@@ -177,25 +174,8 @@ bool PortraitRenderer::CanRender(int width, int height) const {
 #else
   constexpr bool kCanReadDepth = true;
 #endif
-  return kCanReadDepth && !failed_ && width >= kDrawn && height >= kDrawn;
-}
-
-ShaderProgram* PortraitRenderer::LitFor(const Material& material) {
-  const bool surfaced = HasBallSurface(material);
-  const std::size_t pattern = std::min(static_cast<std::size_t>(material.pattern), kPatterns - 1);
-  const std::size_t i = pattern + (surfaced ? kPatterns : 0);
-  if (built_[i]) return built_[i] > 0 ? &lit_[i] : nullptr;
-  built_[i] = -1;
-  try {
-    lit_[i].Build("portrait", shaders::kLitVertex,
-                  SceneRenderer::LitFragment(static_cast<int>(pattern), false, surfaced).c_str());
-  } catch (const std::exception& e) {
-    engine::Log::Warning(std::string("frontend: item pictures are drawn flat: ") + e.what());
-    failed_ = true;
-    return nullptr;
-  }
-  built_[i] = 1;
-  return &lit_[i];
+  // The level's programs are built by the window in its first frames (a failure there closes it).
+  return kCanReadDepth && !failed_ && (ownsPrograms_ || lit_->ready()) && width >= kDrawn && height >= kDrawn;
 }
 
 const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* customName) {
@@ -252,31 +232,28 @@ bool PortraitRenderer::DrawParts(const Shot& shot) {
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // the scene's winding, as the level draws it
 
-  // Lit by the level's shader under the level's sky.
-  const SceneRenderer::SkyColours sky = SceneRenderer::SkyFor(nullptr);
-  const glm::mat4 viewProj = SceneRenderer::Perspective(shot.fieldOfView, 1, 0.1f, 20) * LookAt(shot.eye, shot.target);
-  for (const FigurePart& part : parts_) {
-    const Material& m = part.material;
-    ShaderProgram* lit = LitFor(m);
-    if (!lit) return false;
-    lit->Use();
-    lit->Set("uViewProj", viewProj);
-    lit->Set("uLightDir", shot.sun);
-    lit->Set("uSkyTop", sky.top);
-    lit->Set("uHorizon", sky.horizon);
-    lit->Set("uGroundTint", sky.ground);
-    lit->Set("uCameraPos", shot.eye);
-    lit->Set("uRipple", glm::vec4(0, 0, 0, -1));  // standing still
-    lit->Set("uModel", part.local);
-    lit->Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(part.local)));
-    lit->Set("uColor", ToGlm(m.color));
-    lit->Set("uPatternColor", ToGlm(m.patternColor));
-    if (HasBallSurface(m)) {
-      lit->Set("uPanels", static_cast<int>(m.panels));
-      lit->Set("uPanelColor", ToGlm(m.panelColor));
-      lit->Set("uSurface", SurfaceOf(m.finish));
-      lit->Set("uGlow", GlowOf(m, kGlowMoment));
+  // Lit by the level's programs under the level's sky, nearer than any fog.
+  if (!lit_->ready()) {
+    try {
+      lit_->Build();
+    } catch (const std::exception& e) {
+      engine::Log::Warning(std::string("frontend: item pictures are drawn flat: ") + e.what());
     }
+    if (!lit_->ready()) {
+      failed_ = true;
+      return false;
+    }
+  }
+  const SceneRenderer::SkyColours sky = SceneRenderer::SkyFor(nullptr);
+  lit_->SetView({SceneRenderer::Perspective(shot.fieldOfView, 1, 0.1f, 20) * LookAt(shot.eye, shot.target), shot.sun,
+                 shot.eye, sky.top, sky.horizon, sky.ground, glm::vec2(1e6f, 2e6f)});
+  for (const FigurePart& part : parts_) {
+    ShaderProgram& lit = lit_->For(part.material, false);
+    lit.Use();
+    lit.Set("uRipple", glm::vec4(0, 0, 0, -1));  // standing still
+    lit.Set("uModel", part.local);
+    lit.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(part.local)));
+    LitPrograms::SetMaterial(lit, part.material, kGlowMoment);
     MeshFor(part.kind, part.customName).Draw();
   }
 

@@ -6,7 +6,6 @@
 // ball on its own light). The UI keeps the picture per item and asks only for what it shows;
 // where one cannot be rendered here the UI keeps its 2D picture.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,8 +20,8 @@
 #include "frontend/CharacterFigure.h"
 #include "frontend/CharacterLook.h"
 #include "frontend/GpuMesh.h"
+#include "frontend/LitPrograms.h"
 #include "frontend/MaterialTable.h"
-#include "frontend/ShaderProgram.h"
 #include "frontend/SpriteFactory.h"
 
 namespace frontend {
@@ -33,10 +32,9 @@ class PortraitRenderer {
   // texture, so all the characters together stay near 2 MB). It is drawn at twice that and
   // scaled down, which smooths the edges.
   static constexpr int kSize = 128;
-  // As many patterns as the level's lit shader knows.
-  static constexpr std::size_t kPatterns = 5;
-
-  explicit PortraitRenderer(CharacterLooks looks, MaterialTable materials = {});
+  // Drawn through the level's `lit` programs (its own when none is given, as in a benchmark).
+  explicit PortraitRenderer(CharacterLooks looks, MaterialTable materials = {},
+                            std::shared_ptr<LitPrograms> lit = nullptr);
   PortraitRenderer(const PortraitRenderer&) = delete;
   PortraitRenderer& operator=(const PortraitRenderer&) = delete;
 
@@ -46,8 +44,8 @@ class PortraitRenderer {
   static bool IsBallPicture(std::string_view name);
   static bool Renders(std::string_view name) { return IsPortrait(name) || IsBallPicture(name); }
   // Whether a picture can be rendered now in a `width` x `height` frame: not on a page that
-  // reads back no depth, nor after the lit shader failed here, nor in a frame smaller than the
-  // drawn picture (a later, larger one can).
+  // reads back no depth, nor after the lit shader failed here, nor before the level's programs
+  // are built, nor in a frame smaller than the drawn picture (a later, larger one can).
   bool CanRender(int width, int height) const;
 
   // The kSize x kSize picture of item `name` (one that Renders), drawn in the bottom-left corner
@@ -64,20 +62,16 @@ class PortraitRenderer {
     float fieldOfView;
     glm::vec3 sun;
   };
-  // `parts_` drawn and read back into drawn_; false when a program cannot be built or the
+  // `parts_` drawn and read back into drawn_; false when the programs cannot be built or the
   // render drew nothing.
   bool DrawParts(const Shot& shot);
-  // The lit program for a pattern, with or without a ball's surface, built the first time it is
-  // needed; null when it cannot be.
-  ShaderProgram* LitFor(const Material& material);
   const GpuMesh& MeshFor(engine::MeshKind kind, const char* customName);
 
   CharacterLooks looks_;
   MaterialTable materials_;
+  bool ownsPrograms_;
+  std::shared_ptr<LitPrograms> lit_;
   bool failed_ = false;  // for good: logged once, and the UI keeps its flat pictures
-  // One program per pattern, then the same again with a ball's surface.
-  std::array<ShaderProgram, 2 * kPatterns> lit_;
-  std::array<int, 2 * kPatterns> built_{};  // 0 not tried, 1 built, -1 failed
   std::vector<std::uint8_t> drawn_;
   std::vector<float> depths_;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;

@@ -18,6 +18,7 @@
 #include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
 #include "frontend/GpuMesh.h"
+#include "frontend/LitPrograms.h"
 #include "frontend/MaterialTable.h"
 #include "frontend/NetRipple.h"
 #include "frontend/ParticlePool.h"
@@ -60,11 +61,8 @@ class SceneRenderer {
     glm::vec3 top, horizon, ground;
   };
   static SkyColours SkyFor(const engine::Camera* camera);
-  // The lit fragment shader's source for a pattern (a Pattern's value), with or without fog and a
-  // ball's surface.
-  static std::string LitFragment(int pattern, bool fogged, bool surfaced);
-  // How many patterns the lit shader knows.
-  static constexpr std::size_t kPatterns = 5;
+  // The lit programs, which the item pictures draw through as well.
+  const std::shared_ptr<LitPrograms>& litPrograms() const { return lit_; }
 
   // The coins and keys the last Draw saw taken (they burst into glints there).
   const std::vector<TakenPickup>& takenPickups() const { return taken_; }
@@ -135,10 +133,7 @@ class SceneRenderer {
   PickupWatch pickups_;
   std::vector<TakenPickup> taken_;
   BoardSlide slide_;
-  // One lit program per pattern (indexed by Pattern), then the same again with fog, then with fog
-  // and a ball's surface (panels, finish, glow).
-  std::array<ShaderProgram, 3 * kPatterns> lit_;
-  bool litBuilt_ = false;
+  std::shared_ptr<LitPrograms> lit_ = std::make_shared<LitPrograms>();
   glm::vec2 fog_{0.0f};  // start and end distance
   ShaderProgram unlit_, sky_;
   std::unique_ptr<StreamBuffer> stream_;

@@ -42,9 +42,9 @@ engine::Color Greyed(engine::Color c) {
 
 }  // namespace
 
-UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme, MaterialTable materials)
+UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme, MaterialTable materials, std::shared_ptr<LitPrograms> lit)
     : looks_(std::move(looks)),
-      portraits_(looks_, std::move(materials)),
+      portraits_(looks_, std::move(materials), std::move(lit)),
       theme_(std::move(theme)),
       stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})),
       text_(std::make_unique<TextCache>()) {
@@ -74,7 +74,8 @@ const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
 
 void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height) {
   picturesPending_ = false;
-  if (!portraits_.CanRender(width, height)) return;  // flat for now; a larger frame renders them
+  renderable_ = portraits_.CanRender(width, height);
+  if (!renderable_) return;  // flat for now; a larger frame renders them
   int budget = kRendersPerFrame;
   for (const UiWidget& w : layout.widgets()) {
     if (!w.image || !PortraitRenderer::Renders(w.image->sprite) || rendered_.count(w.image->sprite)) continue;
@@ -86,7 +87,8 @@ void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height)
     rendered_.insert(w.image->sprite);
     SpritePixels p = portraits_.Render(w.image->sprite, width, height);
     if (!p.rgba.empty()) Add(w.image->sprite, p);
-    if (!portraits_.CanRender(width, height)) return;  // the shader failed: all stay flat
+    renderable_ = portraits_.CanRender(width, height);
+    if (!renderable_) return;  // the shader failed: all stay flat
   }
 }
 
@@ -144,6 +146,10 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
 
 void UiRenderer::DrawImage(const UiWidget& w, const UiMotion::Appearance& look) {
   const engine::Image& image = *w.image;
+  // A picture still to be rendered is left out until it is, a frame or a few, rather than shown
+  // flat meanwhile: a flat one costs about as much to draw as the render, and a store page's
+  // worth of them would hold up the frame the page opens in.
+  if (renderable_ && PortraitRenderer::Renders(image.sprite) && !rendered_.count(image.sprite)) return;
   const Sprite& sprite = SpriteFor(image.sprite);
   engine::Color colour = image.color;
   colour.a *= look.alpha;

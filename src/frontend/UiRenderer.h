@@ -25,8 +25,9 @@ namespace frontend {
 class UiRenderer {
  public:
   // `looks` and `materials` draw the character portraits and the balls' pictures as the level
-  // draws them; `theme` is the interface's look.
-  explicit UiRenderer(CharacterLooks looks = {}, UiTheme theme = {}, MaterialTable materials = {});
+  // draws them, through its `lit` programs; `theme` is the interface's look.
+  explicit UiRenderer(CharacterLooks looks = {}, UiTheme theme = {}, MaterialTable materials = {},
+                      std::shared_ptr<LitPrograms> lit = nullptr);
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
   ~UiRenderer();
@@ -40,10 +41,10 @@ class UiRenderer {
   // window does it soon after its first frames; a sprite asked for before is drawn then.
   void PrepareCommonSprites();
   // Renders the character portraits and ball pictures `layout` shows that are not made yet, a
-  // few a frame (each costs a millisecond or two, and a store page shows thirty-six): the flat
-  // picture stands in until its render is made, and for good where that fails. Called at the
-  // start of a frame, before the scene clears the `width` x `height` frame: they are drawn in
-  // its corner.
+  // few a frame (each costs a millisecond or two, and a store page shows thirty-six); one is
+  // left out until its render is made, and drawn flat for good where that fails or where this
+  // frame cannot render any. Called at the start of a frame, before the scene clears the
+  // `width` x `height` frame: they are drawn in its corner.
   void PreparePortraits(const UiLayout& layout, int width, int height);
   static constexpr int kRendersPerFrame = 3;
   // Whether the last PreparePortraits left pictures of its layout still to render.
@@ -71,6 +72,7 @@ class UiRenderer {
   PortraitRenderer portraits_;
   std::set<std::string, std::less<>> rendered_;  // pictures rendered, or tried and kept flat
   bool picturesPending_ = false;
+  bool renderable_ = false;  // the last PreparePortraits could render pictures
   const Sprite& SpriteFor(const std::string& name);
   const Sprite& Add(const std::string& name, const SpritePixels& pixels);
   void Use(GLuint texture);
