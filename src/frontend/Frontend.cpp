@@ -138,8 +138,8 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   try {
     d.scene = std::make_unique<SceneRenderer>(materials, looks);
-    d.ui = std::make_unique<UiRenderer>(std::move(looks), std::move(theme), std::move(materials),
-                                        d.scene->litPrograms());
+    d.ui =
+        std::make_unique<UiRenderer>(std::move(looks), std::move(theme), std::move(materials), d.scene->litPrograms());
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;
@@ -200,9 +200,7 @@ void Frontend::Draw() {
 
 const AudioPlayer* Frontend::audio() const { return impl_->audio.get(); }
 
-bool Frontend::UiMoving() const {
-  return impl_->ui && (impl_->ui->motion().Moving() || impl_->ui->PicturesPending());
-}
+bool Frontend::UiMoving() const { return impl_->ui && (impl_->ui->motion().Moving() || impl_->ui->PicturesPending()); }
 
 bool Frontend::RunFrame() {
   Impl& d = *impl_;

@@ -25,7 +25,7 @@ const glm::vec3 kEye{0, 1.95f, 3.3f}, kTarget{0, 1.7f, 0};
 // A ball's camera looks down on the unit ball from a quarter above its front, far enough that
 // it fills four fifths of the picture and leaves room round it for its shadow or its light.
 constexpr float kBallDistance = 3.6f, kBallElevation = 25 * engine::math::kDeg2Rad;
-const glm::vec3 kBallEye{0, kBallDistance * std::sin(kBallElevation), kBallDistance * std::cos(kBallElevation)};
+const glm::vec3 kBallEye{0, kBallDistance* std::sin(kBallElevation), kBallDistance* std::cos(kBallElevation)};
 // The ball turned a third about its axis and leant a little, so its panels and seams cross
 // the picture as curves rather than lining up with its edge.
 constexpr float kBallTurn = 35 * engine::math::kDeg2Rad, kBallLean = 14 * engine::math::kDeg2Rad;
@@ -139,8 +139,8 @@ void AddUnderBall(SpritePixels& p, float radius, const glm::vec4& glow) {
         a = 0.5f * std::clamp(1.2f - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
         colour = glm::vec3(0.03f, 0.04f, 0.1f);
       }
-      std::uint8_t* q = &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
-                                 static_cast<std::size_t>(x)) * 4];
+      std::uint8_t* q =
+          &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4];
       // The ball over it: colours kept straight, weighted by how much of each shows.
       const float top = q[3] / 255.0f, under = a * (1 - top), both = top + under;
       if (both <= 0) continue;
@@ -200,8 +200,8 @@ SpritePixels PortraitRenderer::Render(std::string_view name, int width, int heig
   }
   const std::string_view ball = name.rfind("item_", 0) == 0 ? name.substr(5) : name;
   const Material material = materials_.Get(ball);
-  const glm::mat4 turned = glm::rotate(glm::rotate(glm::mat4(1.0f), kBallLean, glm::vec3(0, 0, 1)), kBallTurn,
-                                       glm::vec3(0, 1, 0));
+  const glm::mat4 turned =
+      glm::rotate(glm::rotate(glm::mat4(1.0f), kBallLean, glm::vec3(0, 0, 1)), kBallTurn, glm::vec3(0, 1, 0));
   parts_.assign(1, FigurePart{engine::MeshKind::Sphere, nullptr, turned, material});
   // The field of view that puts the ball's outline at four fifths of the picture's half.
   const float angular = std::asin(0.5f / kBallDistance);

@@ -48,6 +48,19 @@ struct Rgb {
   float r, g, b;
 };
 
+Rgb ToRgb(engine::Color c) { return {c.r, c.g, c.b}; }
+
+// How far `got` is from `want`; with `lit`, from `want` in the light or shade nearest `got`
+// (scaled by 0.6 to 1.25), as a lit surface shows its colour.
+float Distance(Rgb got, Rgb want, bool lit) {
+  float k = 1;
+  if (lit)
+    k = std::clamp((got.r * want.r + got.g * want.g + got.b * want.b) /
+                       std::max(1e-4f, want.r * want.r + want.g * want.g + want.b * want.b),
+                   0.6f, 1.25f);
+  return std::abs(got.r - k * want.r) + std::abs(got.g - k * want.g) + std::abs(got.b - k * want.b);
+}
+
 class MenuWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,14 +147,7 @@ class MenuWindow : public ::testing::Test {
     float best = 9;
     for (float fy = fy0; fy < fy1; fy += 0.025f)
       for (float fx = fx0; fx < fx1; fx += 0.01f) {
-        const Rgb got = At(name, fx, fy);
-        float k = 1;
-        if (lit)
-          k = std::clamp((got.r * want.r + got.g * want.g + got.b * want.b) /
-                             std::max(1e-4f, want.r * want.r + want.g * want.g + want.b * want.b),
-                         0.6f, 1.25f);
-        best =
-            std::min(best, std::abs(got.r - k * want.r) + std::abs(got.g - k * want.g) + std::abs(got.b - k * want.b));
+        best = std::min(best, Distance(At(name, fx, fy), want, lit));
       }
     return best;
   }
@@ -314,7 +320,6 @@ TEST_F(MenuWindow, TheStorePortraitIsARenderOfTheWornCharacter) {
   Press("ButtonOpenStore");
   frontend::CharacterLooks looks;
   looks.Load(engine::Resources::AssetsDir() / "characters.json");
-  const auto rgb = [](engine::Color c) { return Rgb{c.r, c.g, c.b}; };
   const Rgb storeBackground{0.08f, 0.1f, 0.22f};
   // Two characters unlike in every colour: brown skin, dark short hair and a salmon striped
   // shirt; dark skin, a white bun and a plain blue shirt.
@@ -334,10 +339,10 @@ TEST_F(MenuWindow, TheStorePortraitIsARenderOfTheWornCharacter) {
     const frontend::CharacterLook look = looks.Get(worn.item);
     // Lighting shades each part, so some pixel of it comes near its colour, not every one.
     // The store's first row of cards covers the lowest tenth of the picture.
-    EXPECT_LT(Nearest("CurrentCharacter1", 0.42f, 0.58f, 0.45f, 0.6f, rgb(look.skin), true), 0.12f) << "the face";
-    EXPECT_LT(Nearest("CurrentCharacter1", 0.35f, 0.65f, 0.7f, 0.85f, rgb(look.hair), true), 0.12f) << "the hair";
-    EXPECT_LT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, rgb(look.shirt), true), 0.12f) << "the shirt";
-    EXPECT_GT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, rgb(looks.Get(worn.other).shirt), true), 0.3f)
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.42f, 0.58f, 0.45f, 0.6f, ToRgb(look.skin), true), 0.12f) << "the face";
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.35f, 0.65f, 0.7f, 0.85f, ToRgb(look.hair), true), 0.12f) << "the hair";
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, ToRgb(look.shirt), true), 0.12f) << "the shirt";
+    EXPECT_GT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, ToRgb(looks.Get(worn.other).shirt), true), 0.3f)
         << "the shirt is the worn character's own";
     // A render of the model, not a flat picture on a disc: the store's own background shows
     // beside the head, and the face is lit from one side.
@@ -353,7 +358,8 @@ namespace {
 // between r0 and r1 of its half side.
 std::vector<Rgb> PictureRing(const frontend::Frontend& window, const frontend::UiWidget& w, float r0, float r1) {
   std::vector<Rgb> out;
-  const float cx = w.hitRect.x + w.hitRect.width / 2, cy = w.hitRect.y + w.hitRect.height / 2, half = w.hitRect.width / 2;
+  const float cx = w.hitRect.x + w.hitRect.width / 2, cy = w.hitRect.y + w.hitRect.height / 2,
+              half = w.hitRect.width / 2;
   for (int y = static_cast<int>(cy - half); y <= static_cast<int>(cy + half); ++y)
     for (int x = static_cast<int>(cx - half); x <= static_cast<int>(cx + half); ++x) {
       const float r = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) / half;
@@ -367,15 +373,10 @@ std::vector<Rgb> PictureRing(const frontend::Frontend& window, const frontend::U
   return out;
 }
 
-// How close the nearest of `pixels` comes to `want` in light or shade (scaled by 0.6 to 1.25).
+// How close the nearest of `pixels` comes to `want` in light or shade.
 float NearestLit(const std::vector<Rgb>& pixels, Rgb want) {
   float best = 9;
-  for (const Rgb& got : pixels) {
-    const float k = std::clamp((got.r * want.r + got.g * want.g + got.b * want.b) /
-                                   std::max(1e-4f, want.r * want.r + want.g * want.g + want.b * want.b),
-                               0.6f, 1.25f);
-    best = std::min(best, std::abs(got.r - k * want.r) + std::abs(got.g - k * want.g) + std::abs(got.b - k * want.b));
-  }
+  for (const Rgb& got : pixels) best = std::min(best, Distance(got, want, true));
   return best;
 }
 
@@ -384,8 +385,6 @@ float MeanLight(const std::vector<Rgb>& pixels) {
   for (const Rgb& p : pixels) sum += (p.r + p.g + p.b) / 3;
   return pixels.empty() ? 0 : sum / static_cast<float>(pixels.size());
 }
-
-Rgb ToRgb(engine::Color c) { return {c.r, c.g, c.b}; }
 
 // The balls' cards on the store's ball page, every ball in `owned` owned so its card is open.
 class BallCards : public MenuWindow {
