@@ -67,6 +67,11 @@ UiRenderer::~UiRenderer() {
 const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
   if (name.empty()) return white_;
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+  if (auto it = renders_.find(name); it != renders_.end()) {
+    const Sprite& sprite = Add(name, it->second);
+    renders_.erase(it);
+    return sprite;
+  }
   // The theme's blur is in layout units; a panel's corners are drawn at 0.6 of them a sprite pixel.
   const PanelStyle panel{theme_.cornerRadius, theme_.shadowSoftness / 0.6f};
   return Add(name, SpriteFactory::Make(name, &looks_, panel));
@@ -86,7 +91,14 @@ void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height)
     // An item is shown as a render of its model; the flat picture stays where that fails.
     rendered_.insert(w.image->sprite);
     SpritePixels p = portraits_.Render(w.image->sprite, width, height);
-    if (!p.rgba.empty()) Add(w.image->sprite, p);
+    if (!p.rgba.empty()) {
+      // A flat picture drawn while none could be rendered gives way.
+      if (auto it = sprites_.find(w.image->sprite); it != sprites_.end()) {
+        glDeleteTextures(1, &it->second.texture);
+        sprites_.erase(it);
+      }
+      renders_.insert_or_assign(w.image->sprite, std::move(p));
+    }
     renderable_ = portraits_.CanRender(width, height);
     if (!renderable_) return;  // the shader failed: all stay flat
   }
@@ -103,9 +115,7 @@ const UiRenderer::Sprite& UiRenderer::Add(const std::string& name, const SpriteP
         sprite.solidMiddle = false;
         break;
       }
-  // A render replaces the flat picture that stood in for it.
-  if (auto it = sprites_.find(name); it != sprites_.end()) glDeleteTextures(1, &it->second.texture);
-  return sprites_.insert_or_assign(name, sprite).first->second;
+  return sprites_.emplace(name, sprite).first->second;
 }
 
 void UiRenderer::Use(GLuint texture) {

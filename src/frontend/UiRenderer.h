@@ -71,6 +71,10 @@ class UiRenderer {
   CharacterLooks looks_;
   PortraitRenderer portraits_;
   std::set<std::string, std::less<>> rendered_;  // pictures rendered, or tried and kept flat
+  // Renders made, uploaded when the interface first draws them: llvmpipe samples a texture made
+  // at the start of the frame, by the read-back, about twice as slowly for good (a store page of
+  // them cost 3 ms a frame).
+  std::map<std::string, SpritePixels, std::less<>> renders_;
   bool picturesPending_ = false;
   bool renderable_ = false;  // the last PreparePortraits could render pictures
   const Sprite& SpriteFor(const std::string& name);
