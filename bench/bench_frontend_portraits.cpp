@@ -1,6 +1,7 @@
-// What a character's portrait costs the window: the first one (the framebuffer, the shader and
-// the meshes made) and each after it, read back as the UI gets it. The store shows about thirty
-// at once, so thirty times the second figure is the one-off cost of opening it.
+// What an item's picture costs the window: a character's portrait, the first one (the shader and
+// the meshes made) and each after it, and a ball's, read back as the UI gets it. The UI renders a
+// few a frame, so a few times the later figures is what a frame of a store page that is still
+// rendering its pictures costs over a finished one.
 // Needs a display (Xvfb and Mesa's llvmpipe serve); without one the benchmarks say so and skip.
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "frontend/BallLooks.h"
 #include "frontend/CharacterLook.h"
+#include "frontend/MaterialTable.h"
 #include "frontend/PortraitRenderer.h"
 #include "system/Resources.h"
 
@@ -86,5 +89,33 @@ void BM_NextPortrait(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NextPortrait)->Unit(benchmark::kMillisecond);
+
+frontend::MaterialTable Materials() {
+  frontend::MaterialTable materials;
+  materials.Load(engine::Resources::AssetsDir() / "materials.json");
+  frontend::LoadBallLooks(engine::Resources::AssetsDir() / "ball_looks.json", materials);
+  return materials;
+}
+
+// The store's 36 balls in turn, once their programs are built (the first of each kind).
+void BM_NextBallPicture(benchmark::State& state) {
+  HiddenContext gl;
+  if (!gl.ok()) {
+    state.SkipWithError((std::string("no GL context: ") + SDL_GetError()).c_str());
+    return;
+  }
+  frontend::PortraitRenderer pictures({}, Materials());
+  for (int ball = 1; ball <= 42; ++ball)
+    if (pictures.Render("ball" + std::to_string(ball), kSide, kSide).rgba.empty()) {
+      state.SkipWithError("the ball's picture could not be rendered here");
+      return;
+    }
+  int item = 0;
+  for (auto _ : state) {
+    const std::string name = "ball" + std::to_string(1 + item++ % 42);
+    benchmark::DoNotOptimize(pictures.Render(name, kSide, kSide).rgba.data());
+  }
+}
+BENCHMARK(BM_NextBallPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -137,8 +137,9 @@ bool Frontend::Open(const WindowOptions& options, engine::World& world) {
     engine::Log::Info("frontend: no vsync here, the frame cap paces frames");
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   try {
-    d.scene = std::make_unique<SceneRenderer>(std::move(materials), looks);
-    d.ui = std::make_unique<UiRenderer>(std::move(looks), std::move(theme));
+    d.scene = std::make_unique<SceneRenderer>(materials, looks);
+    d.ui =
+        std::make_unique<UiRenderer>(std::move(looks), std::move(theme), std::move(materials), d.scene->litPrograms());
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("frontend: ") + e.what());
     return false;
@@ -205,7 +206,7 @@ void Frontend::SetKeepStillScene(bool on) {
 
 int Frontend::SceneMeshesKept() const { return impl_->scene ? impl_->scene->keptMeshes() : 0; }
 
-bool Frontend::UiMoving() const { return impl_->ui && impl_->ui->motion().Moving(); }
+bool Frontend::UiMoving() const { return impl_->ui && (impl_->ui->motion().Moving() || impl_->ui->PicturesPending()); }
 
 bool Frontend::ShowedKeptPicture() const { return impl_->ui && impl_->ui->ShowedKeptPicture(); }
 

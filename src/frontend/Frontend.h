@@ -87,7 +87,8 @@ class Frontend {
   const FrameStats& stats() const { return stats_; }
   // Something the window needs failed after it opened (logged); it has closed.
   bool failed() const { return failed_; }
-  // The interface is still in motion: a screen coming in, a button easing back, a counter running.
+  // The interface is still in motion: a screen coming in, a button easing back, a counter running,
+  // item pictures still to render.
   bool UiMoving() const;
   // Whether the scene keeps what holds still as a picture instead of shading it every frame (on
   // by default); and how many meshes the last frame took from that picture.

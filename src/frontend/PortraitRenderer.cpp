@@ -1,13 +1,15 @@
 #include "frontend/PortraitRenderer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <exception>
 #include <string>
 
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "frontend/SceneRenderer.h"
-#include "frontend/SceneShaders.h"
 #include "system/Log.h"
 
 namespace frontend {
@@ -15,10 +17,20 @@ namespace {
 
 constexpr int kDrawn = 2 * PortraitRenderer::kSize;
 
-// Where the portrait's camera stands: in front of the face, a little above it, close enough
+// Where a portrait's camera stands: in front of the face, a little above it, close enough
 // that the head and the top of the shoulders fill the picture and tall hats still fit.
 constexpr float kFieldOfView = 20;
 const glm::vec3 kEye{0, 1.95f, 3.3f}, kTarget{0, 1.7f, 0};
+
+// A ball's camera looks down on the unit ball from a quarter above its front, far enough that
+// it fills four fifths of the picture and leaves room round it for its shadow or its light.
+constexpr float kBallDistance = 3.6f, kBallElevation = 25 * engine::math::kDeg2Rad;
+const glm::vec3 kBallEye{0, kBallDistance* std::sin(kBallElevation), kBallDistance* std::cos(kBallElevation)};
+// The ball turned a third about its axis and leant a little, so its panels and seams cross
+// the picture as curves rather than lining up with its edge.
+constexpr float kBallTurn = 35 * engine::math::kDeg2Rad, kBallLean = 14 * engine::math::kDeg2Rad;
+// A rare ball's light in a picture: at the height of its breath (it breathes five radians a second).
+constexpr double kGlowMoment = engine::math::kPi / 10;
 
 // A view of the scene's kind (camera space looks down +z, x right, y up) from `eye` to `target`.
 glm::mat4 LookAt(const glm::vec3& eye, const glm::vec3& target) {
@@ -34,8 +46,6 @@ glm::mat4 LookAt(const glm::vec3& eye, const glm::vec3& target) {
   view[3] = glm::vec4(-glm::dot(r, eye), -glm::dot(u, eye), -glm::dot(f, eye), 1);
   return view;
 }
-
-glm::vec4 ToGlm(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
 
 // Half the drawn size in each direction, so each pixel averages four and the edges are smooth;
 // turned over, as the UI keeps its pictures top row first. Colours are averaged by their
@@ -107,28 +117,65 @@ class SavedState {
   GLboolean depthMask_ = GL_TRUE, blend_ = GL_FALSE, depthTest_ = GL_FALSE, cull_ = GL_FALSE, scissorTest_ = GL_FALSE;
 };
 
+// What lies under a ball on its card, added beneath the picture: a soft shadow below it, or, for
+// a rare ball, its own light all round it, as the level draws a halo about it. The ball is the
+// disc of `radius` pixels about the picture's centre.
+void AddUnderBall(SpritePixels& p, float radius, const glm::vec4& glow) {
+  const float c = static_cast<float>(p.width) / 2;
+  const bool lit = glow.a > 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - c, dy = static_cast<float>(y) + 0.5f - c;
+      float a;
+      glm::vec3 colour;
+      if (lit) {
+        const float out = std::sqrt(dx * dx + dy * dy) - radius;
+        a = std::clamp(1 - out / (c - radius), 0.0f, 1.0f);
+        a = 0.85f * a * a;
+        colour = glm::vec3(glow);
+      } else {
+        // An ellipse where the ball meets the card, just below its middle (y runs down).
+        const float ex = dx / (radius * 1.05f), ey = (dy - radius * 0.72f) / (radius * 0.42f);
+        a = 0.5f * std::clamp(1.2f - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
+        colour = glm::vec3(0.03f, 0.04f, 0.1f);
+      }
+      std::uint8_t* q =
+          &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4];
+      // The ball over it: colours kept straight, weighted by how much of each shows.
+      const float top = q[3] / 255.0f, under = a * (1 - top), both = top + under;
+      if (both <= 0) continue;
+      for (int k = 0; k < 3; ++k)
+        q[k] = static_cast<std::uint8_t>(std::lround((q[k] * top + colour[k] * 255.0f * under) / both));
+      q[3] = static_cast<std::uint8_t>(std::lround(both * 255.0f));
+    }
+}
+
 }  // namespace
 
-static_assert(PortraitRenderer::kPatterns == SceneRenderer::kPatterns);
-
-PortraitRenderer::PortraitRenderer(CharacterLooks looks) : looks_(std::move(looks)) {}
+PortraitRenderer::PortraitRenderer(CharacterLooks looks, MaterialTable materials, std::shared_ptr<LitPrograms> lit)
+    : looks_(std::move(looks)),
+      materials_(std::move(materials)),
+      ownsPrograms_(!lit),
+      lit_(lit ? std::move(lit) : std::make_shared<LitPrograms>()) {}
 
 bool PortraitRenderer::IsPortrait(std::string_view name) { return name.find("skin") != std::string_view::npos; }
 
-ShaderProgram* PortraitRenderer::LitFor(Pattern pattern) {
-  const std::size_t i = std::min(static_cast<std::size_t>(pattern), lit_.size() - 1);
-  if (built_[i]) return built_[i] > 0 ? &lit_[i] : nullptr;
-  built_[i] = -1;
-  try {
-    lit_[i].Build("portrait", shaders::kLitVertex,
-                  SceneRenderer::LitFragment(static_cast<int>(i), false, false).c_str());
-  } catch (const std::exception& e) {
-    engine::Log::Warning(std::string("frontend: portraits are drawn flat: ") + e.what());
-    failed_ = true;
-    return nullptr;
-  }
-  built_[i] = 1;
-  return &lit_[i];
+bool PortraitRenderer::IsBallPicture(std::string_view name) {
+  if (name.rfind("item_", 0) == 0) name.remove_prefix(5);
+  if (name.rfind("ball", 0) != 0 || name.size() == 4) return false;
+  return std::all_of(name.begin() + 4, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+bool PortraitRenderer::CanRender(int width, int height) const {
+  // WebGL 2 reads back no depth, which tells a picture's background here: the page keeps the
+  // flat pictures drawn from the same look data.
+#ifdef __EMSCRIPTEN__
+  constexpr bool kCanReadDepth = false;
+#else
+  constexpr bool kCanReadDepth = true;
+#endif
+  // The level's programs are built by the window in its first frames (a failure there closes it).
+  return kCanReadDepth && !failed_ && (ownsPrograms_ || lit_->ready()) && width >= kDrawn && height >= kDrawn;
 }
 
 const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* customName) {
@@ -139,21 +186,37 @@ const GpuMesh& PortraitRenderer::MeshFor(engine::MeshKind kind, const char* cust
 }
 
 SpritePixels PortraitRenderer::Render(std::string_view name, int width, int height) {
-  // WebGL 2 reads back no depth, which tells a portrait's background here: the page keeps the
-  // flat pictures drawn from the same look data.
-#ifdef __EMSCRIPTEN__
-  constexpr bool kCanReadDepth = false;
-#else
-  constexpr bool kCanReadDepth = true;
-#endif
-  if (!kCanReadDepth || failed_ || width < kDrawn || height < kDrawn) return {};
+  if (!CanRender(width, height)) return {};
+  // The sun from the upper left as the level's camera sees it, but in front of the picture
+  // rather than above it: the level shows a character's back and sides, a portrait its face.
+  const glm::vec3 sun = glm::normalize(glm::vec3(0.45f, 0.7f, 0.75f));
+  if (!IsBallPicture(name)) {
+    // Standing still and smiling, the way the character greets a buyer.
+    Rig rig = CharacterPose::RigFor(0, -1, false, false, 0);
+    rig.face = Expression::Happy;
+    BuildFigure(looks_.Get(name), rig, parts_);
+    if (!DrawParts({kEye, kTarget, kFieldOfView, sun})) return {};
+    return Shrink(drawn_);
+  }
+  const std::string_view ball = name.rfind("item_", 0) == 0 ? name.substr(5) : name;
+  const Material material = materials_.Get(ball);
+  const glm::mat4 turned =
+      glm::rotate(glm::rotate(glm::mat4(1.0f), kBallLean, glm::vec3(0, 0, 1)), kBallTurn, glm::vec3(0, 1, 0));
+  parts_.assign(1, FigurePart{engine::MeshKind::Sphere, nullptr, turned, material});
+  // The field of view that puts the ball's outline at four fifths of the picture's half.
+  const float angular = std::asin(0.5f / kBallDistance);
+  const float fieldOfView = 2 * std::atan(std::tan(angular) / 0.8f) / engine::math::kDeg2Rad;
+  if (!DrawParts({kBallEye, glm::vec3(0.0f), fieldOfView, sun})) {
+    engine::Log::Warning("frontend: the picture of " + std::string(ball) + " drew nothing; it is drawn flat");
+    return {};
+  }
+  SpritePixels picture = Shrink(drawn_);
+  AddUnderBall(picture, 0.8f * kSize / 2, GlowOf(material, kGlowMoment));
+  return picture;
+}
+
+bool PortraitRenderer::DrawParts(const Shot& shot) {
   const SavedState saved;
-
-  // Standing still and smiling, the way the character greets a buyer.
-  Rig rig = CharacterPose::RigFor(0, -1, false, false, 0);
-  rig.face = Expression::Happy;
-  BuildFigure(looks_.Get(name), rig, parts_);
-
   // Drawn in the bottom-left corner of the frame about to be drawn, before the frame's own clear
   // covers it: no framebuffer of its own, as with one cleared llvmpipe drew every later frame of
   // the window about 4 ms slower.
@@ -169,27 +232,28 @@ SpritePixels PortraitRenderer::Render(std::string_view name, int width, int heig
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);  // the scene's winding, as the level draws it
 
-  // Lit by the level's shader under the level's sky, with the sun from the upper left as the
-  // level's camera sees it, but in front of the face rather than above it: the level shows a
-  // character's back and sides, a portrait its face.
+  // Lit by the level's programs under the level's sky, nearer than any fog.
+  if (!lit_->ready()) {
+    try {
+      lit_->Build();
+    } catch (const std::exception& e) {
+      engine::Log::Warning(std::string("frontend: item pictures are drawn flat: ") + e.what());
+    }
+    if (!lit_->ready()) {
+      failed_ = true;
+      return false;
+    }
+  }
   const SceneRenderer::SkyColours sky = SceneRenderer::SkyFor(nullptr);
-  const glm::vec3 sun = glm::normalize(glm::vec3(0.45f, 0.7f, 0.75f));
-  const glm::mat4 viewProj = SceneRenderer::Perspective(kFieldOfView, 1, 0.1f, 20) * LookAt(kEye, kTarget);
+  lit_->SetView({SceneRenderer::Perspective(shot.fieldOfView, 1, 0.1f, 20) * LookAt(shot.eye, shot.target), shot.sun,
+                 shot.eye, sky.top, sky.horizon, sky.ground, glm::vec2(1e6f, 2e6f)});
   for (const FigurePart& part : parts_) {
-    ShaderProgram* lit = LitFor(part.material.pattern);
-    if (!lit) return {};
-    lit->Use();
-    lit->Set("uViewProj", viewProj);
-    lit->Set("uLightDir", sun);
-    lit->Set("uSkyTop", sky.top);
-    lit->Set("uHorizon", sky.horizon);
-    lit->Set("uGroundTint", sky.ground);
-    lit->Set("uCameraPos", kEye);
-    lit->Set("uRipple", glm::vec4(0, 0, 0, -1));  // standing still
-    lit->Set("uModel", part.local);
-    lit->Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(part.local)));
-    lit->Set("uColor", ToGlm(part.material.color));
-    lit->Set("uPatternColor", ToGlm(part.material.patternColor));
+    ShaderProgram& lit = lit_->For(part.material, false);
+    lit.Use();
+    lit.Set("uRipple", glm::vec4(0, 0, 0, -1));  // standing still
+    lit.Set("uModel", part.local);
+    lit.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(part.local)));
+    LitPrograms::SetMaterial(lit, part.material, kGlowMoment);
     MeshFor(part.kind, part.customName).Draw();
   }
 
@@ -200,8 +264,13 @@ SpritePixels PortraitRenderer::Render(std::string_view name, int width, int heig
   // A window's frame often keeps no alpha, so the background is told by its depth: still the
   // cleared far plane where no part was drawn.
   glReadPixels(0, 0, kDrawn, kDrawn, GL_DEPTH_COMPONENT, GL_FLOAT, depths_.data());
-  for (std::size_t i = 0; i < depths_.size(); ++i) drawn_[i * 4 + 3] = depths_[i] < 1.0f ? 255 : 0;
-  return Shrink(drawn_);
+  bool any = false;
+  for (std::size_t i = 0; i < depths_.size(); ++i) {
+    const bool drawn = depths_[i] < 1.0f;
+    drawn_[i * 4 + 3] = drawn ? 255 : 0;
+    any = any || drawn;
+  }
+  return any;
 }
 
 }  // namespace frontend

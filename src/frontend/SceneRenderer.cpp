@@ -59,39 +59,7 @@ float RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& half) {
   return tmin;
 }
 
-// Highlight sharpness and strength, rim strength: satin is what every other material has.
-glm::vec3 SurfaceOf(Finish finish) {
-  switch (finish) {
-    case Finish::Glossy:
-      return {90, 0.9f, 0.32f};
-    case Finish::Matte:
-      return {8, 0.05f, 0.06f};
-    case Finish::Satin:
-      break;
-  }
-  return {40, 0.25f, 0.18f};
-}
-
-// A rare ball's light: its own colour, brighter, breathing a little.
-glm::vec4 GlowOf(const Material& m, double now) {
-  if (!m.glow) return glm::vec4(0.0f);
-  const glm::vec3 c = glm::mix(glm::vec3(m.color.r, m.color.g, m.color.b), glm::vec3(1.0f), 0.35f);
-  return {c, 0.32f + 0.12f * static_cast<float>(std::sin(now * 5.0))};
-}
-
 }  // namespace
-
-// The lit fragment shader with its pattern, whether it fogs and whether it has a ball's surface,
-// fixed when it is built. The software rasteriser runs every side of a branch on a uniform, so
-// with these in uniforms each pixel paid for every pattern, the twelve-dot loop included, and for
-// fog nearer than it starts.
-std::string SceneRenderer::LitFragment(int pattern, bool fogged, bool surfaced) {
-  std::string source = shaders::kLitFragment;
-  source.insert(source.find('\n') + 1, "#define PATTERN " + std::to_string(pattern) + "\n#define FOGGED " +
-                                           (fogged ? "1" : "0") + "\n#define SURFACED " + (surfaced ? "1" : "0") +
-                                           "\n");
-  return source;
-}
 
 SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
     : materials_(std::move(materials)), looks_(std::move(looks)) {
@@ -109,16 +77,7 @@ SceneRenderer::SceneRenderer(MaterialTable materials, CharacterLooks looks)
 
 SceneRenderer::~SceneRenderer() { glDeleteVertexArrays(1, &emptyVao_); }
 
-void SceneRenderer::BuildLitPrograms() {
-  if (litBuilt_) return;
-  litBuilt_ = true;  // tried once: a program that does not build is reported once, by the caller
-  for (std::size_t i = 0; i < lit_.size(); ++i) {
-    const std::size_t kind = i / kPatterns;  // plain, fogged, fogged with a surface
-    lit_[i].Build("lit", shaders::kLitVertex,
-                  LitFragment(static_cast<int>(i % kPatterns), kind >= 1, kind == 2).c_str());
-  }
-  depth_.Build("depth", shaders::kLitVertex, shaders::kDepthFragment);
-}
+void SceneRenderer::BuildLitPrograms() { lit_->Build(); }
 
 glm::mat4 SceneRenderer::ViewMatrix(const engine::Camera& camera) {
   const glm::quat q = ToGlm(camera.transform().rotation());
@@ -429,36 +388,19 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
   glFrontFace(GL_CW);  // our triangles wind counter-clockwise about their normal; the world is left-handed
   // A frame with nothing lit to draw (the splash's) does not wait for the lit programs.
   const bool anyLit = !opaque_.empty() || !transparent_.empty();
-  if (anyLit) BuildLitPrograms();
-  for (ShaderProgram& lit : lit_) {
-    if (!anyLit) break;
-    lit.Use();
-    lit.Set("uViewProj", viewProj_);
-    lit.Set("uLightDir", glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)));
-    lit.Set("uSkyTop", sky.top);
-    lit.Set("uHorizon", sky.horizon);
-    lit.Set("uGroundTint", sky.ground);
-    lit.Set("uCameraPos", cameraPos_);
-    lit.Set("uFog", fog_);
+  if (anyLit) {
+    BuildLitPrograms();
+    lit_->SetView({viewProj_, glm::normalize(glm::vec3(-0.35f, 0.85f, -0.4f)), cameraPos_, sky.top, sky.horizon,
+                   sky.ground, fog_});
   }
-  ShaderProgram* inUse = &lit_.back();
+  const ShaderProgram* inUse = nullptr;
   auto drawItem = [&](const MeshItem& item) {
-    const Material& material = item.material;
-    const bool surfaced = material.panels != Panels::None || material.finish != Finish::Satin || material.glow;
-    const std::size_t kind = surfaced ? 2 : item.fogged ? 1 : 0;
-    ShaderProgram& lit = lit_[std::min(static_cast<std::size_t>(material.pattern), kPatterns - 1) + kind * kPatterns];
+    ShaderProgram& lit = lit_->For(item.material, item.fogged);
     if (&lit != inUse) lit.Use();
     inUse = &lit;
     lit.Set("uModel", item.model);
     lit.Set("uNormalMatrix", glm::inverseTranspose(glm::mat3(item.model)));
-    lit.Set("uColor", ToGlm(material.color));
-    if (material.pattern != Pattern::None) lit.Set("uPatternColor", ToGlm(material.patternColor));
-    if (surfaced) {
-      lit.Set("uPanels", static_cast<int>(material.panels));
-      lit.Set("uPanelColor", ToGlm(material.panelColor));
-      lit.Set("uSurface", SurfaceOf(material.finish));
-      lit.Set("uGlow", GlowOf(material, now));
-    }
+    LitPrograms::SetMaterial(lit, item.material, now);
     lit.Set("uRipple", item.wave.centreAndAge);
     if (item.wave.centreAndAge.w >= 0) {
       lit.Set("uRippleScale", item.wave.scale);
@@ -498,15 +440,16 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
     // without shading, and so the depth is the very depth drawing them gives.
     ClearDepth(hidden);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    depth_.Use();
-    depth_.Set("uViewProj", viewProj_);
-    depth_.Set("uRipple", glm::vec4(0, 0, 0, -1));  // a net that ripples is never kept
+    ShaderProgram& depth = lit_->depth();
+    depth.Use();
+    depth.Set("uViewProj", viewProj_);
+    depth.Set("uRipple", glm::vec4(0, 0, 0, -1));  // a net that ripples is never kept
     for (std::size_t i = 0; i < opaque_.size(); ++i) {
       if (!stillMarks_[i]) continue;
-      depth_.Set("uModel", opaque_[i].model);
+      depth.Set("uModel", opaque_[i].model);
       opaque_[i].mesh->Draw();
     }
-    inUse = &depth_;
+    inUse = &depth;
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   for (std::size_t i = 0; i < opaque_.size(); ++i) {

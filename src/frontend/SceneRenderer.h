@@ -18,6 +18,7 @@
 #include "frontend/CharacterLook.h"
 #include "frontend/CharacterPose.h"
 #include "frontend/GpuMesh.h"
+#include "frontend/LitPrograms.h"
 #include "frontend/MaterialTable.h"
 #include "frontend/NetRipple.h"
 #include "frontend/ParticlePool.h"
@@ -61,11 +62,8 @@ class SceneRenderer {
     glm::vec3 top, horizon, ground;
   };
   static SkyColours SkyFor(const engine::Camera* camera);
-  // The lit fragment shader's source for a pattern (a Pattern's value), with or without fog and a
-  // ball's surface.
-  static std::string LitFragment(int pattern, bool fogged, bool surfaced);
-  // How many patterns the lit shader knows.
-  static constexpr std::size_t kPatterns = 5;
+  // The lit programs, which the item pictures draw through as well.
+  const std::shared_ptr<LitPrograms>& litPrograms() const { return lit_; }
 
   // Whether the meshes that hold still are kept in a layer rather than shaded every frame (on by
   // default; see StillLayer). Off, every frame is drawn whole.
@@ -151,13 +149,9 @@ class SceneRenderer {
   PickupWatch pickups_;
   std::vector<TakenPickup> taken_;
   BoardSlide slide_;
-  // One lit program per pattern (indexed by Pattern), then the same again with fog, then with fog
-  // and a ball's surface (panels, finish, glow).
-  std::array<ShaderProgram, 3 * kPatterns> lit_;
-  bool litBuilt_ = false;
+  std::shared_ptr<LitPrograms> lit_ = std::make_shared<LitPrograms>();
   glm::vec2 fog_{0.0f};  // start and end distance
   ShaderProgram unlit_, sky_;
-  ShaderProgram depth_;  // the lit meshes' depth alone
   std::unique_ptr<StreamBuffer> stream_;
   GLuint emptyVao_ = 0;
   std::map<std::pair<int, std::string>, std::unique_ptr<GpuMesh>> meshes_;

@@ -50,9 +50,9 @@ GLuint UiRenderer::Upload(int width, int height, const std::uint8_t* rgba) {
   return t;
 }
 
-UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme)
+UiRenderer::UiRenderer(CharacterLooks looks, UiTheme theme, MaterialTable materials, std::shared_ptr<LitPrograms> lit)
     : looks_(std::move(looks)),
-      portraits_(looks_),
+      portraits_(looks_, std::move(materials), std::move(lit)),
       theme_(std::move(theme)),
       stream_(std::make_unique<StreamBuffer>(std::initializer_list<int>{2, 2, 4})),
       text_(std::make_unique<TextCache>()) {
@@ -76,17 +76,40 @@ UiRenderer::~UiRenderer() {
 const UiRenderer::Sprite& UiRenderer::SpriteFor(const std::string& name) {
   if (name.empty()) return white_;
   if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+  if (auto it = renders_.find(name); it != renders_.end()) {
+    const Sprite& sprite = Add(name, it->second);
+    renders_.erase(it);
+    return sprite;
+  }
   // The theme's blur is in layout units; a panel's corners are drawn at 0.6 of them a sprite pixel.
   const PanelStyle panel{theme_.cornerRadius, theme_.shadowSoftness / 0.6f};
   return Add(name, SpriteFactory::Make(name, &looks_, panel));
 }
 
 void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height) {
+  picturesPending_ = false;
+  renderable_ = portraits_.CanRender(width, height);
+  if (!renderable_) return;  // flat for now; a larger frame renders them
+  int budget = kRendersPerFrame;
   for (const UiWidget& w : layout.widgets()) {
-    if (!w.image || !PortraitRenderer::IsPortrait(w.image->sprite) || sprites_.count(w.image->sprite)) continue;
-    // A character is shown as a render of its model; the flat picture stays where that fails.
+    if (!w.image || !PortraitRenderer::Renders(w.image->sprite) || rendered_.count(w.image->sprite)) continue;
+    if (budget-- == 0) {
+      picturesPending_ = true;
+      return;
+    }
+    // An item is shown as a render of its model; the flat picture stays where that fails.
+    rendered_.insert(w.image->sprite);
     SpritePixels p = portraits_.Render(w.image->sprite, width, height);
-    if (!p.rgba.empty()) Add(w.image->sprite, p);
+    if (!p.rgba.empty()) {
+      // A flat picture drawn while none could be rendered gives way.
+      if (auto it = sprites_.find(w.image->sprite); it != sprites_.end()) {
+        glDeleteTextures(1, &it->second.texture);
+        sprites_.erase(it);
+      }
+      renders_.insert_or_assign(w.image->sprite, std::move(p));
+    }
+    renderable_ = portraits_.CanRender(width, height);
+    if (!renderable_) return;  // the shader failed: all stay flat
   }
 }
 
@@ -151,6 +174,10 @@ void UiRenderer::Quad(float x0, float y0, float x1, float y1, float u0, float v0
 
 void UiRenderer::DrawImage(const UiWidget& w, const UiMotion::Appearance& look) {
   const engine::Image& image = *w.image;
+  // A picture still to be rendered is left out until it is, a frame or a few, rather than shown
+  // flat meanwhile: a flat one costs about as much to draw as the render, and a store page's
+  // worth of them would hold up the frame the page opens in.
+  if (renderable_ && PortraitRenderer::Renders(image.sprite) && !rendered_.count(image.sprite)) return;
   const Sprite& sprite = SpriteFor(image.sprite);
   engine::Color colour = image.color;
   colour.a *= look.alpha;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ namespace frontend {
 
 class UiRenderer {
  public:
-  // `looks` draws the character portraits as the models are drawn; `theme` is the interface's look.
-  explicit UiRenderer(CharacterLooks looks = {}, UiTheme theme = {});
+  // `looks` and `materials` draw the character portraits and the balls' pictures as the level
+  // draws them, through its `lit` programs; `theme` is the interface's look.
+  explicit UiRenderer(CharacterLooks looks = {}, UiTheme theme = {}, MaterialTable materials = {},
+                      std::shared_ptr<LitPrograms> lit = nullptr);
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
   ~UiRenderer();
@@ -41,9 +44,15 @@ class UiRenderer {
   // Draws the sprites the game's screens use everywhere, so that no screen waits for them. The
   // window does it soon after its first frames; a sprite asked for before is drawn then.
   void PrepareCommonSprites();
-  // Renders the character portraits `layout` shows that are not made yet. Called at the start of
-  // a frame, before the scene clears the `width` x `height` frame: they are drawn in its corner.
+  // Renders the character portraits and ball pictures `layout` shows that are not made yet, a
+  // few a frame (each costs a millisecond or two, and a store page shows thirty-six); one is
+  // left out until its render is made, and drawn flat for good where that fails or where this
+  // frame cannot render any. Called at the start of a frame, before the scene clears the
+  // `width` x `height` frame: they are drawn in its corner.
   void PreparePortraits(const UiLayout& layout, int width, int height);
+  static constexpr int kRendersPerFrame = 3;
+  // Whether the last PreparePortraits left pictures of its layout still to render.
+  bool PicturesPending() const { return picturesPending_; }
   // Whether this frame's scene, and the widgets under the screen that covers the whole frame,
   // need not be drawn: a still picture of them, taken in the frame that screen appeared, stands
   // for them (through a nearly opaque screen their motion does not show), and the screen itself
@@ -65,6 +74,13 @@ class UiRenderer {
   };
   CharacterLooks looks_;
   PortraitRenderer portraits_;
+  std::set<std::string, std::less<>> rendered_;  // pictures rendered, or tried and kept flat
+  // Renders made, uploaded when the interface first draws them: llvmpipe samples a texture made
+  // at the start of the frame, by the read-back, about twice as slowly for good (a store page of
+  // them cost 3 ms a frame).
+  std::map<std::string, SpritePixels, std::less<>> renders_;
+  bool picturesPending_ = false;
+  bool renderable_ = false;  // the last PreparePortraits could render pictures
   const Sprite& SpriteFor(const std::string& name);
   const Sprite& Add(const std::string& name, const SpritePixels& pixels);
   GLuint Upload(int width, int height, const std::uint8_t* rgba);

@@ -22,6 +22,7 @@
 #include "frontend/MeshGeometry.h"
 #include "frontend/ParticlePool.h"
 #include "frontend/PngWriter.h"
+#include "frontend/PortraitRenderer.h"
 #include "frontend/SpriteFactory.h"
 #include "frontend/UiDrawList.h"
 #include "frontend/UiLayout.h"
@@ -403,6 +404,23 @@ TEST(CharacterLooks, ABrokenEntryOrFileKeepsWhatCanBeRead) {
   broken.LoadText("{\"skinA\": ", "characters.json");
   EXPECT_FALSE(broken.Has("skinA"));
   EXPECT_EQ(broken.Get("skinA").headwear, CharacterLooks::Fallback("skinA").headwear) << "still a whole look";
+}
+
+// Which UI sprites are rendered from the level's models: the balloons and the ball-shaped icons
+// share the word, not the look.
+TEST(ItemPictures, OnlyCharactersAndBallsByTheirItemNamesAreRendered) {
+  struct Case {
+    const char* sprite;
+    bool ball, rendered;
+  };
+  for (const Case& c : {Case{"ball7", true, true}, Case{"item_ball42", true, true}, Case{"skin3", false, true},
+                        Case{"item_skin12", false, true}, Case{"balloon", false, false},
+                        Case{"balloon_empty", false, false}, Case{"ball", false, false}, Case{"ball7x", false, false},
+                        Case{"item_ball", false, false}, Case{"football3", false, false}, Case{"coin", false, false}}) {
+    SCOPED_TRACE(c.sprite);
+    EXPECT_EQ(frontend::PortraitRenderer::IsBallPicture(c.sprite), c.ball);
+    EXPECT_EQ(frontend::PortraitRenderer::Renders(c.sprite), c.rendered);
+  }
 }
 
 TEST(CharacterLooks, APortraitIsDrawnInTheLookOfItsModel) {

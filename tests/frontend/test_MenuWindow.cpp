@@ -18,6 +18,9 @@
 #include "content/Scenes.h"
 #include "frontend/Frontend.h"
 #include "frontend/UiLayout.h"
+#include "frontend/BallLooks.h"
+#include "frontend/MaterialTable.h"
+#include "app/Catalog.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
@@ -44,6 +47,19 @@ using testing_support::StepWindowUntil;
 struct Rgb {
   float r, g, b;
 };
+
+Rgb ToRgb(engine::Color c) { return {c.r, c.g, c.b}; }
+
+// How far `got` is from `want`; with `lit`, from `want` in the light or shade nearest `got`
+// (scaled by 0.6 to 1.25), as a lit surface shows its colour.
+float Distance(Rgb got, Rgb want, bool lit) {
+  float k = 1;
+  if (lit)
+    k = std::clamp((got.r * want.r + got.g * want.g + got.b * want.b) /
+                       std::max(1e-4f, want.r * want.r + want.g * want.g + want.b * want.b),
+                   0.6f, 1.25f);
+  return std::abs(got.r - k * want.r) + std::abs(got.g - k * want.g) + std::abs(got.b - k * want.b);
+}
 
 class MenuWindow : public ::testing::Test {
  protected:
@@ -131,14 +147,7 @@ class MenuWindow : public ::testing::Test {
     float best = 9;
     for (float fy = fy0; fy < fy1; fy += 0.025f)
       for (float fx = fx0; fx < fx1; fx += 0.01f) {
-        const Rgb got = At(name, fx, fy);
-        float k = 1;
-        if (lit)
-          k = std::clamp((got.r * want.r + got.g * want.g + got.b * want.b) /
-                             std::max(1e-4f, want.r * want.r + want.g * want.g + want.b * want.b),
-                         0.6f, 1.25f);
-        best =
-            std::min(best, std::abs(got.r - k * want.r) + std::abs(got.g - k * want.g) + std::abs(got.b - k * want.b));
+        best = std::min(best, Distance(At(name, fx, fy), want, lit));
       }
     return best;
   }
@@ -367,7 +376,6 @@ TEST_F(MenuWindow, TheStorePortraitIsARenderOfTheWornCharacter) {
   Press("ButtonOpenStore");
   frontend::CharacterLooks looks;
   looks.Load(engine::Resources::AssetsDir() / "characters.json");
-  const auto rgb = [](engine::Color c) { return Rgb{c.r, c.g, c.b}; };
   const Rgb storeBackground{0.08f, 0.1f, 0.22f};
   // Two characters unlike in every colour: brown skin, dark short hair and a salmon striped
   // shirt; dark skin, a white bun and a plain blue shirt.
@@ -387,10 +395,10 @@ TEST_F(MenuWindow, TheStorePortraitIsARenderOfTheWornCharacter) {
     const frontend::CharacterLook look = looks.Get(worn.item);
     // Lighting shades each part, so some pixel of it comes near its colour, not every one.
     // The store's first row of cards covers the lowest tenth of the picture.
-    EXPECT_LT(Nearest("CurrentCharacter1", 0.42f, 0.58f, 0.45f, 0.6f, rgb(look.skin), true), 0.12f) << "the face";
-    EXPECT_LT(Nearest("CurrentCharacter1", 0.35f, 0.65f, 0.7f, 0.85f, rgb(look.hair), true), 0.12f) << "the hair";
-    EXPECT_LT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, rgb(look.shirt), true), 0.12f) << "the shirt";
-    EXPECT_GT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, rgb(looks.Get(worn.other).shirt), true), 0.3f)
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.42f, 0.58f, 0.45f, 0.6f, ToRgb(look.skin), true), 0.12f) << "the face";
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.35f, 0.65f, 0.7f, 0.85f, ToRgb(look.hair), true), 0.12f) << "the hair";
+    EXPECT_LT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, ToRgb(look.shirt), true), 0.12f) << "the shirt";
+    EXPECT_GT(Nearest("CurrentCharacter1", 0.3f, 0.7f, 0.12f, 0.28f, ToRgb(looks.Get(worn.other).shirt), true), 0.3f)
         << "the shirt is the worn character's own";
     // A render of the model, not a flat picture on a disc: the store's own background shows
     // beside the head, and the face is lit from one side.
@@ -398,6 +406,142 @@ TEST_F(MenuWindow, TheStorePortraitIsARenderOfTheWornCharacter) {
     const Rgb left = At("CurrentCharacter1", 0.44f, 0.53f), right = At("CurrentCharacter1", 0.56f, 0.53f);
     EXPECT_GT(left.r + left.g + left.b, right.r + right.g + right.b + 0.05f) << "the sun lights the face from the left";
   }
+}
+
+namespace {
+
+// The pixels of a store card's item picture (a square widget) at distances from its centre
+// between r0 and r1 of its half side.
+std::vector<Rgb> PictureRing(const frontend::Frontend& window, const frontend::UiWidget& w, float r0, float r1) {
+  std::vector<Rgb> out;
+  const float cx = w.hitRect.x + w.hitRect.width / 2, cy = w.hitRect.y + w.hitRect.height / 2,
+              half = w.hitRect.width / 2;
+  for (int y = static_cast<int>(cy - half); y <= static_cast<int>(cy + half); ++y)
+    for (int x = static_cast<int>(cx - half); x <= static_cast<int>(cx + half); ++x) {
+      const float r = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) / half;
+      if (r < r0 || r > r1 || x < 0 || y < 0 || x >= window.capturedWidth() || y >= window.capturedHeight()) continue;
+      const auto* p = &window.captured()[(static_cast<std::size_t>(window.capturedHeight() - 1 - y) *
+                                              static_cast<std::size_t>(window.capturedWidth()) +
+                                          static_cast<std::size_t>(x)) *
+                                         4];
+      out.push_back({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f});
+    }
+  return out;
+}
+
+// How close the nearest of `pixels` comes to `want` in light or shade.
+float NearestLit(const std::vector<Rgb>& pixels, Rgb want) {
+  float best = 9;
+  for (const Rgb& got : pixels) best = std::min(best, Distance(got, want, true));
+  return best;
+}
+
+float MeanLight(const std::vector<Rgb>& pixels) {
+  float sum = 0;
+  for (const Rgb& p : pixels) sum += (p.r + p.g + p.b) / 3;
+  return pixels.empty() ? 0 : sum / static_cast<float>(pixels.size());
+}
+
+// The balls' cards on the store's ball page, every ball in `owned` owned so its card is open.
+class BallCards : public MenuWindow {
+ protected:
+  void OpenBallPage(std::initializer_list<const char*> owned) {
+    ASSERT_TRUE(StepWindowUntil(
+        window, [&] { return world().activeSceneName() == "Main"; }, 600));
+    for (const char* id : owned)
+      for (const VandrelCore::VirtualItem& item : Catalog::Items())
+        if (item.ItemID == id) GameManager::Player->Items.push_back(item);
+    StepWindowFrames(window, 5);
+    Press("ButtonOpenStore");
+    Press("LeftButton");
+  }
+  // The item picture on the card of ball `id`, as the last picture drew it.
+  const frontend::UiWidget* PictureOf(const std::string& id) {
+    const engine::GameObject* picture = nullptr;
+    for (const frontend::UiWidget& w : layout.widgets())
+      if (auto* card = w.object->GetComponent<BestRewardItemScript>(); card && card->VI.ItemID == id && card->iconImage)
+        picture = &card->iconImage->gameObject();
+    for (const frontend::UiWidget& w : layout.widgets())
+      if (w.object == picture) return &w;
+    ADD_FAILURE() << "no card of " << id << " is drawn";
+    return nullptr;
+  }
+  frontend::MaterialTable materials = Materials();
+  static frontend::MaterialTable Materials() {
+    frontend::MaterialTable m;
+    m.Load(engine::Resources::AssetsDir() / "materials.json");
+    frontend::LoadBallLooks(engine::Resources::AssetsDir() / "ball_looks.json", m);
+    return m;
+  }
+};
+
+}  // namespace
+
+TEST_F(BallCards, EachCardIsARenderOfItsBallsOwnLook) {
+  OpenBallPage({"ball1", "ball2", "ball8", "ball10"});
+  Shoot();
+  SaveShot("store-ball-cards.png");
+  // The ball's own disc, and the band just inside its outline.
+  constexpr float kBall = 0.66f, kRim0 = 0.66f, kRim1 = 0.76f, kMiddle = 0.35f;
+  struct TwoTone {
+    const char* id;
+    const char* other;  // a ball of other colours, whose must not show
+  };
+  for (const TwoTone& ball : {TwoTone{"ball1", "ball2"}, TwoTone{"ball2", "ball1"}}) {
+    SCOPED_TRACE(ball.id);
+    const frontend::UiWidget* w = PictureOf(ball.id);
+    ASSERT_NE(w, nullptr);
+    const std::vector<Rgb> disc = PictureRing(window, *w, 0, kBall);
+    const frontend::Material look = materials.Get(ball.id), other = materials.Get(ball.other);
+    ASSERT_NE(look.panels, frontend::Panels::None) << "the assets give " << ball.id << " two-tone panels";
+    EXPECT_LT(NearestLit(disc, ToRgb(look.color)), 0.12f) << "its colour";
+    EXPECT_LT(NearestLit(disc, ToRgb(look.panelColor)), 0.12f) << "its panels' colour";
+    EXPECT_GT(NearestLit(disc, ToRgb(other.color)), 0.25f) << "not the colour of " << ball.other;
+  }
+
+  // Lit as the level lights a ball: its own light brightens a rare ball towards its outline,
+  // where a matte one darkens.
+  const auto rimOverMiddle = [&](const char* id) {
+    const frontend::UiWidget* w = PictureOf(id);
+    if (!w) return 0.0f;
+    return MeanLight(PictureRing(window, *w, kRim0, kRim1)) / MeanLight(PictureRing(window, *w, 0, kMiddle));
+  };
+  ASSERT_TRUE(materials.Get("ball8").glow);
+  ASSERT_EQ(materials.Get("ball10").finish, frontend::Finish::Matte);
+  const float matte = rimOverMiddle("ball10");
+  Press("LeftButton");  // the rare balls are won with blueprint pieces, on the gifts page
+  Shoot();
+  SaveShot("store-gift-cards.png");
+  const float rare = rimOverMiddle("ball8");
+  EXPECT_GT(rare, matte + 0.1f) << "rim over middle: the rare ball " << rare << ", the matte one " << matte;
+  EXPECT_LT(matte, 1.0f) << "a matte ball is darker at its outline than in its middle";
+}
+
+TEST_F(BallCards, AFrameTooSmallToRenderInKeepsTheFlatPictureUntilItGrows) {
+  SDL_Window* shown = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(shown, nullptr);
+  // Narrower than a ball's picture is drawn: none can be rendered in this frame.
+  SDL_SetWindowSize(shown, 200, 356);
+  OpenBallPage({"ball1"});
+  testing_support::StepWindowUntilStill(window);
+  window.RequestCapture();
+  ASSERT_TRUE(window.RunFrame());
+  ASSERT_EQ(window.capturedWidth(), 200) << "the window took its new size";
+  layout.Build(world(), window.capturedWidth(), window.capturedHeight());
+  const frontend::Material look = materials.Get("ball1");
+  const frontend::UiWidget* w = PictureOf("ball1");
+  ASSERT_NE(w, nullptr);
+  // The flat picture: a disc striped in the colours the item's name picks, none of its panels.
+  const std::vector<Rgb> small = PictureRing(window, *w, 0, 0.6f);
+  EXPECT_LT(NearestLit(small, ToRgb(frontend::MaterialTable::Fallback("ball1").color)), 0.15f) << "the flat picture";
+  EXPECT_GT(NearestLit(small, ToRgb(look.panelColor)), 0.25f) << "no render's dark panels";
+
+  SDL_SetWindowSize(shown, 540, 960);
+  Shoot();
+  const frontend::UiWidget* grown = PictureOf("ball1");
+  ASSERT_NE(grown, nullptr);
+  EXPECT_LT(NearestLit(PictureRing(window, *grown, 0, 0.66f), ToRgb(look.panelColor)), 0.12f)
+      << "rendered once the frame is large enough";
 }
 
 namespace {
