@@ -110,4 +110,10 @@ CharacterLook CharacterLooks::Fallback(std::string_view name) {
   return look;
 }
 
+std::vector<std::string> CharacterLooks::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : looks_) names.push_back(entry.first);
+  return names;
+}
+
 }  // namespace frontend

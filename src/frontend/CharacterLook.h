@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "frontend/MaterialTable.h"
@@ -36,6 +37,8 @@ class CharacterLooks {
 
   CharacterLook Get(std::string_view name) const;
   bool Has(std::string_view name) const { return looks_.find(name) != looks_.end(); }
+  // The names of the characters given a look, in order.
+  std::vector<std::string> Names() const;
   static CharacterLook Fallback(std::string_view name);
 
  private:

@@ -177,6 +177,7 @@ void Frontend::Draw() {
   d.layout.Build(*world_, pixelWidth_, pixelHeight_);
   d.ui->PreparePortraits(d.layout, pixelWidth_, pixelHeight_);
   const std::string_view scene = world_->activeSceneName();
+  d.ui->RenderAhead(*world_, scene, pixelWidth_, pixelHeight_);
   const bool covered = d.ui->SceneCovered(d.layout, pixelWidth_, pixelHeight_, scene);
   if (!covered) d.ui->OpaqueRects(d.layout, scene, d.opaque);
   d.scene->Draw(*world_, pixelWidth_, pixelHeight_, !covered, d.opaque);
@@ -206,7 +207,9 @@ void Frontend::SetKeepStillScene(bool on) {
 
 int Frontend::SceneMeshesKept() const { return impl_->scene ? impl_->scene->keptMeshes() : 0; }
 
-bool Frontend::UiMoving() const { return impl_->ui && (impl_->ui->motion().Moving() || impl_->ui->PicturesPending()); }
+bool Frontend::UiMoving() const { return impl_->ui && (impl_->ui->motion().Moving() || PicturesPending()); }
+
+bool Frontend::PicturesPending() const { return impl_->ui && impl_->ui->PicturesPending(); }
 
 bool Frontend::ShowedKeptPicture() const { return impl_->ui && impl_->ui->ShowedKeptPicture(); }
 

@@ -88,8 +88,9 @@ class Frontend {
   // Something the window needs failed after it opened (logged); it has closed.
   bool failed() const { return failed_; }
   // The interface is still in motion: a screen coming in, a button easing back, a counter running,
-  // item pictures still to render.
+  // item pictures it shows still to render (PicturesPending).
   bool UiMoving() const;
+  bool PicturesPending() const;
   // Whether the scene keeps what holds still as a picture instead of shading it every frame (on
   // by default); and how many meshes the last frame took from that picture.
   void SetKeepStillScene(bool on);

@@ -173,4 +173,10 @@ Material MaterialTable::Fallback(std::string_view name) {
   return m;
 }
 
+std::vector<std::string> MaterialTable::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : materials_) names.push_back(entry.first);
+  return names;
+}
+
 }  // namespace frontend

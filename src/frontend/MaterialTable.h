@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -53,6 +54,8 @@ class MaterialTable {
 
   Material Get(std::string_view name) const;
   bool Has(std::string_view name) const { return materials_.find(name) != materials_.end(); }
+  // The names of the materials given, in order.
+  std::vector<std::string> Names() const;
   void Set(const std::string& name, const Material& material) { materials_[name] = material; }
 
   static Material Fallback(std::string_view name);

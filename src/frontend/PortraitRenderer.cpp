@@ -166,6 +166,13 @@ bool PortraitRenderer::IsBallPicture(std::string_view name) {
   return std::all_of(name.begin() + 4, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+std::vector<std::string> PortraitRenderer::Items() const {
+  std::vector<std::string> names = looks_.Names();
+  for (std::string& ball : materials_.Names())
+    if (IsBallPicture(ball)) names.push_back(std::move(ball));
+  return names;
+}
+
 bool PortraitRenderer::CanRender(int width, int height) const {
   // WebGL 2 reads back no depth, which tells a picture's background here: the page keeps the
   // flat pictures drawn from the same look data.

@@ -43,6 +43,9 @@ class PortraitRenderer {
   // Whether it is a ball's picture: the ball's material name ("ball7") or the shop's "item_ball7".
   static bool IsBallPicture(std::string_view name);
   static bool Renders(std::string_view name) { return IsPortrait(name) || IsBallPicture(name); }
+  // The pictures of every character and ball it has a look for, by the names the store's cards
+  // show them under.
+  std::vector<std::string> Items() const;
   // Whether a picture can be rendered now in a `width` x `height` frame: not on a page that
   // reads back no depth, nor after the lit shader failed here, nor before the level's programs
   // are built, nor in a frame smaller than the drawn picture (a later, larger one can).

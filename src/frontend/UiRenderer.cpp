@@ -7,6 +7,7 @@
 
 #include "frontend/SceneShaders.h"
 #include "engine/GameObject.h"
+#include "engine/World.h"
 
 namespace frontend {
 namespace {
@@ -97,20 +98,42 @@ void UiRenderer::PreparePortraits(const UiLayout& layout, int width, int height)
       picturesPending_ = true;
       return;
     }
-    // An item is shown as a render of its model; the flat picture stays where that fails.
-    rendered_.insert(w.image->sprite);
-    SpritePixels p = portraits_.Render(w.image->sprite, width, height);
-    if (!p.rgba.empty()) {
-      // A flat picture drawn while none could be rendered gives way.
-      if (auto it = sprites_.find(w.image->sprite); it != sprites_.end()) {
-        glDeleteTextures(1, &it->second.texture);
-        sprites_.erase(it);
-      }
-      renders_.insert_or_assign(w.image->sprite, std::move(p));
-    }
+    RenderPicture(w.image->sprite, width, height);
     renderable_ = portraits_.CanRender(width, height);
     if (!renderable_) return;  // the shader failed: all stay flat
   }
+}
+
+void UiRenderer::RenderAhead(const engine::World& world, std::string_view scene, int width, int height) {
+  if (scene != aheadScene_) {
+    // The pictures the scene's screens hold, shown now or not, then every item's (the store's
+    // cards are given theirs as its pages open).
+    aheadScene_ = std::string(scene);
+    ahead_.clear();
+    for (const auto& object : world.objects()) {
+      const engine::Image* image = object->GetComponent<engine::Image>();
+      if (image && PortraitRenderer::Renders(image->sprite)) ahead_.push_back(image->sprite);
+    }
+    for (std::string& item : portraits_.Items()) ahead_.push_back(std::move(item));
+    std::reverse(ahead_.begin(), ahead_.end());  // taken from the back: in that order
+  }
+  while (!ahead_.empty() && rendered_.count(ahead_.back())) ahead_.pop_back();
+  if (ahead_.empty() || picturesPending_ || !portraits_.CanRender(width, height)) return;
+  RenderPicture(ahead_.back(), width, height);
+  ahead_.pop_back();
+}
+
+void UiRenderer::RenderPicture(const std::string& name, int width, int height) {
+  // An item is shown as a render of its model; the flat picture stays where that fails.
+  rendered_.insert(name);
+  SpritePixels p = portraits_.Render(name, width, height);
+  if (p.rgba.empty()) return;
+  // A flat picture drawn while none could be rendered gives way.
+  if (auto it = sprites_.find(name); it != sprites_.end()) {
+    glDeleteTextures(1, &it->second.texture);
+    sprites_.erase(it);
+  }
+  renders_.insert_or_assign(name, std::move(p));
 }
 
 const UiRenderer::Sprite& UiRenderer::Add(const std::string& name, const SpritePixels& p) {

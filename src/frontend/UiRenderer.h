@@ -51,6 +51,10 @@ class UiRenderer {
   // `width` x `height` frame: they are drawn in its corner.
   void PreparePortraits(const UiLayout& layout, int width, int height);
   static constexpr int kRendersPerFrame = 3;
+  // Renders one more of the pictures the `scene` of `world` has on screens not shown yet (the
+  // store's pages while the menu stands), when none of what is shown waits: a screen opened
+  // later finds them made. Called after PreparePortraits, in the same place of the frame.
+  void RenderAhead(const engine::World& world, std::string_view scene, int width, int height);
   // Whether the last PreparePortraits left pictures of its layout still to render.
   bool PicturesPending() const { return picturesPending_; }
   // Whether this frame's scene, and the widgets under the screen that covers the whole frame,
@@ -80,7 +84,10 @@ class UiRenderer {
   // them cost 3 ms a frame).
   std::map<std::string, SpritePixels, std::less<>> renders_;
   bool picturesPending_ = false;
-  bool renderable_ = false;  // the last PreparePortraits could render pictures
+  bool renderable_ = false;         // the last PreparePortraits could render pictures
+  std::string aheadScene_;          // the scene whose pictures `ahead_` lists
+  std::vector<std::string> ahead_;  // still to render ahead, the next at the back
+  void RenderPicture(const std::string& name, int width, int height);
   const Sprite& SpriteFor(const std::string& name);
   const Sprite& Add(const std::string& name, const SpritePixels& pixels);
   GLuint Upload(int width, int height, const std::uint8_t* rgba);

@@ -408,6 +408,20 @@ TEST_F(MenuWindow, TheStorePortraitIsARenderOfTheWornCharacter) {
   }
 }
 
+// The store's pages hold sixty-odd item pictures, a few rendered a frame: made while the menu
+// stands, a page opened later has them all at once.
+TEST_F(MenuWindow, TheStoresPicturesAreMadeWhileTheMenuStands) {
+  ASSERT_TRUE(StepWindowUntil(
+      window, [&] { return world().activeSceneName() == "Main"; }, 600));
+  StepWindowFrames(window, 90);
+  Press("ButtonOpenStore");
+  EXPECT_FALSE(window.PicturesPending()) << "the characters' page";
+  Press("LeftButton");
+  EXPECT_FALSE(window.PicturesPending()) << "the next page";
+  Press("LeftButton");
+  EXPECT_FALSE(window.PicturesPending()) << "the page after";
+}
+
 namespace {
 
 // The pixels of a store card's item picture (a square widget) at distances from its centre
