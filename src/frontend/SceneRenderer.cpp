@@ -425,12 +425,9 @@ void SceneRenderer::Draw(engine::World& world, int width, int height, bool paint
     inUse = nullptr;  // the sky's program is in use now
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    if (!stillLayer_.Show()) step = StillPlan::Step::Live;
-  } else if (step == StillPlan::Step::Keep) {
-    step = StillPlan::Step::Live;
-  } else if (step == StillPlan::Step::Reuse && !stillLayer_.Show()) {
-    step = StillPlan::Step::Live;
+    step = StillPlan::Step::Reuse;  // made: shown as a kept one is
   }
+  if (step != StillPlan::Step::Reuse || !stillLayer_.Show()) step = StillPlan::Step::Live;
   if (step == StillPlan::Step::Live) {
     stillPlan_.Forget();
     Clear(sky, hidden);

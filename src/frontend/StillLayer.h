@@ -73,7 +73,6 @@ class StillLayer {
   // now, after a Begin in an earlier frame) and binds that one again. False when the first copy
   // fails (and from then on): the frame must be drawn whole.
   bool Show();
-  bool usable() const { return usable_; }
 
  private:
   bool Fail(const char* why);
